@@ -101,8 +101,12 @@ struct Call {
   std::string command;  // full wire name: "plugin:cache|set", or a bare own-command name
   std::string name;     // the command alone: "set", "greet"
   Json args = Json::object();
-  std::string origin;   // origin of the calling page, already checked by the bridge
+  std::string origin;  // origin of the calling page, already checked by the bridge
   WebViewHandle webview;
+  // URL patterns ("https://*", "http://127.0.0.1:*") of the permission entry that admitted the
+  // command; empty when the entry has no scope. Families with a URL scope (opener, http) match
+  // against it with bridge::scope_allows.
+  std::vector<std::string> scope;
   ResourceTable* resources = nullptr;
   // Resolves a channel reference from the arguments ("__CHANNEL__:7"); null if malformed.
   std::function<std::shared_ptr<Channel>(const std::string& reference)> channel;
@@ -116,6 +120,32 @@ struct Call {
     return "invalid args `" + key + "` for command `" + name + "`: expected " + expected;
   }
 };
+
+// True when url matches one of the glob patterns ('*' matches any run of characters).
+inline bool scope_allows(const std::vector<std::string>& patterns, const std::string& url) {
+  auto match = [](const std::string& p, const std::string& s) {
+    std::size_t pi = 0, si = 0, star = std::string::npos, mark = 0;
+    while (si < s.size()) {
+      if (pi < p.size() && p[pi] == '*') {
+        star = pi++;
+        mark = si;
+      } else if (pi < p.size() && p[pi] == s[si]) {
+        ++pi;
+        ++si;
+      } else if (star != std::string::npos) {
+        pi = star + 1;
+        si = ++mark;
+      } else {
+        return false;
+      }
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+  };
+  for (const auto& p : patterns)
+    if (match(p, url)) return true;
+  return false;
+}
 
 // Answers a call exactly once. Safe to call from any thread: the bridge delivers the answer to
 // the page on the user-interface thread.

@@ -1,0 +1,10 @@
+// The "updater" command family: release feed check, download and install.
+#pragma once
+
+#include "host/bridge/command.h"
+
+namespace zelmora::updater {
+
+bridge::Family updater_family();
+
+}  // namespace zelmora::updater
