@@ -51,21 +51,27 @@ export interface CartState<Tbl extends CartTable = CartTable, Mnu extends CartMe
   selectedMenuId: number;
 }
 
+/** The fields a cleared cart starts over with. */
+const kBlankOrder = {
+  cart: [],
+  customerName: '',
+  customerPhone: '',
+  customerProfile: null,
+  deliveryAddress: '',
+  orderNotes: '',
+  discountType: 'none',
+  discountValue: 0,
+  chargeAmount: 0,
+} as const satisfies Partial<CartState>;
+
 export function initialCartState(heldOrders: HeldOrder[]): CartState {
   return {
+    ...kBlankOrder,
     cart: [],
     orderType: 'dine_in',
     selectedTableId: 1,
     selectedTableName: 'T-01',
     guestCount: 2,
-    customerName: '',
-    customerPhone: '',
-    customerProfile: null,
-    deliveryAddress: '',
-    orderNotes: '',
-    discountType: 'none',
-    discountValue: 0,
-    chargeAmount: 0,
     chargeName: 'Packaging Charge',
     tables: [],
     heldOrders,
@@ -131,18 +137,7 @@ function addLine(state: CartState, a: Extract<CartAction, { type: 'add' }>): Car
 }
 
 function cleared(state: CartState): CartState {
-  return {
-    ...state,
-    cart: [],
-    customerName: '',
-    customerPhone: '',
-    customerProfile: null,
-    deliveryAddress: '',
-    orderNotes: '',
-    discountType: 'none',
-    discountValue: 0,
-    chargeAmount: 0,
-  };
+  return { ...state, ...kBlankOrder, cart: [] };
 }
 
 function heldFrom(state: CartState, id: string, heldAt: string): HeldOrder {
