@@ -1,0 +1,171 @@
+import { hostFetch } from '../bridge/host-fetch';
+import { DEFAULT_DEV_BASE } from './config';
+import { isInsideHost } from './host';
+
+export interface ApiClientConfig {
+  baseUrl: string;
+  token?: string;
+  businessId?: number | null;
+  locationId?: number | null;
+}
+
+export interface ApiResult<T = unknown> {
+  /** True only for a 2xx response whose body parsed as JSON. */
+  success: boolean;
+  /** The body's `data` member when present and not null, else the whole body. */
+  data?: T;
+  /** What went wrong; present on failure. */
+  message?: string;
+  /** HTTP status of the answer; 0 when no answer arrived (network failure). */
+  status: number;
+}
+
+export interface RequestOptions {
+  /** Extra headers merged over the standard ones (for example `Idempotency-Key`). */
+  headers?: Record<string, string>;
+}
+
+type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
+
+export interface ApiTransport {
+  /** Whether the host's HTTP bridge should be tried first. */
+  insideHost: () => boolean;
+  hostFetch: FetchLike;
+  fetch: FetchLike;
+}
+
+const defaultTransport: ApiTransport = {
+  insideHost: isInsideHost,
+  hostFetch: (input, init) => hostFetch(input, init),
+  fetch: (input, init) => globalThis.fetch(input, init),
+};
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'string') return error;
+  return '';
+}
+
+function isConnectionFailure(error: unknown): boolean {
+  if (error instanceof TypeError) return true;
+  return /failed to fetch|load failed|networkerror/i.test(errorText(error));
+}
+
+/**
+ * The one JSON client of the back end. Every operation completes with an `ApiResult` and
+ * never rejects; the configuration is read anew for every request.
+ */
+export class ApiClient {
+  private config: ApiClientConfig = { baseUrl: DEFAULT_DEV_BASE };
+
+  constructor(private readonly transport: ApiTransport = defaultTransport) {}
+
+  setConfig(partial: Partial<ApiClientConfig>): void {
+    this.config = { ...this.config, ...partial };
+  }
+
+  getConfig(): Readonly<ApiClientConfig> {
+    return { ...this.config };
+  }
+
+  getHeaders(): Record<string, string> {
+    const headers: Record<string, string> = {
+      'Content-Type': 'application/json',
+      Accept: 'application/json',
+    };
+    const { token, businessId, locationId } = this.config;
+    if (token) headers['Authorization'] = `Bearer ${token}`;
+    if (businessId !== undefined && businessId !== null) {
+      headers['X-Business-ID'] = String(businessId);
+    }
+    if (locationId !== undefined && locationId !== null) {
+      headers['X-Location-ID'] = String(locationId);
+    }
+    return headers;
+  }
+
+  formatUrl(path: string): string {
+    const base = this.config.baseUrl.replace(/\/+$/, '');
+    return base + (path.startsWith('/') ? path : `/${path}`);
+  }
+
+  get<T = unknown>(path: string, options?: RequestOptions): Promise<ApiResult<T>> {
+    return this.request<T>('GET', path, undefined, options);
+  }
+
+  post<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResult<T>> {
+    return this.request<T>('POST', path, body, options);
+  }
+
+  put<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResult<T>> {
+    return this.request<T>('PUT', path, body, options);
+  }
+
+  delete<T = unknown>(path: string, options?: RequestOptions): Promise<ApiResult<T>> {
+    return this.request<T>('DELETE', path, undefined, options);
+  }
+
+  private async request<T>(
+    method: string,
+    path: string,
+    body: unknown,
+    options?: RequestOptions,
+  ): Promise<ApiResult<T>> {
+    const url = this.formatUrl(path);
+    let status = 0;
+    try {
+      const init: RequestInit = {
+        method,
+        headers: { ...this.getHeaders(), ...options?.headers },
+      };
+      // Falsy bodies (absent, null, false, 0, "") send no body at all.
+      if (body) init.body = JSON.stringify(body);
+
+      const response = await this.send(url, init);
+      status = response.status;
+      const parsed: unknown = JSON.parse(await response.text());
+      const record =
+        parsed !== null && typeof parsed === 'object' ? (parsed as Record<string, unknown>) : null;
+
+      if (response.status >= 200 && response.status < 300) {
+        const data =
+          record && record.data !== undefined && record.data !== null ? record.data : parsed;
+        return { success: true, data: data as T, status };
+      }
+      const message =
+        record && typeof record.message === 'string' && record.message !== ''
+          ? record.message
+          : `HTTP ${response.status}`;
+      return { success: false, message, status };
+    } catch (error) {
+      if (status === 0 && isConnectionFailure(error)) {
+        return {
+          success: false,
+          status,
+          message:
+            `Unable to connect to server API at ${url}. Please verify that your server is running ` +
+            'and CORS headers (Access-Control-Allow-Origin) are enabled.',
+        };
+      }
+      return { success: false, status, message: errorText(error) || 'Network request failed' };
+    }
+  }
+
+  /** Bridge first inside the host; any bridge error falls back once to the web view's fetch. */
+  private async send(url: string, init: RequestInit): Promise<Response> {
+    if (this.transport.insideHost()) {
+      try {
+        return await this.transport.hostFetch(url, init);
+      } catch {
+        // The permission set normally refuses the bridge; the web view's fetch is final.
+      }
+    }
+    return this.transport.fetch(url, init);
+  }
+}
+
+export const apiClient = new ApiClient();
+
+export const setConfig = (partial: Partial<ApiClientConfig>): void => apiClient.setConfig(partial);
+export const getHeaders = (): Record<string, string> => apiClient.getHeaders();
+export const formatUrl = (path: string): string => apiClient.formatUrl(path);

@@ -1,0 +1,166 @@
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from 'react';
+import type { ReactNode } from 'react';
+import { apiClient } from './api-client';
+import { cacheService } from './cache-service';
+import { resolveServerAddress } from './server-address';
+import { mapLoginData, tokenOf } from './session-model';
+import type { Business, Location, Session, SessionUser } from './session-model';
+import { KEYS, readItem, removeItem, tokenStore, writeItem } from './session-storage';
+
+export type { Business, DomainConfig, Location, Session, SessionUser } from './session-model';
+
+export interface LoginResult {
+  success: boolean;
+  message?: string;
+}
+
+export interface AuthContextValue {
+  session: Session | null;
+  isLoading: boolean;
+  login: (
+    workspace: string,
+    devMode: boolean,
+    email: string,
+    password: string,
+  ) => Promise<LoginResult>;
+  logout: () => void;
+  setSelectedLocation: (locationId: number) => void;
+}
+
+const AuthContext = createContext<AuthContextValue | null>(null);
+
+function parseStored<T>(raw: string | null): T | null {
+  return raw === null ? null : (JSON.parse(raw) as T);
+}
+
+/** Reads the saved session and configures the API client; null when none is usable. */
+export async function restoreSession(): Promise<Session | null> {
+  try {
+    const token = await tokenStore.read();
+    const input = readItem(KEYS.domainInput) ?? '';
+    const isDev = readItem(KEYS.isDevMode) === 'true';
+    const user = parseStored<SessionUser>(readItem(KEYS.userData));
+    const business = parseStored<Business>(readItem(KEYS.businessData));
+    const locations = parseStored<Location[]>(readItem(KEYS.locationsData));
+    const storedId = readItem(KEYS.selectedLocationId);
+    const selectedLocationId = storedId !== null && storedId !== '' ? Number(storedId) : 1;
+    const address = resolveServerAddress(input, isDev);
+
+    apiClient.setConfig({
+      baseUrl: address.apiUrl,
+      token: token ?? undefined,
+      businessId: business?.id ?? 1,
+      locationId: Number.isFinite(selectedLocationId) ? selectedLocationId : 1,
+    });
+
+    if (!token || token.trim() === '' || !user || !business) return null;
+    return {
+      token,
+      user,
+      business,
+      locations: Array.isArray(locations) ? locations : [],
+      selectedLocationId: Number.isFinite(selectedLocationId) ? selectedLocationId : 1,
+      domainConfig: { input, isLocalDev: address.isDev },
+    };
+  } catch (error) {
+    console.warn('Failed to load saved session:', error);
+    return null;
+  }
+}
+
+export function AuthProvider({ children }: { children: ReactNode }) {
+  const [session, setSession] = useState<Session | null>(null);
+  const [isLoading, setIsLoading] = useState(true);
+  const sessionRef = useRef<Session | null>(null);
+  useEffect(() => {
+    sessionRef.current = session;
+  }, [session]);
+
+  useEffect(() => {
+    let live = true;
+    void restoreSession().then((restored) => {
+      if (!live) return;
+      setSession(restored);
+      setIsLoading(false);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const login = useCallback(
+    async (workspace: string, devMode: boolean, email: string, password: string) => {
+      const address = resolveServerAddress(workspace, devMode);
+      apiClient.setConfig({ baseUrl: address.apiUrl });
+      const result = await apiClient.post('/v2/auth/login', { email, password, business_id: 1 });
+      const token = result.success ? tokenOf(result.data) : null;
+      if (!token) {
+        return {
+          success: false,
+          message:
+            result.message ||
+            `Failed to authenticate with API server at ${address.apiUrl}. Please verify credentials and server connection.`,
+        };
+      }
+
+      const { user, business, locations, selectedLocationId } = mapLoginData(result.data, email);
+      apiClient.setConfig({ token, businessId: business.id, locationId: selectedLocationId });
+
+      await tokenStore.write(token);
+      writeItem(KEYS.domainInput, workspace);
+      writeItem(KEYS.isDevMode, devMode ? 'true' : 'false');
+      writeItem(KEYS.userData, JSON.stringify(user));
+      writeItem(KEYS.businessData, JSON.stringify(business));
+      writeItem(KEYS.locationsData, JSON.stringify(locations));
+      writeItem(KEYS.selectedLocationId, String(selectedLocationId));
+
+      setSession({
+        token,
+        user,
+        business,
+        locations,
+        selectedLocationId,
+        domainConfig: { input: workspace, isLocalDev: address.isDev },
+      });
+      return { success: true };
+    },
+    [],
+  );
+
+  const logout = useCallback(() => {
+    cacheService.clearAll().catch((error) => console.debug('Cache clear on logout error:', error));
+    void tokenStore.remove();
+    removeItem(KEYS.userData);
+    removeItem(KEYS.businessData);
+    removeItem(KEYS.locationsData);
+    apiClient.setConfig({ token: undefined });
+    setSession(null);
+  }, []);
+
+  const setSelectedLocation = useCallback((locationId: number) => {
+    if (!sessionRef.current) return;
+    apiClient.setConfig({ locationId });
+    writeItem(KEYS.selectedLocationId, String(locationId));
+    setSession((current) => (current ? { ...current, selectedLocationId: locationId } : current));
+  }, []);
+
+  const value = useMemo(
+    () => ({ session, isLoading, login, logout, setSelectedLocation }),
+    [session, isLoading, login, logout, setSelectedLocation],
+  );
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): AuthContextValue {
+  const context = useContext(AuthContext);
+  if (!context) throw new Error('useAuth must be used within AuthProvider');
+  return context;
+}
