@@ -1,0 +1,831 @@
+import { apiClient } from '@/core/api-client';
+import { cacheService } from '@/core/cache-service';
+import { formatRupees, roundMoney } from '@/core/money';
+import { warn, type DataApi, type DataCache } from './deps';
+import {
+  clone,
+  firstUsable,
+  isMissing,
+  isRecord,
+  lastSix,
+  listFrom,
+  numberOr,
+  tableLabel,
+  textOr,
+  toNumber,
+  type Raw,
+} from './normalize';
+import { outbox as sharedOutbox, withOutboxNudge, type Outbox, type OutboxEntry } from './outbox';
+import { sampleOrders } from './sample-orders';
+
+export interface OrderItem {
+  id: number;
+  menu_item_id: number;
+  variant_id?: number;
+  item_name: string;
+  quantity: number;
+  unit_price: number;
+  total_price: number;
+}
+
+/** Whether a locally made order still waits for the back end ("pending") or was refused. */
+export type OrderSyncStatus = 'pending' | 'refused';
+
+export interface Order {
+  id: number;
+  business_id: number;
+  location_id: number;
+  order_number: string;
+  customer_name: string;
+  customer_phone: string;
+  order_type: string;
+  table_id?: number;
+  table_number?: string;
+  status: string;
+  subtotal: number;
+  tax_amount: number;
+  discount_amount: number;
+  /** Service or packaging charge included in the taxable amount; absent means 0. */
+  charge_amount?: number;
+  total_amount: number;
+  items: OrderItem[];
+  created_at: string;
+  /** Present while the order exists only on this device. */
+  sync_status?: OrderSyncStatus;
+}
+
+export interface OrderDetailItem {
+  id: number;
+  order_id: number;
+  menu_item_id: number;
+  variant_id?: number;
+  item_name: string;
+  variant_name?: string;
+  quantity: number;
+  unit_price: number;
+  total_price: number;
+  status: string;
+  notes?: string;
+  addons: unknown[];
+}
+
+export interface OrderKitchenTicketItem {
+  name: string;
+  quantity: number;
+  notes?: string;
+  variant_name?: string;
+}
+
+export interface OrderKitchenTicket {
+  id: number;
+  ticket_number: string;
+  station_name: string;
+  status: 'in_prep' | 'delivered';
+  created_at: string;
+  items: OrderKitchenTicketItem[];
+}
+
+export interface Invoice {
+  id: number;
+  order_id: number;
+  invoice_number: string;
+  invoice_date: string;
+  subtotal: number;
+  discount_amount: number;
+  tax_amount: number;
+  grand_total: number;
+  status: string;
+  hsn_sac_code: string;
+  created_at: string;
+}
+
+export interface Payment {
+  id: number;
+  order_id: number;
+  invoice_id: number;
+  method: string;
+  amount: number;
+  status: string;
+  transaction_reference: string;
+  card_last4?: string;
+  cash_tendered?: number;
+  change_amount?: number;
+  created_at: string;
+}
+
+export interface OrderDetail {
+  id: number;
+  business_id: number;
+  location_id: number;
+  order_number: string;
+  channel_name: string;
+  order_type: string;
+  table_id?: number;
+  table_number: string | null;
+  customer_name: string;
+  customer_phone: string;
+  customer_email: string;
+  guest_count: number;
+  status: string;
+  subtotal: number;
+  discount_total: number;
+  tax_total: number;
+  charge_total: number;
+  grand_total: number;
+  payment_status: string;
+  created_at: string;
+  items: OrderDetailItem[];
+  invoices: Invoice[];
+  payments: Payment[];
+  kitchen_tickets: OrderKitchenTicket[];
+  delivery: Record<string, unknown> | null;
+  sync_status?: OrderSyncStatus;
+}
+
+export interface PaymentInput {
+  method: string;
+  amount: number;
+  transaction_ref?: string;
+  card_last4?: string;
+  cash_tendered?: number;
+  change_amount?: number;
+}
+
+/** The fields of a POS cart line that an order is built from. */
+export interface OrderLineInput {
+  menu_item_id: number;
+  variant_id?: number | null;
+  name: string;
+  variant_name?: string | null;
+  unit_price: number;
+  quantity: number;
+  selected_addons?: readonly { price: number }[] | null;
+}
+
+/** Cart adjustments applied to a new order, in rupees: the discount and the extra charge. */
+export interface OrderAdjustments {
+  discount?: number;
+  charge?: number;
+}
+
+export interface RecordPaymentResult {
+  success: true;
+  invoice: Invoice;
+  payment: Payment;
+}
+
+const ORDERS_KEY = 'orders_list';
+const ORDERS_PATTERN = 'orders_*';
+const ORDERS_TTL_SECONDS = 60;
+const HSN_SAC_RESTAURANT = '996331';
+const GST_HALF_RATE = 0.025;
+const DEFAULT_DELIVERY_ADDRESS = '124 Park View Lane, Downtown';
+
+/** Client status → the back end's word for it. */
+function toServerStatus(status: string): string {
+  if (status === 'cooking') return 'preparing';
+  if (status === 'pending') return 'placed';
+  return status;
+}
+
+/** 1 cash, 2 UPI, 3 anything else (card). */
+function paymentMethodId(method: string): number {
+  if (method === 'cash') return 1;
+  if (method === 'upi') return 2;
+  return 3;
+}
+
+function orderTaxes(subtotal: number, discount: number, charge: number) {
+  const taxable = Math.max(0, subtotal - discount + charge);
+  const half = roundMoney(taxable * GST_HALF_RATE);
+  const tax = roundMoney(half + half);
+  return { tax, total: roundMoney(taxable + tax) };
+}
+
+function halfGst(subtotal: number): number {
+  return roundMoney(subtotal * GST_HALF_RATE);
+}
+
+function deliveryOf(orderType: string, given: unknown): Record<string, unknown> | null {
+  if (isRecord(given)) return given;
+  return orderType === 'delivery' ? { delivery_address: DEFAULT_DELIVERY_ADDRESS } : null;
+}
+
+function normalizeItem(raw: unknown): OrderItem {
+  const line = isRecord(raw) ? raw : {};
+  const item: OrderItem = {
+    id: line.id as number,
+    menu_item_id: toNumber(firstUsable(line.menu_item_id, line.item_id)),
+    item_name: textOr('Dish Item', line.item_name, line.name),
+    quantity: numberOr(1, line.quantity),
+    unit_price: numberOr(0, line.unit_price, line.price),
+    total_price: numberOr(0, line.total_price, line.total),
+  };
+  if (!isMissing(line.variant_id)) item.variant_id = toNumber(line.variant_id);
+  return item;
+}
+
+/** A server order in whatever shape, as the client's `Order`. */
+export function normalizeOrder(raw: unknown): Order {
+  const o: Raw = isRecord(raw) ? raw : {};
+  const id = o.id as number;
+  let items: OrderItem[] = [];
+  if (Array.isArray(o.items)) items = o.items.map(normalizeItem);
+  else if (!isMissing(o.items_json)) items = JSON.parse(String(o.items_json)) as OrderItem[];
+  const status = isMissing(o.status) || o.status === 'placed' ? 'pending' : String(o.status);
+  const order: Order = {
+    id,
+    business_id: numberOr(1, o.business_id),
+    location_id: numberOr(1, o.location_id),
+    order_number: textOr(`ORD-${id}`, o.order_number),
+    customer_name: textOr('Walk-in Guest', o.customer_name),
+    customer_phone: textOr('', o.customer_phone),
+    order_type: textOr('dine_in', o.order_type),
+    status,
+    subtotal: toNumber(o.subtotal),
+    tax_amount: numberOr(0, o.tax_total, o.tax_amount),
+    discount_amount: numberOr(0, o.discount_total, o.discount_amount),
+    total_amount: numberOr(0, o.grand_total, o.total_amount),
+    items,
+    created_at: textOr(new Date().toISOString(), o.created_at),
+  };
+  if (o.table_id !== undefined && o.table_id !== null) order.table_id = o.table_id as number;
+  const tableNumber = firstUsable(o.table_number);
+  if (tableNumber !== undefined) order.table_number = String(tableNumber);
+  else if (!isMissing(o.table_id)) order.table_number = tableLabel(toNumber(o.table_id));
+  const charge = firstUsable(o.charge_total, o.charge_amount);
+  if (charge !== undefined) order.charge_amount = toNumber(charge);
+  return order;
+}
+
+function serverDetail(o: Raw, data: Raw, localInvoices?: Invoice[], localPayments?: Payment[]) {
+  const id = o.id as number;
+  const orderType = o.order_type as string;
+  const status = o.status as string;
+  const createdAt = o.created_at as string;
+  const subtotal = toNumber(o.subtotal);
+  const taxTotal = toNumber(o.tax_total);
+  const grandTotal = toNumber(o.grand_total);
+  const tableId = o.table_id as number | undefined;
+  const items: OrderDetailItem[] = (Array.isArray(o.items) ? o.items : []).map((raw) => {
+    const line: Raw = isRecord(raw) ? raw : {};
+    return {
+      id: line.id as number,
+      order_id: line.order_id as number,
+      menu_item_id: line.menu_item_id as number,
+      variant_id: line.variant_id as number | undefined,
+      item_name: line.item_name as string,
+      variant_name: line.variant_name as string | undefined,
+      notes: line.notes as string | undefined,
+      quantity: numberOr(1, line.quantity),
+      unit_price: toNumber(line.unit_price),
+      total_price: toNumber(line.total_price),
+      status: textOr('pending', line.status),
+      addons: Array.isArray(line.addons) ? line.addons : [],
+    };
+  });
+  const serverInvoices = listFrom(o.invoices ?? data.invoices, 'invoices');
+  const invoices: Invoice[] = localInvoices?.length
+    ? localInvoices
+    : serverInvoices.map((raw) => {
+        const inv: Raw = isRecord(raw) ? raw : {};
+        return {
+          ...(inv as unknown as Invoice),
+          order_id: id,
+          invoice_date: textOr(createdAt, inv.invoice_date),
+          subtotal: numberOr(subtotal, inv.subtotal),
+          discount_amount: numberOr(0, inv.discount_amount),
+          tax_amount: numberOr(taxTotal, inv.tax_amount),
+          grand_total: numberOr(grandTotal, inv.grand_total),
+          status: textOr('unpaid', inv.status),
+          hsn_sac_code: HSN_SAC_RESTAURANT,
+          created_at: textOr(createdAt, inv.created_at),
+        };
+      });
+  const serverPayments = o.payments ?? data.payments;
+  const payments: Payment[] = localPayments?.length
+    ? localPayments
+    : Array.isArray(serverPayments)
+      ? (serverPayments as Payment[])
+      : [];
+  const detail: OrderDetail = {
+    id,
+    business_id: numberOr(1, o.business_id),
+    location_id: numberOr(1, o.location_id),
+    order_number: o.order_number as string,
+    channel_name: textOr(orderType === 'dine_in' ? 'POS Dine-In' : 'POS Counter', o.channel_name),
+    order_type: orderType,
+    table_id: tableId,
+    table_number: isMissing(o.table_number)
+      ? isMissing(tableId)
+        ? null
+        : tableLabel(toNumber(tableId))
+      : String(o.table_number),
+    customer_name: textOr('Walk-in Guest', o.customer_name),
+    customer_phone: textOr('', o.customer_phone),
+    customer_email: textOr('', o.customer_email),
+    guest_count: numberOr(2, o.guest_count),
+    status,
+    subtotal,
+    discount_total: toNumber(o.discount_total),
+    tax_total: taxTotal,
+    charge_total: toNumber(o.charge_total),
+    grand_total: grandTotal,
+    payment_status: textOr('unpaid', o.payment_status),
+    created_at: createdAt,
+    items,
+    invoices,
+    payments,
+    kitchen_tickets: [
+      {
+        id: 1,
+        ticket_number: `KOT-${id}`,
+        station_name: 'Hot Kitchen & Bakery',
+        status: status === 'completed' ? 'delivered' : 'in_prep',
+        created_at: createdAt,
+        items: items.map((l) => ({
+          name: l.item_name,
+          quantity: l.quantity,
+          notes: l.notes,
+          variant_name: l.variant_name,
+        })),
+      },
+    ],
+    delivery: deliveryOf(orderType, o.delivery ?? data.delivery),
+  };
+  return detail;
+}
+
+function localDetail(order: Order, invoices?: Invoice[], payments?: Payment[]): OrderDetail {
+  const completed = order.status === 'completed';
+  const gst = halfGst(order.subtotal);
+  const taxTotal = isMissing(order.tax_amount) ? roundMoney(gst + gst) : order.tax_amount;
+  const digits = order.order_number.replace(/\D/g, '');
+  const detailInvoices: Invoice[] = invoices?.length
+    ? invoices
+    : [
+        {
+          id: 1,
+          order_id: order.id,
+          invoice_number: `INV-${digits || order.id}`,
+          invoice_date: order.created_at,
+          subtotal: order.subtotal,
+          discount_amount: order.discount_amount,
+          tax_amount: taxTotal,
+          grand_total: order.total_amount,
+          status: completed ? 'paid' : 'unpaid',
+          hsn_sac_code: HSN_SAC_RESTAURANT,
+          created_at: order.created_at,
+        },
+      ];
+  let detailPayments: Payment[] = payments?.length ? payments : [];
+  if (!payments?.length && completed) {
+    const tendered = Math.ceil(order.total_amount / 100) * 100;
+    detailPayments = [
+      {
+        id: 1,
+        order_id: order.id,
+        invoice_id: 1,
+        method: 'cash',
+        amount: order.total_amount,
+        status: 'completed',
+        transaction_reference: `TXN-${order.id}`,
+        cash_tendered: tendered,
+        change_amount: roundMoney(tendered - order.total_amount),
+        created_at: order.created_at,
+      },
+    ];
+  }
+  const ticketStatus = completed ? 'delivered' : 'in_prep';
+  const detail: OrderDetail = {
+    id: order.id,
+    business_id: 1,
+    location_id: 1,
+    order_number: order.order_number,
+    channel_name: order.order_type === 'dine_in' ? 'POS Terminal (Table)' : 'Direct Counter POS',
+    order_type: order.order_type,
+    table_id: order.table_id,
+    table_number: order.table_number ?? null,
+    customer_name: order.customer_name,
+    customer_phone: order.customer_phone,
+    customer_email: '',
+    guest_count: 2,
+    status: order.status,
+    subtotal: order.subtotal,
+    discount_total: order.discount_amount,
+    tax_total: taxTotal,
+    charge_total: order.charge_amount ?? 0,
+    grand_total: order.total_amount,
+    payment_status: completed ? 'paid' : 'unpaid',
+    created_at: order.created_at,
+    items: order.items.map((line) => ({
+      ...line,
+      id: line.id || 1,
+      order_id: order.id,
+      status: completed ? 'served' : 'cooking',
+      addons: [],
+    })),
+    invoices: detailInvoices,
+    payments: detailPayments,
+    kitchen_tickets: [
+      {
+        id: 1,
+        ticket_number: `KOT-${String(order.id).slice(-4)}`,
+        station_name: 'Main Hot Kitchen',
+        status: ticketStatus,
+        created_at: order.created_at,
+        items: order.items.map((l) => ({ name: l.item_name, quantity: l.quantity })),
+      },
+    ],
+    delivery: deliveryOf(order.order_type, undefined),
+  };
+  if (order.sync_status) detail.sync_status = order.sync_status;
+  return detail;
+}
+
+type OrderMeta = { order?: Order; invoice?: Invoice; payment?: Payment };
+
+/**
+ * Orders, invoices and payments. Reads fall back to the local store; writes change the local
+ * store first and then go through the outbox, which keeps them until the back end takes them.
+ */
+export class OrderService {
+  private localOrders: Order[] = sampleOrders();
+  private readonly localInvoices = new Map<number, Invoice[]>();
+  private readonly localPayments = new Map<number, Payment[]>();
+  /** Orders made on this device that the back end has not accepted yet, by local id. */
+  private readonly unsynced = new Map<number, Order>();
+  /** Resolves once orders and payments still in the outbox from earlier runs are restored. */
+  readonly restored: Promise<void>;
+
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly cache: DataCache = cacheService,
+    private readonly outbox: Outbox = sharedOutbox,
+  ) {
+    outbox.onAccepted((entry, data, serverId) => this.accepted(entry, data, serverId));
+    outbox.onRefused((entry) => this.refused(entry));
+    this.restored = outbox.ready.then(() => this.restore());
+    void this.restored.then(() => outbox.flush());
+  }
+
+  async getOrders(status?: string, forceRefresh = false): Promise<Order[]> {
+    await this.restored;
+    let list: Order[] | null = null;
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(ORDERS_KEY, ORDERS_TTL_SECONDS * 1000);
+        if (Array.isArray(cached) && cached.length > 0) list = cached as Order[];
+      }
+      if (!list) {
+        const result = await this.api.get('/v2/orders');
+        const raw = result.success ? listFrom(result.data, 'orders') : [];
+        if (raw.length > 0) {
+          const normalized = raw.map(normalizeOrder);
+          this.localOrders = normalized;
+          list = normalized;
+          await this.cache.set(ORDERS_KEY, normalized, {
+            ttlSeconds: ORDERS_TTL_SECONDS,
+            compress: true,
+          });
+        }
+      }
+    } catch (error) {
+      warn('Failed to fetch orders from API, using memory list:', error);
+      list = null;
+    }
+    const all = this.withUnsynced(list ?? this.localOrders);
+    if (!status || status === 'all') return all;
+    if (status === 'pending')
+      return all.filter((o) => o.status === 'pending' || o.status === 'placed');
+    return all.filter((o) => o.status === status);
+  }
+
+  async getOrderById(id: number): Promise<OrderDetail | null> {
+    await this.restored;
+    const serverId = this.outbox.resolveOrderId(id);
+    try {
+      const result = await this.api.get(`/v2/orders/${serverId}`);
+      if (result.success && isRecord(result.data) && isRecord(result.data.order)) {
+        const detail = serverDetail(
+          result.data.order,
+          result.data,
+          this.localInvoices.get(serverId),
+          this.localPayments.get(serverId),
+        );
+        return detail;
+      }
+    } catch (error) {
+      warn(`Failed to fetch order details for ID ${id}:`, error);
+    }
+    const order = this.findLocal(serverId) ?? this.findLocal(id);
+    if (!order) return null;
+    return localDetail(order, this.localInvoices.get(order.id), this.localPayments.get(order.id));
+  }
+
+  /**
+   * Places an order from cart lines. Tax and total follow the cart's bill: taxable = subtotal −
+   * discount + charge (never below 0), CGST and SGST 2.5 % each rounded separately.
+   */
+  async createOrder(
+    lines: readonly OrderLineInput[],
+    orderType: string,
+    tableId?: number | null,
+    customerName?: string,
+    customerPhone?: string,
+    adjustments?: OrderAdjustments,
+  ): Promise<Order> {
+    await this.restored;
+    const subtotal = lines.reduce((sum, line) => {
+      const addons = (line.selected_addons ?? []).reduce((s, a) => s + toNumber(a.price), 0);
+      return sum + (line.unit_price + addons) * line.quantity;
+    }, 0);
+    const discount = roundMoney(Math.max(0, toNumber(adjustments?.discount)));
+    const charge = roundMoney(Math.max(0, toNumber(adjustments?.charge)));
+    const { tax, total } = orderTaxes(subtotal, discount, charge);
+    const now = Date.now();
+    const order: Order = {
+      id: now,
+      business_id: 1,
+      location_id: 1,
+      order_number: `ORD-${lastSix(now)}`,
+      customer_name: customerName || 'Walk-in Guest',
+      customer_phone: customerPhone || '',
+      order_type: orderType,
+      status: 'pending',
+      subtotal,
+      tax_amount: tax,
+      discount_amount: discount,
+      total_amount: total,
+      items: lines.map((line, index) => {
+        const item: OrderItem = {
+          id: index + 1,
+          menu_item_id: line.menu_item_id,
+          item_name: line.variant_name ? `${line.name} (${line.variant_name})` : line.name,
+          quantity: line.quantity,
+          unit_price: line.unit_price,
+          total_price: line.unit_price * line.quantity,
+        };
+        if (line.variant_id !== undefined && line.variant_id !== null) {
+          item.variant_id = line.variant_id;
+        }
+        return item;
+      }),
+      created_at: new Date(now).toISOString(),
+      sync_status: 'pending',
+    };
+    if (charge > 0) order.charge_amount = charge;
+    if (tableId !== undefined && tableId !== null) {
+      order.table_id = tableId;
+      order.table_number = tableLabel(tableId);
+    }
+    this.localOrders = [order, ...this.localOrders];
+    this.unsynced.set(order.id, order);
+    await this.cache.invalidate(ORDERS_PATTERN);
+
+    await this.outbox.enqueue({
+      kind: 'create_order',
+      method: 'POST',
+      path: '/v2/orders',
+      body: {
+        customer_name: order.customer_name,
+        customer_phone: order.customer_phone,
+        order_type: orderType,
+        table_id: order.table_id ?? null,
+        subtotal,
+        discount_amount: discount,
+        charge_amount: charge,
+        tax_amount: tax,
+        total_amount: total,
+        created_at: order.created_at,
+        items: lines.map((line) => ({
+          menu_item_id: line.menu_item_id,
+          variant_id: line.variant_id ?? null,
+          quantity: line.quantity,
+          unit_price: line.unit_price,
+        })),
+      },
+      orderRef: order.id,
+      adoptsId: true,
+      label: `Order ${order.order_number} (${formatRupees(total)})`,
+      meta: { order: clone(order) },
+    });
+    await this.outbox.flush();
+    return order;
+  }
+
+  async updateOrderStatus(id: number, status: string): Promise<void> {
+    await this.restored;
+    await this.cache.invalidate(ORDERS_PATTERN);
+    const order = this.findLocal(id);
+    if (order) order.status = status;
+    await this.send({
+      kind: 'status',
+      method: 'PUT',
+      path: '/v2/orders/{order}/status',
+      body: { status: toServerStatus(status) },
+      orderRef: id,
+      label: `Status of ${order?.order_number ?? `order ${id}`} → ${status}`,
+    });
+  }
+
+  async recordPayment(orderId: number, input: PaymentInput): Promise<RecordPaymentResult> {
+    const detail = await this.getOrderById(orderId);
+    const now = Date.now();
+    const iso = new Date(now).toISOString();
+    const subtotal = detail && !isMissing(detail.subtotal) ? detail.subtotal : input.amount;
+    const invoice: Invoice = {
+      id: now,
+      order_id: orderId,
+      invoice_number: `INV-${lastSix(now)}`,
+      invoice_date: iso,
+      subtotal,
+      discount_amount: detail?.discount_total || 0,
+      tax_amount: detail?.tax_total || roundMoney(subtotal * 0.05),
+      grand_total: input.amount,
+      status: 'paid',
+      hsn_sac_code: HSN_SAC_RESTAURANT,
+      created_at: iso,
+    };
+    const payment: Payment = {
+      id: now,
+      order_id: orderId,
+      invoice_id: invoice.id,
+      method: input.method,
+      amount: input.amount,
+      status: 'completed',
+      transaction_reference: input.transaction_ref || `TXN-${lastSix(now)}`,
+      created_at: iso,
+    };
+    if (input.card_last4 !== undefined) payment.card_last4 = input.card_last4;
+    if (input.cash_tendered !== undefined) payment.cash_tendered = input.cash_tendered;
+    if (input.change_amount !== undefined) payment.change_amount = input.change_amount;
+
+    this.keepPayment(orderId, invoice, payment);
+    const order = this.findLocal(orderId);
+    if (order) order.status = 'completed';
+    await this.cache.invalidate(ORDERS_PATTERN);
+
+    await this.send({
+      kind: 'payment',
+      method: 'POST',
+      path: '/v2/payments',
+      body: {
+        order_id: orderId,
+        payment_method_id: paymentMethodId(input.method),
+        amount: input.amount,
+        transaction_reference: payment.transaction_reference,
+      },
+      orderRef: orderId,
+      label: `Payment ${formatRupees(input.amount)} for ${order?.order_number ?? `order ${orderId}`}`,
+      meta: { invoice: clone(invoice), payment: clone(payment) },
+    });
+    return { success: true, invoice, payment };
+  }
+
+  /** True only when the back end has taken the cancellation; the local order is cancelled anyway. */
+  async cancelOrder(id: number, reason: string): Promise<boolean> {
+    await this.restored;
+    await this.cache.invalidate(ORDERS_PATTERN);
+    const order = this.findLocal(id);
+    if (order) order.status = 'cancelled';
+    const entry = await this.send({
+      kind: 'cancel',
+      method: 'POST',
+      path: '/v2/orders/{order}/cancel',
+      body: { reason },
+      orderRef: id,
+      label: `Cancel ${order?.order_number ?? `order ${id}`}`,
+    });
+    const outstanding = [...this.outbox.pending, ...this.outbox.refused];
+    return !outstanding.some((e) => e.key === entry.key);
+  }
+
+  async generateInvoice(orderId: number): Promise<Invoice> {
+    const detail = await this.getOrderById(orderId);
+    const now = Date.now();
+    const iso = new Date(now).toISOString();
+    const invoice: Invoice = {
+      id: now,
+      order_id: orderId,
+      invoice_number: `INV-${lastSix(now)}`,
+      invoice_date: iso,
+      subtotal: detail?.subtotal || 0,
+      discount_amount: detail?.discount_total || 0,
+      tax_amount: detail?.tax_total || 0,
+      grand_total: detail?.grand_total || 0,
+      status: detail?.payment_status === 'paid' ? 'paid' : 'unpaid',
+      hsn_sac_code: HSN_SAC_RESTAURANT,
+      created_at: iso,
+    };
+    this.localInvoices.set(orderId, [invoice, ...(this.localInvoices.get(orderId) ?? [])]);
+    return invoice;
+  }
+
+  async splitBill(orderId: number, splitType: string, splits: unknown[]): Promise<void> {
+    await this.restored;
+    await this.cache.invalidate(ORDERS_PATTERN);
+    await this.send({
+      kind: 'split_bill',
+      method: 'POST',
+      path: '/v2/orders/{order}/split-bill',
+      body: { split_type: splitType, splits },
+      orderRef: orderId,
+      label: `Split bill of order ${orderId}`,
+    });
+  }
+
+  private async send(entry: Parameters<Outbox['enqueue']>[0]): Promise<OutboxEntry> {
+    const queued = await this.outbox.enqueue(entry);
+    await this.outbox.flush();
+    return queued;
+  }
+
+  private findLocal(id: number): Order | undefined {
+    return this.localOrders.find((o) => o.id === id) ?? this.unsynced.get(id);
+  }
+
+  private keepPayment(orderId: number, invoice: Invoice, payment: Payment): void {
+    this.localInvoices.set(orderId, [invoice, ...(this.localInvoices.get(orderId) ?? [])]);
+    this.localPayments.set(orderId, [payment, ...(this.localPayments.get(orderId) ?? [])]);
+  }
+
+  /** The list with every unsynced order the list lacks put in front, newest first. */
+  private withUnsynced(list: Order[]): Order[] {
+    const ids = new Set(list.map((o) => o.id));
+    const missing = [...this.unsynced.values()].filter((o) => !ids.has(o.id)).reverse();
+    return [...missing, ...list];
+  }
+
+  /** Rebuilds the orders, invoices and payments of writes still queued from earlier runs. */
+  private restore(): void {
+    for (const entry of [...this.outbox.pending, ...this.outbox.refused]) {
+      const meta = (entry.meta ?? {}) as OrderMeta;
+      const ref = entry.orderRef ?? 0;
+      if (entry.kind === 'create_order' && meta.order && !this.findLocal(ref)) {
+        const order = clone(meta.order);
+        order.sync_status = entry.refused ? 'refused' : 'pending';
+        this.unsynced.set(order.id, order);
+        this.localOrders = [order, ...this.localOrders];
+      }
+      const order = this.unsynced.get(ref);
+      if (entry.kind === 'status' && order && isRecord(entry.body)) {
+        order.status = fromServerStatus(String(entry.body.status));
+      }
+      if (entry.kind === 'cancel' && order) order.status = 'cancelled';
+      if (entry.kind === 'payment' && meta.invoice && meta.payment) {
+        this.keepPayment(this.outbox.resolveOrderId(ref), meta.invoice, meta.payment);
+        if (order) order.status = 'completed';
+      }
+    }
+  }
+
+  private accepted(entry: OutboxEntry, data: unknown, serverId?: number): void {
+    const ref = entry.orderRef;
+    if (entry.kind === 'create_order' && ref !== undefined) {
+      const order = this.unsynced.get(ref);
+      this.unsynced.delete(ref);
+      if (!order) return;
+      delete order.sync_status;
+      if (serverId !== undefined) {
+        order.id = serverId;
+        this.moveKey(this.localInvoices, ref, serverId);
+        this.moveKey(this.localPayments, ref, serverId);
+      }
+      const issued = isRecord(data) ? firstUsable(data.order_number) : undefined;
+      if (issued !== undefined) order.order_number = String(issued);
+      void this.cache.invalidate(ORDERS_PATTERN);
+    }
+    if (entry.kind === 'payment' && isRecord(data) && isRecord(data.invoice)) {
+      const issued = firstUsable(data.invoice.invoice_number);
+      const localId = (entry.meta as OrderMeta | undefined)?.invoice?.id;
+      if (issued === undefined || localId === undefined) return;
+      for (const invoices of this.localInvoices.values()) {
+        for (const invoice of invoices) {
+          if (invoice.id === localId) invoice.invoice_number = String(issued);
+        }
+      }
+    }
+  }
+
+  private refused(entry: OutboxEntry): void {
+    if (entry.kind !== 'create_order' || entry.orderRef === undefined) return;
+    const order = this.unsynced.get(entry.orderRef);
+    if (order) order.sync_status = 'refused';
+  }
+
+  private moveKey<T>(map: Map<number, T[]>, from: number, to: number): void {
+    const moved = map.get(from);
+    if (!moved) return;
+    map.delete(from);
+    map.set(to, [...moved, ...(map.get(to) ?? [])]);
+  }
+}
+
+function fromServerStatus(status: string): string {
+  if (status === 'preparing') return 'cooking';
+  if (status === 'placed') return 'pending';
+  return status;
+}
+
+export const orderService = new OrderService(withOutboxNudge(apiClient, sharedOutbox));

@@ -1,0 +1,115 @@
+import type { Order } from './order-service';
+
+const startedAt = Date.now();
+const minutesAgo = (m: number): string => new Date(startedAt - m * 60_000).toISOString();
+
+/** The built-in sample orders; guests are the first three sample customers. */
+export function sampleOrders(): Order[] {
+  return [
+    {
+      id: 1001,
+      business_id: 1,
+      location_id: 1,
+      order_number: 'ORD-849102',
+      customer_name: 'Aarav Mehta',
+      customer_phone: '9876543210',
+      order_type: 'dine_in',
+      table_id: 1,
+      table_number: 'T-01',
+      status: 'cooking',
+      subtotal: 1398,
+      tax_amount: 69.9,
+      discount_amount: 0,
+      total_amount: 1467.9,
+      items: [
+        {
+          id: 1,
+          menu_item_id: 1,
+          variant_id: 11,
+          item_name: 'Truffle Mushroom Arancini (4 Pieces)',
+          quantity: 2,
+          unit_price: 349,
+          total_price: 698,
+        },
+        {
+          id: 2,
+          menu_item_id: 3,
+          variant_id: 32,
+          item_name: 'Quattro Formaggi Sourdough Pizza (12 Inch Large)',
+          quantity: 1,
+          unit_price: 700,
+          total_price: 700,
+        },
+      ],
+      created_at: minutesAgo(25),
+    },
+    {
+      id: 1002,
+      business_id: 1,
+      location_id: 1,
+      order_number: 'ORD-849103',
+      customer_name: 'Priya Sharma',
+      customer_phone: '9123456780',
+      order_type: 'takeaway',
+      status: 'served',
+      subtotal: 730,
+      tax_amount: 36.5,
+      discount_amount: 50,
+      total_amount: 716.5,
+      items: [
+        {
+          id: 1,
+          menu_item_id: 2,
+          variant_id: 22,
+          item_name: 'Smoked Butter Chicken Bowl (Full Meal Bowl)',
+          quantity: 1,
+          unit_price: 450,
+          total_price: 450,
+        },
+        {
+          id: 2,
+          menu_item_id: 6,
+          item_name: 'Belgian Molten Chocolate Lava Cake',
+          quantity: 1,
+          unit_price: 280,
+          total_price: 280,
+        },
+      ],
+      created_at: minutesAgo(45),
+    },
+    {
+      id: 1003,
+      business_id: 1,
+      location_id: 1,
+      order_number: 'ORD-849104',
+      customer_name: 'Rohan Iyer',
+      customer_phone: '9988776655',
+      order_type: 'delivery',
+      status: 'completed',
+      subtotal: 520,
+      tax_amount: 26,
+      discount_amount: 0,
+      total_amount: 546,
+      items: [
+        {
+          id: 1,
+          menu_item_id: 4,
+          variant_id: 41,
+          item_name: 'Cold Brew Nitro Espresso (Regular 300ml)',
+          quantity: 2,
+          unit_price: 180,
+          total_price: 360,
+        },
+        {
+          id: 2,
+          menu_item_id: 5,
+          item_name: 'Fresh Passionfruit & Mint Mojito',
+          quantity: 1,
+          unit_price: 210,
+          total_price: 210,
+        },
+      ],
+      created_at: minutesAgo(90),
+    },
+  ];
+}
