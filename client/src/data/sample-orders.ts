@@ -1,4 +1,4 @@
-import type { Order } from './order-service';
+import type { Order } from './order-types';
 
 const startedAt = Date.now();
 const minutesAgo = (m: number): string => new Date(startedAt - m * 60_000).toISOString();

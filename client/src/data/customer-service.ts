@@ -1,0 +1,296 @@
+import { apiClient } from '@/core/api-client';
+import { cacheService } from '@/core/cache-service';
+import { warn, type DataApi, type DataCache } from './deps';
+import { isMissing, isRecord, listFrom, textOr, toNumber, type Raw } from './normalize';
+import { outbox, withOutboxNudge } from './outbox';
+
+export interface Customer {
+  id: number;
+  name: string;
+  phone: string;
+  email?: string;
+  tier_name: string;
+  tier_discount_percent: number;
+  loyalty_points: number;
+  points_monetary_value: number;
+  lifetime_spend: number;
+  total_orders: number;
+  tags: string[];
+  allergens: string[];
+  date_of_birth?: string;
+  anniversary_date?: string;
+}
+
+export interface CustomerLoyalty {
+  current_points: number;
+  history: unknown[];
+}
+
+const LIST_KEY = 'customers_crm_list';
+const LIST_TTL = 300;
+const LOYALTY_TTL = 60;
+const loyaltyKey = (id: number) => `customer_loyalty_${id}`;
+
+/** Phone numbers are compared by their digits only. */
+export function phoneDigits(phone: unknown): string {
+  return String(phone ?? '').replace(/\D/g, '');
+}
+
+function sampleCustomers(): Customer[] {
+  const customer = (
+    id: number,
+    name: string,
+    phone: string,
+    email: string,
+    tier: string,
+    discount: number,
+    points: number,
+    spend: number,
+    orders: number,
+    tags: string[],
+    allergens: string[],
+  ): Customer => ({
+    id,
+    name,
+    phone,
+    email,
+    tier_name: tier,
+    tier_discount_percent: discount,
+    loyalty_points: points,
+    points_monetary_value: points,
+    lifetime_spend: spend,
+    total_orders: orders,
+    tags,
+    allergens,
+  });
+  return [
+    customer(
+      1,
+      'Aarav Mehta',
+      '9876543210',
+      'aarav.mehta@example.com',
+      'VIP',
+      15,
+      350,
+      18450,
+      24,
+      ['VIP', 'High Spender', 'Founder'],
+      ['Lactose / Dairy'],
+    ),
+    customer(
+      2,
+      'Priya Sharma',
+      '9123456780',
+      'priya.sharma@example.com',
+      'Gold',
+      10,
+      210,
+      8600,
+      11,
+      ['Regular', 'Weekend Diner'],
+      ['Nut Allergy'],
+    ),
+    customer(
+      3,
+      'Rohan Iyer',
+      '9988776655',
+      'rohan.iyer@example.com',
+      'Silver',
+      5,
+      80,
+      3400,
+      5,
+      ['Silver Member'],
+      [],
+    ),
+    customer(
+      4,
+      'Ananya Reddy',
+      '9090912345',
+      'ananya.reddy@example.com',
+      'Platinum',
+      12,
+      420,
+      14200,
+      18,
+      ['Platinum VIP', 'Wine Lover'],
+      ['Gluten Intolerant'],
+    ),
+  ];
+}
+
+function stringList(value: unknown): string[] | undefined {
+  return Array.isArray(value) ? value.map(String) : undefined;
+}
+
+/** A server customer; `listForm` applies the directory's defaults instead of the lookup's. */
+function normalizeCustomer(raw: unknown, fallbackPhone: string, listForm: boolean): Customer {
+  const c: Raw = isRecord(raw) ? raw : {};
+  const points = toNumber(c.loyalty_points);
+  const customer: Customer = {
+    id: toNumber(c.id),
+    name: textOr('Customer', c.name),
+    phone: textOr(fallbackPhone, c.phone),
+    tier_name: textOr('Regular', c.tier_name),
+    tier_discount_percent: toNumber(c.tier_discount_percent),
+    loyalty_points: points,
+    points_monetary_value: points,
+    lifetime_spend: toNumber(c.lifetime_spend),
+    total_orders: toNumber(c.total_orders),
+    tags: stringList(c.tags) ?? (listForm ? ['Guest'] : []),
+    allergens: stringList(c.allergens) ?? [],
+  };
+  if (listForm ? !isMissing(c.email) : c.email !== undefined) customer.email = c.email as string;
+  if (listForm) {
+    if (!isMissing(c.date_of_birth)) customer.date_of_birth = String(c.date_of_birth);
+    if (!isMissing(c.anniversary_date)) customer.anniversary_date = String(c.anniversary_date);
+  }
+  return customer;
+}
+
+const SAVED_FIELDS = ['name', 'phone', 'email', 'date_of_birth', 'anniversary_date'] as const;
+
+/** Guests with their loyalty tier, found by phone number and saved with each sale. */
+export class CustomerService {
+  private localCustomers: Customer[] = sampleCustomers();
+
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly cache: DataCache = cacheService,
+  ) {}
+
+  async lookupByPhone(phone: string): Promise<Customer | null> {
+    const query = phoneDigits(phone);
+    if (query.length < 4) return null;
+    const local = this.localCustomers.find((c) => {
+      const digits = phoneDigits(c.phone);
+      return digits !== '' && (digits.includes(query) || query.includes(digits));
+    });
+    if (local) return local;
+    try {
+      const result = await this.api.get('/v2/customers');
+      if (!result.success) return null;
+      const found = listFrom(result.data, 'customers').find(
+        (c) => isRecord(c) && phoneDigits(c.phone).includes(query),
+      );
+      if (!found) return null;
+      const customer = normalizeCustomer(found, query, false);
+      this.localCustomers = [...this.localCustomers, customer];
+      return customer;
+    } catch (error) {
+      warn('API lookup customer failed, using fallback:', error);
+      return null;
+    }
+  }
+
+  async createOrUpdateCustomer(fields: Partial<Customer>): Promise<Customer> {
+    const body: Raw = {};
+    for (const key of SAVED_FIELDS) if (fields[key] !== undefined) body[key] = fields[key];
+    const id = toNumber(fields.id);
+    try {
+      if (id > 0) await this.api.put(`/v2/customers/${id}`, body);
+      else await this.api.post('/v2/customers', body);
+    } catch (error) {
+      warn('Failed to persist customer on API:', error);
+    }
+    await this.invalidate();
+
+    const digits = phoneDigits(fields.phone);
+    const existing = this.localCustomers.find(
+      (c) =>
+        (fields.id !== undefined && c.id === fields.id) ||
+        (digits !== '' && phoneDigits(c.phone) === digits),
+    );
+    if (existing) {
+      Object.assign(existing, fields);
+      await this.invalidate();
+      return existing;
+    }
+    const customer: Customer = {
+      id: fields.id || Date.now(),
+      name: fields.name || 'Guest Customer',
+      phone: fields.phone || '',
+      tier_name: fields.tier_name || 'Regular',
+      tier_discount_percent: fields.tier_discount_percent ?? 0,
+      loyalty_points: fields.loyalty_points ?? 0,
+      points_monetary_value: fields.points_monetary_value ?? 0,
+      lifetime_spend: fields.lifetime_spend ?? 0,
+      total_orders: 1,
+      tags: fields.tags ?? ['New Guest'],
+      allergens: fields.allergens ?? [],
+    };
+    if (fields.email !== undefined) customer.email = fields.email;
+    if (fields.date_of_birth !== undefined) customer.date_of_birth = fields.date_of_birth;
+    if (fields.anniversary_date !== undefined) customer.anniversary_date = fields.anniversary_date;
+    this.localCustomers = [...this.localCustomers, customer];
+    await this.invalidate();
+    return customer;
+  }
+
+  async getCustomers(forceRefresh = false): Promise<Customer[]> {
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(LIST_KEY, LIST_TTL * 1000);
+        if (Array.isArray(cached) && cached.length > 0) {
+          this.localCustomers = cached as Customer[];
+          return this.localCustomers;
+        }
+      }
+      const result = await this.api.get('/v2/customers');
+      const raw = result.success ? listFrom(result.data, 'customers') : [];
+      if (raw.length > 0) {
+        this.localCustomers = raw.map((c) => normalizeCustomer(c, '', true));
+        await this.cache.set(LIST_KEY, this.localCustomers, {
+          ttlSeconds: LIST_TTL,
+          compress: true,
+        });
+        return this.localCustomers;
+      }
+    } catch (error) {
+      warn('Failed to fetch customers from API, using fallback:', error);
+    }
+    return this.localCustomers;
+  }
+
+  async searchCustomers(text: string): Promise<Customer[]> {
+    const needle = text.trim().toLowerCase();
+    if (needle === '') return [...this.localCustomers];
+    return this.localCustomers.filter(
+      (c) =>
+        c.name.toLowerCase().includes(needle) ||
+        c.phone.includes(needle) ||
+        (c.email ?? '').toLowerCase().includes(needle),
+    );
+  }
+
+  async getCustomerLoyalty(id: number): Promise<CustomerLoyalty> {
+    try {
+      const cached = await this.cache.get(loyaltyKey(id), LOYALTY_TTL * 1000);
+      if (isRecord(cached)) return cached as unknown as CustomerLoyalty;
+      const result = await this.api.get(`/v2/loyalty/points/${id}`);
+      if (result.success) {
+        const data: Raw = isRecord(result.data) ? result.data : {};
+        const inner = isRecord(data.customer_loyalty) ? data.customer_loyalty : {};
+        const loyalty: CustomerLoyalty = {
+          current_points: toNumber(
+            inner.current_points !== undefined ? inner.current_points : data.current_points,
+          ),
+          history: Array.isArray(data.history) ? data.history : [],
+        };
+        await this.cache.set(loyaltyKey(id), loyalty, { ttlSeconds: LOYALTY_TTL });
+        return loyalty;
+      }
+    } catch (error) {
+      warn('Failed to fetch customer loyalty from API:', error);
+    }
+    return { current_points: 0, history: [] };
+  }
+
+  private async invalidate(): Promise<void> {
+    await this.cache.invalidate('customers_*');
+    await this.cache.invalidate('loyalty_*');
+    await this.cache.invalidate(LIST_KEY);
+  }
+}
+
+export const customerService = new CustomerService(withOutboxNudge(apiClient, outbox));

@@ -1,0 +1,722 @@
+import { apiClient } from '@/core/api-client';
+import { cacheService } from '@/core/cache-service';
+import { roundMoney } from '@/core/money';
+import { warn, type DataApi, type DataCache } from './deps';
+import type {
+  AddonGroup,
+  BulkAction,
+  BulkPayload,
+  ItemVariant,
+  Menu,
+  MenuAuditAction,
+  MenuAuditEntry,
+  MenuCatalog,
+  MenuCategory,
+  MenuEntityType,
+  MenuItem,
+  MenuSettings,
+  MenuTag,
+  PricingMatrix,
+  PricingMatrixRow,
+  TaxGroup,
+} from './menu-types';
+import {
+  clone,
+  firstUsable,
+  isMissing,
+  isRecord,
+  numberOr,
+  slugify,
+  textOr,
+  toNumber,
+  type Raw,
+} from './normalize';
+import { outbox, withOutboxNudge } from './outbox';
+import {
+  defaultMenuSettings,
+  sampleAddonGroups,
+  sampleAuditLogs,
+  sampleCategories,
+  sampleItems,
+  sampleMenus,
+  sampleTags,
+  sampleTaxGroups,
+} from './sample-menu';
+
+export type * from './menu-types';
+export { slugify } from './normalize';
+
+const CATALOG_KEY = 'menu_catalog_data';
+const CATALOG_TTL = 600;
+const ITEM_TTL = 300;
+const itemKey = (id: number) => `menu_item_${id}`;
+const AUDIT_USER = 'Meera Kapoor (Outlet Manager)';
+const LOCATIONS = [
+  { id: 1, name: 'Downtown Flagship' },
+  { id: 2, name: 'Airport Terminal 3' },
+  { id: 3, name: 'Express Cloud Kitchen' },
+];
+const CHANNELS = ['dine_in', 'takeaway', 'delivery', 'website'];
+
+/** True when the value converts to a non-zero number (1, "1", true). */
+function truthyFlag(value: unknown): boolean {
+  return toNumber(value) !== 0;
+}
+
+function normalizeVariant(raw: unknown): ItemVariant {
+  const v: Raw = isRecord(raw) ? raw : {};
+  return {
+    id: toNumber(firstUsable(v.variant_id, v.id)),
+    name: textOr('', v.variant_name, v.name),
+    price: toNumber(v.price),
+    sku: textOr('', v.sku),
+    is_default: toNumber(v.is_default),
+  };
+}
+
+function normalizeAddonGroup(raw: unknown): AddonGroup {
+  const g: Raw = isRecord(raw) ? raw : {};
+  const options = Array.isArray(g.options) ? g.options : [];
+  return {
+    id: toNumber(firstUsable(g.group_id, g.id)),
+    name: textOr('', g.group_name, g.name),
+    min_selection: numberOr(0, g.min_selection),
+    max_selection: numberOr(1, g.max_selection),
+    options: options.map((raw) => {
+      const o: Raw = isRecord(raw) ? raw : {};
+      return {
+        id: toNumber(firstUsable(o.option_id, o.id)),
+        name: textOr('', o.option_name, o.name),
+        price: numberOr(0, o.price),
+      };
+    }),
+    item_ids: Array.isArray(g.item_ids) ? (g.item_ids as number[]) : [],
+  };
+}
+
+/** Fields an item has whichever path it came by (catalogue tree or single lookup). */
+function normalizeItemCore(i: Raw): Omit<MenuItem, 'category_id' | 'category_name'> {
+  const variants = Array.isArray(i.variants) ? i.variants.map(normalizeVariant) : [];
+  let price = toNumber(i.price);
+  if (price === 0 && variants.length > 0) {
+    price = (variants.find((v) => v.is_default === 1) ?? variants[0]).price;
+  }
+  const images = Array.isArray(i.images) ? i.images : [];
+  const firstImage = isRecord(images[0]) ? images[0].image_url : undefined;
+  const name = textOr('', i.name);
+  return {
+    id: toNumber(i.id),
+    name,
+    slug: textOr(slugify(name), i.slug),
+    description: textOr('', i.description),
+    price,
+    hsn_sac_code: textOr('996331', i.hsn_sac_code),
+    dietary_type: textOr('veg', i.dietary_type),
+    preparation_time_min: numberOr(15, i.preparation_time_min),
+    image_url: textOr('', i.image_url, firstImage),
+    is_available: truthyFlag(i.is_available),
+    variants,
+    addon_groups: (Array.isArray(i.addon_groups) ? i.addon_groups : []).map(normalizeAddonGroup),
+    created_at: textOr(new Date().toISOString(), i.created_at),
+  };
+}
+
+function normalizeCategory(raw: unknown): MenuCategory {
+  const c: Raw = isRecord(raw) ? raw : {};
+  const name = textOr('', c.name);
+  const order = toNumber(c.sort_order);
+  return {
+    id: toNumber(c.id),
+    name,
+    slug: textOr(slugify(name), c.slug),
+    description: textOr('', c.description),
+    sort_order: order,
+    display_order: order,
+    is_active: true,
+    menu_ids: [1],
+    item_count: Array.isArray(c.items) ? c.items.length : 0,
+    is_orphaned: false,
+  };
+}
+
+/** The "/v2/menu" tree as the client's categories and items. */
+export function normalizeCatalog(rawCategories: unknown[]): MenuCatalog {
+  const categories: MenuCategory[] = [];
+  const items: MenuItem[] = [];
+  for (const raw of rawCategories) {
+    const category = normalizeCategory(raw);
+    categories.push(category);
+    const rawItems = isRecord(raw) && Array.isArray(raw.items) ? raw.items : [];
+    for (const rawItem of rawItems) {
+      items.push({
+        ...normalizeItemCore(isRecord(rawItem) ? rawItem : {}),
+        category_id: category.id,
+        category_name: category.name,
+        category_ids: [category.id],
+        menu_ids: [1],
+      });
+    }
+  }
+  return { categories, items };
+}
+
+/** One item from "/v2/menu/items/{id}", with its tax groups and tags. */
+export function normalizeSingleItem(i: Raw): MenuItem {
+  const taxes: TaxGroup[] = (Array.isArray(i.taxes) ? i.taxes : []).map((raw) => {
+    const t: Raw = isRecord(raw) ? raw : {};
+    return {
+      id: toNumber(firstUsable(t.tax_group_id, t.id)),
+      name: textOr('', t.tax_group_name, t.name),
+      is_inclusive: truthyFlag(t.is_inclusive),
+      rates: [],
+    };
+  });
+  const tags: MenuTag[] = (Array.isArray(i.tags) ? i.tags : []).map((raw) => {
+    const t: Raw = isRecord(raw) ? raw : {};
+    return {
+      id: toNumber(t.id),
+      name: textOr('', t.name),
+      badge_color: textOr('#3b82f6', t.badge_color),
+      item_count: toNumber(t.item_count),
+    };
+  });
+  return {
+    ...normalizeItemCore(i),
+    category_id: numberOr(1, i.category_id),
+    category_name: textOr('General Category', i.category_name),
+    taxes,
+    tags,
+  };
+}
+
+function asRecord(value: object | null): Record<string, unknown> {
+  return value ? (clone(value) as Record<string, unknown>) : {};
+}
+
+/**
+ * The menu catalogue. Categories and items come from the back end with local fallbacks;
+ * menus, add-on groups, tags, tax groups, settings and the audit log are local only.
+ */
+export class MenuService {
+  private localMenus: Menu[] = sampleMenus();
+  private localCategories: MenuCategory[] = sampleCategories();
+  private localItems: MenuItem[] = sampleItems();
+  private localTags: MenuTag[] = sampleTags();
+  private localAddons: AddonGroup[] = sampleAddonGroups();
+  private localTaxes: TaxGroup[] = sampleTaxGroups();
+  private localAuditLogs: MenuAuditEntry[] = sampleAuditLogs();
+  private localSettings: MenuSettings = defaultMenuSettings();
+
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly cache: DataCache = cacheService,
+  ) {}
+
+  // ---- catalogue -------------------------------------------------------------------------
+
+  private async fetchCatalog(forceRefresh = false): Promise<MenuCatalog> {
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(CATALOG_KEY, CATALOG_TTL * 1000);
+        if (isRecord(cached) && Array.isArray(cached.categories) && cached.categories.length) {
+          const catalog = cached as unknown as MenuCatalog;
+          this.localCategories = catalog.categories;
+          this.localItems = Array.isArray(catalog.items) ? catalog.items : [];
+          return { categories: this.localCategories, items: this.localItems };
+        }
+      }
+      const result = await this.api.get('/v2/menu');
+      const data = result.data;
+      const rawCategories =
+        isRecord(data) && Array.isArray(data.categories)
+          ? data.categories
+          : Array.isArray(data)
+            ? data
+            : [];
+      if (result.success && rawCategories.length > 0) {
+        const catalog = normalizeCatalog(rawCategories);
+        if (catalog.categories.length > 0) this.localCategories = catalog.categories;
+        if (catalog.items.length > 0) this.localItems = catalog.items;
+        await this.cache.set(CATALOG_KEY, catalog, { ttlSeconds: CATALOG_TTL, compress: true });
+        return catalog;
+      }
+    } catch (error) {
+      warn('API GET /v2/menu failed, using fallback:', error);
+    }
+    return { categories: this.localCategories, items: this.localItems };
+  }
+
+  // ---- menus (local only) ----------------------------------------------------------------
+
+  async getMenus(_forceRefresh?: boolean): Promise<Menu[]> {
+    this.localMenus = this.localMenus.map((menu) => ({
+      ...menu,
+      category_count: this.localCategories.filter((c) => c.menu_ids?.includes(menu.id)).length,
+      item_count: this.localItems.filter((i) => i.menu_ids?.includes(menu.id)).length,
+    }));
+    return [...this.localMenus];
+  }
+
+  async createMenu(fields: Partial<Menu> = {}): Promise<Menu> {
+    const menu: Menu = {
+      id: Date.now(),
+      name: fields.name || 'New Menu',
+      type: fields.type || 'all',
+      status: fields.status || 'active',
+      category_ids: fields.category_ids ?? [],
+      category_count: 0,
+      item_count: 0,
+      created_at: new Date().toISOString(),
+    };
+    this.localMenus = [menu, ...this.localMenus];
+    this.audit('menu', menu.name, 'create', `Created new ${menu.type} menu`, null, menu);
+    return menu;
+  }
+
+  async updateMenu(id: number, changes: Partial<Menu>): Promise<Menu> {
+    const menu = this.localMenus.find((m) => m.id === id);
+    if (!menu) throw new Error('Menu not found');
+    const before = clone(menu);
+    Object.assign(menu, changes, { id });
+    this.audit('menu', menu.name, 'update', 'Updated menu parameters', before, menu);
+    return menu;
+  }
+
+  async deleteMenu(id: number): Promise<boolean> {
+    const menu = this.localMenus.find((m) => m.id === id);
+    if (!menu) return false;
+    this.localMenus = this.localMenus.filter((m) => m.id !== id);
+    this.audit('menu', menu.name, 'delete', 'Deleted menu', menu, null);
+    return true;
+  }
+
+  async cloneMenu(id: number, newName: string): Promise<Menu> {
+    const source = this.localMenus.find((m) => m.id === id);
+    if (!source) throw new Error('Original menu not found');
+    const copy: Menu = { ...clone(source), id: Date.now(), name: newName, status: 'inactive' };
+    this.localMenus = [...this.localMenus, copy];
+    this.audit('menu', newName, 'create', `Cloned from '${source.name}'`, source, copy);
+    return copy;
+  }
+
+  // ---- categories ------------------------------------------------------------------------
+
+  async getCategories(menuId = 0, forceRefresh = false): Promise<MenuCategory[]> {
+    const catalog = await this.fetchCatalog(forceRefresh);
+    let list = catalog.categories.length > 0 ? catalog.categories : this.localCategories;
+    if (menuId > 0) {
+      const onMenu = list.filter((c) => c.menu_ids?.includes(menuId));
+      if (onMenu.length > 0) list = onMenu;
+    }
+    return list.map((c) => {
+      c.item_count = this.localItems.filter(
+        (i) => i.category_id === c.id || i.category_ids?.includes(c.id),
+      ).length;
+      c.is_orphaned = !c.menu_ids || c.menu_ids.length === 0;
+      return c;
+    });
+  }
+
+  async createCategory(fields: Partial<MenuCategory> = {}): Promise<MenuCategory> {
+    const name = (fields.name || 'New Category').trim();
+    const slug = fields.slug || slugify(name);
+    let id: number | undefined;
+    try {
+      const result = await this.api.post('/v2/menu/categories', {
+        name,
+        description: fields.description ?? null,
+        sort_order: fields.sort_order ?? 0,
+      });
+      if (isRecord(result.data) && !isMissing(result.data.id)) id = toNumber(result.data.id);
+    } catch (error) {
+      warn('API createCategory failed, using local store:', error);
+    }
+    const order = fields.sort_order ?? this.localCategories.length + 1;
+    const category: MenuCategory = {
+      id: id ?? Date.now(),
+      name,
+      slug,
+      description: fields.description ?? '',
+      sort_order: order,
+      display_order: order,
+      is_active: fields.is_active ?? true,
+      menu_ids: fields.menu_ids ?? [1],
+      item_count: 0,
+      is_orphaned: false,
+    };
+    this.localCategories = [...this.localCategories, category];
+    this.audit('category', name, 'create', `Created category '${name}'`, null, category);
+    await this.invalidate();
+    return category;
+  }
+
+  async updateCategory(id: number, changes: Partial<MenuCategory>): Promise<MenuCategory> {
+    const body: Raw = {};
+    if (changes.name !== undefined) body.name = changes.name.trim();
+    if (changes.description !== undefined) body.description = changes.description;
+    if (changes.sort_order !== undefined) body.sort_order = changes.sort_order;
+    if (changes.is_active !== undefined) body.is_active = changes.is_active ? 1 : 0;
+    await this.quietly('PUT', `/v2/menu/categories/${id}`, body);
+    const category = this.localCategories.find((c) => c.id === id);
+    if (!category) throw new Error('Category not found');
+    const before = clone(category);
+    Object.assign(category, changes, { id });
+    this.audit(
+      'category',
+      category.name,
+      'update',
+      'Updated category parameters',
+      before,
+      category,
+    );
+    await this.invalidate();
+    return category;
+  }
+
+  async deleteCategory(id: number): Promise<boolean> {
+    await this.quietly('DELETE', `/v2/menu/categories/${id}`);
+    const category = this.localCategories.find((c) => c.id === id);
+    if (!category) return false;
+    this.localCategories = this.localCategories.filter((c) => c.id !== id);
+    this.audit('category', category.name, 'delete', 'Deleted category', category, null);
+    await this.invalidate();
+    return true;
+  }
+
+  // ---- items -----------------------------------------------------------------------------
+
+  async getMenuItems(
+    categoryId = 0,
+    search = '',
+    dietaryType = 'all',
+    menuId = 0,
+    forceRefresh = false,
+  ): Promise<MenuItem[]> {
+    await this.fetchCatalog(forceRefresh);
+    let items = [...(this.localItems.length > 0 ? this.localItems : sampleItems())];
+    if (menuId > 0) {
+      const onMenu = items.filter((i) => i.menu_ids?.includes(menuId));
+      if (onMenu.length > 0) items = onMenu;
+    }
+    if (categoryId > 0) {
+      items = items.filter(
+        (i) => i.category_id === categoryId || i.category_ids?.includes(categoryId),
+      );
+    }
+    if (search.trim() !== '') {
+      const needle = search.toLowerCase();
+      items = items.filter(
+        (i) =>
+          i.name.toLowerCase().includes(needle) ||
+          (i.description ?? '').toLowerCase().includes(needle),
+      );
+    }
+    if (dietaryType && dietaryType !== 'all') {
+      items = items.filter((i) => i.dietary_type === dietaryType);
+    }
+    return items;
+  }
+
+  async getMenuItemById(id: number, forceRefresh = false): Promise<MenuItem | null> {
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(itemKey(id), ITEM_TTL * 1000);
+        if (isRecord(cached)) return cached as unknown as MenuItem;
+      }
+      const result = await this.api.get(`/v2/menu/items/${id}`);
+      const data = result.data;
+      const raw = isRecord(data)
+        ? isRecord(data.item)
+          ? data.item
+          : !isMissing(data.id)
+            ? data
+            : null
+        : null;
+      if (result.success && raw) {
+        const item = normalizeSingleItem(raw);
+        await this.cache.set(itemKey(id), item, { ttlSeconds: ITEM_TTL, compress: true });
+        return item;
+      }
+    } catch (error) {
+      warn(`GET /v2/menu/items/${id} failed, using local memory item:`, error);
+    }
+    const local = this.localItems.find((i) => i.id === id);
+    return local ? clone(local) : null;
+  }
+
+  async createMenuItem(fields: Partial<MenuItem> = {}): Promise<MenuItem> {
+    const name = (fields.name ?? '').trim() || 'New Dish';
+    const categoryId = isMissing(fields.category_id) ? 1 : toNumber(fields.category_id);
+    const price = isMissing(fields.price) ? 0 : toNumber(fields.price);
+    let id: number | undefined;
+    try {
+      const result = await this.api.post('/v2/menu/items', {
+        name,
+        category_id: categoryId,
+        price,
+        description: fields.description || null,
+        hsn_sac_code: fields.hsn_sac_code || '996331',
+        dietary_type: fields.dietary_type || 'veg',
+        preparation_time_min: fields.preparation_time_min || 15,
+      });
+      if (isRecord(result.data) && !isMissing(result.data.id)) id = toNumber(result.data.id);
+    } catch (error) {
+      warn('POST /v2/menu/items failed, using local memory fallback:', error);
+    }
+    const category =
+      this.localCategories.find((c) => c.id === categoryId) ?? this.localCategories[0];
+    if (!category) throw new Error('No category to put the item in');
+    const now = Date.now();
+    const item: MenuItem = {
+      ...clone(fields),
+      id: id ?? now,
+      name,
+      slug: fields.slug || slugify(name),
+      description: fields.description ?? '',
+      price,
+      hsn_sac_code: fields.hsn_sac_code || '996331',
+      dietary_type: fields.dietary_type || 'veg',
+      preparation_time_min: fields.preparation_time_min || 15,
+      image_url: fields.image_url ?? '',
+      category_id: category.id,
+      category_name: category.name,
+      category_ids: [category.id],
+      is_available: fields.is_available ?? true,
+      menu_ids: fields.menu_ids ?? [1],
+      variants: [{ id: now + 1, name: 'Regular', price, is_default: 1 }],
+      prices: [],
+      addon_groups: [],
+      tags: [],
+      taxes: this.localTaxes.slice(0, 1),
+      created_at: new Date(now).toISOString(),
+    };
+    this.localItems = [item, ...this.localItems];
+    this.audit('item', name, 'create', `Created item '${name}'`, null, item);
+    await this.invalidate();
+    return item;
+  }
+
+  async updateMenuItem(id: number, changes: Partial<MenuItem>): Promise<MenuItem> {
+    const body: Raw = {};
+    if (changes.name !== undefined) body.name = changes.name.trim();
+    for (const key of ['description', 'hsn_sac_code', 'dietary_type'] as const) {
+      if (changes[key] !== undefined) body[key] = changes[key];
+    }
+    if (changes.is_available !== undefined) body.is_available = changes.is_available ? 1 : 0;
+    for (const key of ['preparation_time_min', 'price', 'category_id'] as const) {
+      if (changes[key] !== undefined) body[key] = changes[key];
+    }
+    await this.quietly('PUT', `/v2/menu/items/${id}`, body);
+    const item = this.localItems.find((i) => i.id === id);
+    if (!item) throw new Error('Item not found');
+    const before = clone(item);
+    Object.assign(item, changes, { id });
+    this.audit('item', item.name, 'update', 'Updated dish properties', before, item);
+    await this.invalidate(id);
+    return item;
+  }
+
+  async toggleItemAvailability(id: number, available: boolean): Promise<boolean> {
+    await this.updateMenuItem(id, { is_available: available });
+    return true;
+  }
+
+  async deleteMenuItem(id: number): Promise<boolean> {
+    await this.quietly('DELETE', `/v2/menu/items/${id}`);
+    const item = this.localItems.find((i) => i.id === id);
+    if (!item) return false;
+    this.localItems = this.localItems.filter((i) => i.id !== id);
+    this.audit('item', item.name, 'delete', 'Deleted dish', item, null);
+    await this.invalidate(id);
+    return true;
+  }
+
+  async cloneMenuItem(id: number, newName: string): Promise<MenuItem> {
+    const source = this.localItems.find((i) => i.id === id);
+    if (!source) throw new Error('Original item not found');
+    const copy: MenuItem = {
+      ...clone(source),
+      id: Date.now(),
+      name: newName,
+      slug: slugify(newName),
+      created_at: new Date().toISOString(),
+    };
+    this.localItems = [...this.localItems, copy];
+    this.audit('item', newName, 'create', `Cloned from '${source.name}'`, source, copy);
+    return copy;
+  }
+
+  /** Applies one action to each listed item that exists locally; returns how many changed. */
+  async bulkUpdateItems(ids: number[], action: BulkAction, payload: BulkPayload = {}) {
+    let count = 0;
+    for (const id of ids) {
+      const item = this.localItems.find((i) => i.id === id);
+      if (!item) continue;
+      if (action === 'set_available' || action === 'set_unavailable') {
+        await this.updateMenuItem(id, { is_available: action === 'set_available' });
+        count++;
+      } else if (action === 'update_price') {
+        const value = toNumber(payload.value);
+        let price = item.price;
+        if (payload.type === 'percentage') price = roundMoney(item.price * (1 + value / 100));
+        else if (payload.type === 'fixed') price = roundMoney(item.price + value);
+        else if (payload.type === 'set') price = roundMoney(value);
+        await this.updateMenuItem(id, { price });
+        count++;
+      } else if (action === 'assign_category') {
+        const category = this.localCategories.find((c) => c.id === toNumber(payload.category_id));
+        if (category) {
+          await this.updateMenuItem(id, { category_id: category.id, category_name: category.name });
+          count++;
+        }
+      } else if (action === 'archive') {
+        await this.deleteMenuItem(id);
+        count++;
+      }
+    }
+    this.audit(
+      'item',
+      `Bulk (${count} items)`,
+      'bulk_update',
+      `Executed bulk action: ${action}`,
+      null,
+      { action, payload },
+    );
+    await this.invalidate();
+    return count;
+  }
+
+  // ---- pricing, add-ons, tags, taxes, settings, audit ---------------------------------------
+
+  async getPricingMatrix(): Promise<PricingMatrix> {
+    const rows: PricingMatrixRow[] = [];
+    for (const item of this.localItems) {
+      const base = {
+        item_id: item.id,
+        item_name: item.name,
+        category_name: item.category_name || 'General',
+        prices: item.prices ?? [],
+      };
+      if (item.variants === undefined) {
+        rows.push({
+          ...base,
+          variant_id: item.id * 10,
+          variant_name: 'Regular',
+          base_price: item.price,
+        });
+        continue;
+      }
+      for (const variant of item.variants) {
+        rows.push({
+          ...base,
+          variant_id: variant.id,
+          variant_name: variant.name,
+          base_price: isMissing(variant.price) ? item.price : variant.price,
+        });
+      }
+    }
+    return { items: rows, locations: clone(LOCATIONS), channels: [...CHANNELS] };
+  }
+
+  async getAddonGroups(): Promise<AddonGroup[]> {
+    return this.localAddons;
+  }
+
+  async getTags(): Promise<MenuTag[]> {
+    return this.localTags;
+  }
+
+  async getTaxGroups(): Promise<TaxGroup[]> {
+    return this.localTaxes;
+  }
+
+  async getAuditLogs(): Promise<MenuAuditEntry[]> {
+    return this.localAuditLogs;
+  }
+
+  async getSettings(): Promise<MenuSettings> {
+    return this.localSettings;
+  }
+
+  async createAddonGroup(fields: Partial<AddonGroup> = {}): Promise<AddonGroup> {
+    const group: AddonGroup = {
+      id: Date.now(),
+      name: fields.name || 'New Addon Group',
+      min_selection: fields.min_selection ?? 0,
+      max_selection: fields.max_selection ?? 1,
+      options: fields.options ?? [],
+      item_ids: [],
+    };
+    this.localAddons = [...this.localAddons, group];
+    this.audit('addon', group.name, 'create', 'Created add-on group', null, group);
+    return group;
+  }
+
+  async createTag(fields: Partial<MenuTag> = {}): Promise<MenuTag> {
+    const tag: MenuTag = {
+      id: Date.now(),
+      name: fields.name || 'New Tag',
+      badge_color: fields.badge_color || '#3b82f6',
+      item_count: 0,
+    };
+    this.localTags = [...this.localTags, tag];
+    this.audit('tag', tag.name, 'create', 'Created tag', null, tag);
+    return tag;
+  }
+
+  async updateSettings(changes: Partial<MenuSettings>): Promise<MenuSettings> {
+    this.localSettings = { ...this.localSettings, ...changes };
+    this.audit(
+      'menu',
+      'System Settings',
+      'update',
+      'Updated menu module configuration',
+      null,
+      this.localSettings,
+    );
+    return this.localSettings;
+  }
+
+  private audit(
+    entityType: MenuEntityType,
+    entityName: string,
+    action: MenuAuditAction,
+    summary: string,
+    before: object | null,
+    after: object | null,
+  ): void {
+    const now = Date.now();
+    this.localAuditLogs = [
+      {
+        id: now,
+        timestamp: new Date(now).toISOString(),
+        user_name: AUDIT_USER,
+        entity_type: entityType,
+        entity_name: entityName,
+        action,
+        change_summary: summary,
+        old_values: asRecord(before),
+        new_values: asRecord(after),
+      },
+      ...this.localAuditLogs,
+    ];
+  }
+
+  /** Sends a write whose answer the catalogue does not examine. */
+  private async quietly(method: 'PUT' | 'DELETE', path: string, body?: Raw): Promise<void> {
+    try {
+      if (method === 'PUT') await this.api.put(path, body);
+      else await this.api.delete(path);
+    } catch (error) {
+      warn(`${method} ${path} failed:`, error);
+    }
+  }
+
+  private async invalidate(itemId?: number): Promise<void> {
+    await this.cache.invalidate('menu_*');
+    await this.cache.invalidate(CATALOG_KEY);
+    if (itemId !== undefined) await this.cache.invalidate(itemKey(itemId));
+  }
+}
+
+export const menuService = new MenuService(withOutboxNudge(apiClient, outbox));

@@ -1,0 +1,421 @@
+import { apiClient } from '@/core/api-client';
+import { cacheService } from '@/core/cache-service';
+import { warn, type DataApi, type DataCache } from './deps';
+import {
+  clone,
+  firstUsable,
+  isMissing,
+  isRecord,
+  listFrom,
+  numberOr,
+  optionalNumber,
+  textOr,
+  toNumber,
+  type Raw,
+} from './normalize';
+import { outbox, withOutboxNudge } from './outbox';
+
+export interface DiningTable {
+  id: number;
+  table_number: string;
+  capacity: number;
+  area_id?: number;
+  area_name: string;
+  status: string;
+  current_order_id?: number;
+  guest_name?: string;
+  occupied_time_min?: number;
+  pos_x: number;
+  pos_y: number;
+  width: number;
+  height: number;
+  shape: string;
+}
+
+export interface Reservation {
+  id: number;
+  business_id: number;
+  location_id: number;
+  table_id?: number;
+  customer_name: string;
+  customer_phone: string;
+  customer_email?: string;
+  guest_count: number;
+  reservation_time: string;
+  special_requests?: string;
+  status: string;
+  created_at: string;
+}
+
+export interface WaitlistEntry {
+  id: number;
+  customer_name: string;
+  customer_phone: string;
+  party_size: number;
+  estimated_wait_min: number;
+  status: string;
+  created_at: string;
+}
+
+const TABLES_KEY = 'dining_tables';
+const RESERVATIONS_KEY = 'dining_reservations';
+const WAITLIST_KEY = 'dining_waitlist';
+const TABLES_TTL = 300;
+const RESERVATIONS_TTL = 180;
+const WAITLIST_TTL = 60;
+
+function sampleFloor(): DiningTable[] {
+  const main = 'Main Dining Hall';
+  return [
+    {
+      id: 1,
+      table_number: 'T-01',
+      capacity: 4,
+      area_name: main,
+      status: 'occupied',
+      current_order_id: 1001,
+      guest_name: 'Aarav Mehta',
+      occupied_time_min: 25,
+      pos_x: 50,
+      pos_y: 50,
+      width: 100,
+      height: 100,
+      shape: 'rect',
+    },
+    {
+      id: 2,
+      table_number: 'T-02',
+      capacity: 2,
+      area_name: main,
+      status: 'available',
+      pos_x: 180,
+      pos_y: 50,
+      width: 80,
+      height: 80,
+      shape: 'circle',
+    },
+    {
+      id: 3,
+      table_number: 'T-03',
+      capacity: 6,
+      area_name: main,
+      status: 'reserved',
+      guest_name: 'Kavya Nair',
+      pos_x: 300,
+      pos_y: 50,
+      width: 140,
+      height: 100,
+      shape: 'rect',
+    },
+    {
+      id: 4,
+      table_number: 'T-04',
+      capacity: 4,
+      area_name: main,
+      status: 'available',
+      pos_x: 50,
+      pos_y: 180,
+      width: 100,
+      height: 100,
+      shape: 'rect',
+    },
+    {
+      id: 5,
+      table_number: 'T-05',
+      capacity: 8,
+      area_name: 'VIP Lounge',
+      status: 'available',
+      pos_x: 50,
+      pos_y: 50,
+      width: 180,
+      height: 120,
+      shape: 'rect',
+    },
+    {
+      id: 6,
+      table_number: 'T-06',
+      capacity: 4,
+      area_name: 'Outdoor Patio',
+      status: 'available',
+      pos_x: 50,
+      pos_y: 50,
+      width: 100,
+      height: 100,
+      shape: 'circle',
+    },
+  ];
+}
+
+/** The back end says "vacant" where the client says "available". */
+function toServerTableStatus(status: unknown): unknown {
+  return status === 'available' ? 'vacant' : status;
+}
+
+function present(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== '';
+}
+
+export function normalizeTable(raw: unknown): DiningTable {
+  const t: Raw = isRecord(raw) ? raw : {};
+  const id = toNumber(t.id);
+  let status: string;
+  if (isMissing(t.status)) status = t.is_occupied === true ? 'occupied' : 'available';
+  else status = t.status === 'vacant' ? 'available' : String(t.status);
+  const table: DiningTable = {
+    id,
+    table_number: textOr(`T-${id}`, t.table_number, t.name),
+    capacity: numberOr(4, t.capacity),
+    area_name: textOr('Main Dining Hall', t.area_name, t.section),
+    status,
+    pos_x: present(t.pos_x) ? toNumber(t.pos_x) : 50,
+    pos_y: present(t.pos_y) ? toNumber(t.pos_y) : 50,
+    width: present(t.width) ? toNumber(t.width) : 100,
+    height: present(t.height) ? toNumber(t.height) : 100,
+    shape: textOr('rect', t.shape),
+  };
+  const areaId = optionalNumber(t.area_id);
+  if (areaId !== undefined) table.area_id = areaId;
+  const orderId = optionalNumber(t.current_order_id);
+  if (orderId !== undefined) table.current_order_id = orderId;
+  const minutes = optionalNumber(t.occupied_time_min);
+  if (minutes !== undefined) table.occupied_time_min = minutes;
+  const guest = firstUsable(t.guest_name, t.customer_name);
+  if (guest !== undefined) table.guest_name = String(guest);
+  return table;
+}
+
+function normalizeReservation(raw: unknown): Reservation {
+  const r: Raw = isRecord(raw) ? raw : {};
+  const reservation: Reservation = {
+    id: toNumber(r.id),
+    business_id: toNumber(r.business_id),
+    location_id: toNumber(r.location_id),
+    customer_name: r.customer_name as string,
+    customer_phone: r.customer_phone as string,
+    guest_count: numberOr(2, r.guest_count),
+    reservation_time: r.reservation_time as string,
+    status: textOr('confirmed', r.status),
+    created_at: r.created_at as string,
+  };
+  const tableId = optionalNumber(r.table_id);
+  if (tableId !== undefined) reservation.table_id = tableId;
+  if (!isMissing(r.customer_email)) reservation.customer_email = String(r.customer_email);
+  if (!isMissing(r.special_requests)) reservation.special_requests = String(r.special_requests);
+  return reservation;
+}
+
+function normalizeWaitlistEntry(raw: unknown): WaitlistEntry {
+  const w: Raw = isRecord(raw) ? raw : {};
+  return {
+    id: toNumber(w.id),
+    customer_name: w.customer_name as string,
+    customer_phone: w.customer_phone as string,
+    party_size: numberOr(2, w.party_size),
+    estimated_wait_min: numberOr(15, w.estimated_wait_min),
+    status: textOr('waiting', w.status),
+    created_at: w.created_at as string,
+  };
+}
+
+function idFrom(data: unknown): number | undefined {
+  return isRecord(data) && !isMissing(data.id) ? toNumber(data.id) : undefined;
+}
+
+/** Dining tables, reservations and the waitlist of the selected outlet. */
+export class TableService {
+  private localTables: DiningTable[] = sampleFloor();
+  private localReservations: Reservation[] = [];
+
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly cache: DataCache = cacheService,
+  ) {}
+
+  async getTables(forceRefresh = false): Promise<DiningTable[]> {
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(TABLES_KEY, TABLES_TTL * 1000);
+        if (Array.isArray(cached) && cached.length > 0) {
+          this.localTables = cached as DiningTable[];
+          return this.localTables;
+        }
+      }
+      const result = await this.api.get('/v2/tables');
+      const raw = result.success ? listFrom(result.data, 'tables') : [];
+      if (raw.length > 0) {
+        this.localTables = raw.map(normalizeTable);
+        await this.cache.set(TABLES_KEY, this.localTables, {
+          ttlSeconds: TABLES_TTL,
+          compress: true,
+        });
+        return this.localTables;
+      }
+    } catch (error) {
+      warn('Failed to fetch dining tables from API, using fallback:', error);
+    }
+    return this.localTables;
+  }
+
+  async createTable(fields: Partial<DiningTable> = {}): Promise<DiningTable> {
+    const label = fields.table_number || `T-${this.localTables.length + 1}`;
+    const geometry = {
+      pos_x: fields.pos_x ?? 50,
+      pos_y: fields.pos_y ?? 50,
+      width: fields.width ?? 100,
+      height: fields.height ?? 100,
+      shape: fields.shape || 'rect',
+    };
+    const base = {
+      table_number: label,
+      capacity: fields.capacity || 4,
+      area_name: fields.area_name || 'Main Dining Hall',
+      status: 'available',
+    };
+    let table: DiningTable;
+    try {
+      const result = await this.api.post('/v2/tables', {
+        table_number: label,
+        area_id: fields.area_id || 1,
+        capacity: base.capacity,
+        ...geometry,
+      });
+      table = { id: idFrom(result.data) ?? Date.now(), ...base, ...geometry };
+      if (fields.area_id) table.area_id = fields.area_id;
+    } catch (error) {
+      warn('API createTable failed, using local store:', error);
+      table = { id: Date.now(), ...base } as DiningTable;
+    }
+    this.localTables.push(table);
+    await this.invalidate();
+    return table;
+  }
+
+  /** Fails with "Table not found" when no local table has the id (after the request is sent). */
+  async updateTable(id: number, changes: Partial<DiningTable>): Promise<DiningTable> {
+    const body: Raw = {};
+    for (const key of ['table_number', 'capacity', 'area_id'] as const) {
+      if (changes[key] !== undefined) body[key] = changes[key];
+    }
+    if (changes.status !== undefined) body.status = toServerTableStatus(changes.status);
+    try {
+      await this.api.put(`/v2/tables/${id}`, body);
+    } catch (error) {
+      warn(`PUT /v2/tables/${id} failed:`, error);
+    }
+    const table = this.localTables.find((t) => t.id === id);
+    if (!table) throw new Error('Table not found');
+    Object.assign(table, changes);
+    await this.invalidate();
+    return table;
+  }
+
+  async deleteTable(id: number): Promise<boolean> {
+    try {
+      await this.api.delete(`/v2/tables/${id}`);
+    } catch (error) {
+      warn(`DELETE /v2/tables/${id} failed:`, error);
+    }
+    const before = this.localTables.length;
+    this.localTables = this.localTables.filter((t) => t.id !== id);
+    await this.invalidate();
+    return this.localTables.length < before;
+  }
+
+  async getReservations(forceRefresh = false): Promise<Reservation[]> {
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(RESERVATIONS_KEY, RESERVATIONS_TTL * 1000);
+        if (Array.isArray(cached) && cached.length > 0) {
+          this.localReservations = cached as Reservation[];
+          return this.localReservations;
+        }
+      }
+      const result = await this.api.get('/v2/reservations');
+      const data = result.data;
+      const isList = Array.isArray(data) || (isRecord(data) && Array.isArray(data.reservations));
+      if (result.success && isList) {
+        this.localReservations = listFrom(data, 'reservations').map(normalizeReservation);
+        await this.cache.set(RESERVATIONS_KEY, this.localReservations, {
+          ttlSeconds: RESERVATIONS_TTL,
+          compress: true,
+        });
+        return this.localReservations;
+      }
+    } catch (error) {
+      warn('Failed to fetch reservations from API, using fallback:', error);
+    }
+    return this.localReservations;
+  }
+
+  async createReservation(fields: Partial<Reservation> = {}): Promise<Reservation> {
+    const now = new Date().toISOString();
+    const guestCount = fields.guest_count || 2;
+    let id: number | undefined;
+    try {
+      const result = await this.api.post('/v2/reservations', {
+        customer_name: fields.customer_name,
+        customer_phone: fields.customer_phone,
+        guest_count: guestCount,
+        reservation_time: fields.reservation_time,
+      });
+      id = idFrom(result.data);
+    } catch (error) {
+      warn('API createReservation failed, using local store:', error);
+    }
+    const reservation: Reservation = {
+      ...clone(fields),
+      id: id ?? Date.now(),
+      business_id: fields.business_id ?? 1,
+      location_id: fields.location_id ?? 1,
+      customer_name: fields.customer_name || 'Guest',
+      customer_phone: fields.customer_phone || '',
+      guest_count: guestCount,
+      reservation_time: fields.reservation_time || now,
+      status: 'confirmed',
+      created_at: now,
+    };
+    this.localReservations = [reservation, ...this.localReservations];
+    await this.invalidate();
+    return reservation;
+  }
+
+  async getWaitlist(forceRefresh = false): Promise<WaitlistEntry[]> {
+    try {
+      if (!forceRefresh) {
+        const cached = await this.cache.get(WAITLIST_KEY, WAITLIST_TTL * 1000);
+        if (Array.isArray(cached) && cached.length > 0) return cached as WaitlistEntry[];
+      }
+      const result = await this.api.get('/v2/waitlist');
+      if (result.success) {
+        const list = listFrom(result.data, 'waitlist').map(normalizeWaitlistEntry);
+        await this.cache.set(WAITLIST_KEY, list, { ttlSeconds: WAITLIST_TTL, compress: true });
+        return list;
+      }
+    } catch (error) {
+      warn('Failed to fetch waitlist from API:', error);
+    }
+    return [];
+  }
+
+  /** Sends the entry as given; true when the back end accepted it. */
+  async addToWaitlist(entry: Record<string, unknown>): Promise<boolean> {
+    const result = await this.api.post('/v2/waitlist', entry);
+    await this.invalidate(true);
+    return result.success;
+  }
+
+  async updateWaitlistStatus(id: number, status: string): Promise<boolean> {
+    const result = await this.api.put(`/v2/waitlist/${id}/status`, { status });
+    await this.invalidate(true);
+    return result.success;
+  }
+
+  private async invalidate(waitlist = false): Promise<void> {
+    await this.cache.invalidate('dining_*');
+    await this.cache.invalidate(TABLES_KEY);
+    await this.cache.invalidate(RESERVATIONS_KEY);
+    if (waitlist) await this.cache.invalidate(WAITLIST_KEY);
+  }
+}
+
+export const tableService = new TableService(withOutboxNudge(apiClient, outbox));
