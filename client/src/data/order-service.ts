@@ -313,6 +313,7 @@ export class OrderService {
   private readonly localPayments = new Map<number, Payment[]>();
   /** Orders made on this device that the back end has not accepted yet, by local id. */
   private readonly unsynced = new Map<number, Order>();
+  private lastLocalId = 0;
   /** Resolves once orders and payments still in the outbox from earlier runs are restored. */
   readonly restored: Promise<void>;
 
@@ -401,7 +402,9 @@ export class OrderService {
     const discount = roundMoney(Math.max(0, toNumber(adjustments?.discount)));
     const charge = roundMoney(Math.max(0, toNumber(adjustments?.charge)));
     const { tax, total } = orderTaxes(subtotal, discount, charge);
-    const now = Date.now();
+    // Ids come from the clock, but two orders placed within one millisecond must not merge.
+    const now = Math.max(Date.now(), this.lastLocalId + 1);
+    this.lastLocalId = now;
     const order: Order = {
       id: now,
       business_id: 1,
@@ -625,6 +628,7 @@ export class OrderService {
         order.sync_status = entry.refused ? 'refused' : 'pending';
         this.unsynced.set(order.id, order);
         this.localOrders = [order, ...this.localOrders];
+        this.lastLocalId = Math.max(this.lastLocalId, order.id);
       }
       const order = this.unsynced.get(ref);
       if (entry.kind === 'status' && order && isRecord(entry.body)) {

@@ -1,0 +1,58 @@
+import type { ApiResult, RequestOptions } from '@/core/api-client';
+import { CacheService } from '@/core/cache-service';
+import type { DataApi } from './deps';
+
+export interface FakeCall {
+  method: string;
+  path: string;
+  body?: unknown;
+  headers?: Record<string, string>;
+}
+
+type Answer = ApiResult | ((call: FakeCall) => ApiResult);
+
+export const ok = (data: unknown, status = 200): ApiResult => ({ success: true, data, status });
+export const fail = (status: number, message = `HTTP ${status}`): ApiResult => ({
+  success: false,
+  status,
+  message,
+});
+export const offline: ApiResult = { success: false, status: 0, message: 'Unable to connect' };
+
+/**
+ * A stand-in for the API client: answers are registered per "METHOD path"; anything not
+ * registered fails as an unreachable server. Every call is recorded.
+ */
+export class FakeApi implements DataApi {
+  calls: FakeCall[] = [];
+  private readonly answers = new Map<string, Answer>();
+
+  on(method: string, path: string, answer: Answer): this {
+    this.answers.set(`${method} ${path}`, answer);
+    return this;
+  }
+
+  callsTo(method: string, path?: string): FakeCall[] {
+    return this.calls.filter((c) => c.method === method && (path === undefined || c.path === path));
+  }
+
+  private answer(call: FakeCall): Promise<ApiResult> {
+    this.calls.push(call);
+    const answer = this.answers.get(`${call.method} ${call.path}`) ?? offline;
+    return Promise.resolve(typeof answer === 'function' ? answer(call) : answer);
+  }
+
+  get = <T>(path: string, options?: RequestOptions) =>
+    this.answer({ method: 'GET', path, headers: options?.headers }) as Promise<ApiResult<T>>;
+  post = <T>(path: string, body?: unknown, options?: RequestOptions) =>
+    this.answer({ method: 'POST', path, body, headers: options?.headers }) as Promise<ApiResult<T>>;
+  put = <T>(path: string, body?: unknown, options?: RequestOptions) =>
+    this.answer({ method: 'PUT', path, body, headers: options?.headers }) as Promise<ApiResult<T>>;
+  delete = <T>(path: string, options?: RequestOptions) =>
+    this.answer({ method: 'DELETE', path, headers: options?.headers }) as Promise<ApiResult<T>>;
+}
+
+/** A cache with memory only, so tests do not share state through local storage. */
+export function memoryCache(): CacheService {
+  return new CacheService({ isHostAvailable: false, storage: () => null });
+}
