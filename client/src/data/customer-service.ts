@@ -36,6 +36,17 @@ export function phoneDigits(phone: unknown): string {
   return String(phone ?? '').replace(/\D/g, '');
 }
 
+/**
+ * Whether two phone numbers name the same line: equal digits, or equal last ten digits (an
+ * Indian mobile number written with and without the country code or a trunk prefix).
+ */
+export function samePhone(a: unknown, b: unknown): boolean {
+  const x = phoneDigits(a);
+  const y = phoneDigits(b);
+  if (x === '' || y === '') return false;
+  return x === y || (x.length >= 10 && y.length >= 10 && x.slice(-10) === y.slice(-10));
+}
+
 function sampleCustomers(): Customer[] {
   const customer = (
     id: number,
@@ -195,11 +206,8 @@ export class CustomerService {
     }
     await this.invalidate();
 
-    const digits = phoneDigits(fields.phone);
     const existing = this.localCustomers.find(
-      (c) =>
-        (fields.id !== undefined && c.id === fields.id) ||
-        (digits !== '' && phoneDigits(c.phone) === digits),
+      (c) => (fields.id !== undefined && c.id === fields.id) || samePhone(c.phone, fields.phone),
     );
     if (existing) {
       Object.assign(existing, fields);
