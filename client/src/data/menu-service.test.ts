@@ -76,7 +76,8 @@ describe('MenuService', () => {
     expect(orphan).toMatchObject({ is_orphaned: true, item_count: 0 });
   });
 
-  it.each([
+  type Filter = { search?: string; diet?: string; category?: number; menu?: number };
+  it.each<[Filter, number[]]>([
     [{ search: 'LAVA' }, [6]],
     [{ diet: 'vegan' }, [4, 5]],
     [{ category: 5 }, [6, 7]],
