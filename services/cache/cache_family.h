@@ -2,9 +2,12 @@
 #pragma once
 
 #include "host/bridge/command.h"
+#include "services/cache/store.h"
 
 namespace zelmora::cache {
 
-bridge::Family cache_family();
+// Opens the store (folder, file, cleanup thread) and answers its six commands. When the store
+// cannot be opened, every command answers the opening error.
+bridge::Family cache_family(StoreOptions options = {});
 
 }  // namespace zelmora::cache

@@ -1,0 +1,66 @@
+// Kills a process that keeps rewriting the cache file at random moments and checks that the
+// file is always a complete store holding either the previous or a newer value.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "services/cache/store.h"
+
+namespace zelmora::cache {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewValue) {
+  const fs::path dir = fs::temp_directory_path() / ("zelmora-crash-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay_us(0, 15000);
+  long last_n = 0;
+  int kills_mid_write = 0;
+  for (int round = 0; round < 200; ++round) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(ZELMORA_CACHE_WRITER, ZELMORA_CACHE_WRITER, dir.c_str(), nullptr);
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + delay_us(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with status " << status;
+
+    for (const auto& item : fs::directory_iterator(dir))
+      if (item.path().filename() != "zelmora_cache.json") ++kills_mid_write;
+
+    StoreOptions options;
+    options.directory = dir;
+    options.run_cleanup_thread = false;
+    auto store = *CacheStore::open(options);
+    auto value = store->get("k");
+    ASSERT_TRUE(value) << "round " << round << ": " << value.error();
+    if (value->is_null()) {
+      ASSERT_EQ(last_n, 0) << "round " << round << ": value lost";
+      continue;
+    }
+    long n = (*value)["n"].get<long>();
+    ASSERT_GE(n, last_n) << "round " << round << ": went back to an older value";
+    ASSERT_EQ((*value)["pad"], std::string(20000 + n % 97, 'a' + n % 26)) << "torn value";
+    last_n = n;
+  }
+  EXPECT_GT(last_n, 0);
+  std::printf("killed 200 times, %d times with a write in progress, last value %ld\n",
+              kills_mid_write, last_n);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zelmora::cache
