@@ -1,0 +1,394 @@
+// The WebKitGTK implementation of the platform layer: window, web view, asset scheme, message
+// channel with its isolated-world relay, channel delivery, printing and automation.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "host/assets/resolver.h"
+#include "host/config/identity.h"
+#include "host/platform/host.h"
+#include "host/platform/page_scripts.h"
+
+namespace zelmora::platform {
+
+namespace {
+
+using bridge::Json;
+
+// Everything below is touched only on the user-interface thread.
+struct ViewState {
+  GtkWidget* window = nullptr;
+  std::uint64_t generation = 0;  // bumped on every committed navigation
+};
+
+struct HostState {
+  bridge::Dispatcher* dispatcher = nullptr;
+  std::span<const assets::AssetEntry> assets;
+  Options options;
+  WebKitWebContext* context = nullptr;
+  WebKitWebView* automation_view = nullptr;  // created at start, handed to the first session
+  std::map<WebKitWebView*, ViewState> views;
+  bool running = false;
+  int exit_code = 0;
+  bool restart = false;
+  // Printing to PDF: one job at a time, the rest wait in order.
+  bool printing = false;
+  std::deque<WebKitPrintOperation*> print_queue;
+  unsigned print_count = 0;
+};
+
+HostState* g_state = nullptr;
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+// Runs fn on the user-interface thread (immediately queued; never inline).
+void on_ui_thread(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// ---- asset scheme -------------------------------------------------------------------------------
+
+void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  assets::AssetResponse response{500, "", ""};
+  if (bridge::origin_of(uri) == config::kAssetOrigin) {
+    response = assets::serve_asset(
+        assets::request_path_of(uri), g_state->assets,
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  }
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (response.status == 200) {
+    webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+    webkit_uri_scheme_response_set_status(reply, 200, "OK");
+  } else {
+    webkit_uri_scheme_response_set_status(reply, 500, "Internal Server Error");
+  }
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", config::kAssetOrigin);
+  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// ---- message channel ----------------------------------------------------------------------------
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void send_answer(PendingReply pending, const Json& answer) {
+  const std::string text = dump(answer);
+  JSCValue* value = jsc_value_new_string(pending.context, text.c_str());
+  webkit_script_message_reply_return_value(pending.reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending.reply);
+  g_object_unref(pending.context);
+}
+
+Json answer_of(const bridge::Reply& reply) {
+  if (reply.is_error()) return Json{{"ok", false}, {"error", reply.error_text()}};
+  if (reply.is_bytes()) {
+    const auto& raw = reply.raw();
+    gchar* encoded = g_base64_encode(raw.data(), raw.size());
+    Json answer{{"ok", true}, {"bytes", encoded}};
+    g_free(encoded);
+    return answer;
+  }
+  return Json{{"ok", true}, {"value", reply.json()}};
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer user_data) {
+  auto* view = static_cast<WebKitWebView*>(user_data);
+  PendingReply pending{webkit_script_message_reply_ref(reply),
+                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  Json message;
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    message = Json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    send_answer(pending, Json{{"ok", false}, {"error", "malformed command call"}});
+    return TRUE;
+  }
+  bridge::Request request;
+  request.command = message["cmd"].get<std::string>();
+  request.args = message.value("args", Json::object());
+  const char* uri = webkit_web_view_get_uri(view);
+  request.page_url = uri ? uri : "";
+  request.webview.native = view;
+  g_state->dispatcher->dispatch(request, [pending](bridge::Reply answer) {
+    on_ui_thread([pending, answer = answer_of(answer)] { send_answer(pending, answer); });
+  });
+  return TRUE;
+}
+
+std::shared_ptr<bridge::Channel> make_channel(bridge::WebViewHandle handle, std::uint64_t id) {
+  auto* view = static_cast<WebKitWebView*>(handle.native);
+  auto it = g_state->views.find(view);
+  if (it == g_state->views.end()) return nullptr;
+  const std::uint64_t generation = it->second.generation;
+  return std::make_shared<bridge::IndexedChannel>([view, generation, id](Json payload) {
+    on_ui_thread([view, generation, id, text = dump(payload)] {
+      // Messages for a page that has gone (view closed or navigated away) are dropped.
+      if (!g_state) return;
+      auto found = g_state->views.find(view);
+      if (found == g_state->views.end() || found->second.generation != generation) return;
+      const std::string script = "window.__zelmoraRelay && window.__zelmoraRelay.deliver(" +
+                                 std::to_string(id) + ", " + text + ");";
+      webkit_web_view_evaluate_javascript(view, script.c_str(), -1, kBridgeWorld, nullptr, nullptr,
+                                          nullptr, nullptr);
+    });
+  });
+}
+
+// ---- printing -----------------------------------------------------------------------------------
+
+void start_next_print();
+
+void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
+  auto* paths = static_cast<std::pair<std::string, std::string>*>(data);
+  std::error_code ec;
+  std::filesystem::rename(paths->first, paths->second, ec);
+  delete paths;
+  g_object_unref(operation);
+  g_state->printing = false;
+  start_next_print();
+}
+
+void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
+  std::fprintf(stderr, "printing failed: %s\n", error ? error->message : "unknown error");
+}
+
+void start_next_print() {
+  if (g_state->printing || g_state->print_queue.empty()) return;
+  WebKitPrintOperation* operation = g_state->print_queue.front();
+  g_state->print_queue.pop_front();
+  g_state->printing = true;
+  const std::string base = g_state->options.print_to_pdf_dir + "/print-" +
+                           std::to_string(getpid()) + "-" + std::to_string(++g_state->print_count);
+  // Written under a temporary name and renamed when done, so a reader never sees half a file.
+  auto* paths = new std::pair<std::string, std::string>(base + ".part", base + ".pdf");
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gchar* uri = g_filename_to_uri(paths->first.c_str(), nullptr, nullptr);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), nullptr);
+  g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), paths);
+  webkit_print_operation_print(operation);
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
+  if (g_state->options.print_to_pdf_dir.empty()) return FALSE;  // the GTK print dialog
+  g_state->print_queue.push_back(WEBKIT_PRINT_OPERATION(g_object_ref(operation)));
+  start_next_print();
+  return TRUE;
+}
+
+// ---- windows and views --------------------------------------------------------------------------
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto it = g_state->views.find(view);
+  if (it != g_state->views.end()) ++it->second.generation;
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  g_state->views.erase(static_cast<WebKitWebView*>(data));
+  if (g_state->automation_view == data) g_state->automation_view = nullptr;
+  if (g_state->views.empty() && g_state->running) gtk_main_quit();
+}
+
+void on_view_close(WebKitWebView* view, gpointer) {
+  auto it = g_state->views.find(view);
+  if (it != g_state->views.end()) gtk_widget_destroy(it->second.window);
+}
+
+WebKitUserContentManager* new_content_manager() {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto add = [manager](const char* source, const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  add(kPageBridgeScript, nullptr);
+  add(kRelayScript, kBridgeWorld);
+  add(kLinkInterceptionScript, nullptr);
+  // Only the isolated world sees the handler, so no frame's page scripts can post to it.
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler,
+                                                                         kBridgeWorld);
+  return manager;
+}
+
+WebKitWebView* open_window() {
+  WebKitUserContentManager* manager = new_content_manager();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", g_state->context, "user-content-manager", manager,
+      "is-controlled-by-automation", g_state->options.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(manager);
+  g_signal_connect(manager, "script-message-with-reply-received::zelmora",
+                   G_CALLBACK(on_script_message), view);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, config::kWindowLabel);
+  gtk_window_set_title(GTK_WINDOW(window), config::kWindowTitle);
+  gtk_window_set_default_size(GTK_WINDOW(window), config::kWindowWidth, config::kWindowHeight);
+  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), view);
+  g_state->views[view] = ViewState{window, 0};
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return view;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer) {
+  if (g_state->automation_view) {
+    WebKitWebView* view = g_state->automation_view;
+    g_state->automation_view = nullptr;
+    return view;
+  }
+  return open_window();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, config::kProductName);
+  webkit_application_info_set_version(info, 0, 1, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), nullptr);
+}
+
+WebKitWebContext* new_context() {
+  const std::string base = std::string(g_get_user_data_dir()) + "/" + config::kIdentifier;
+  const std::string cache = base + "/webkit-cache";
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_register_uri_scheme(context, config::kAssetScheme, serve_scheme_request,
+                                         nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, config::kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kAssetScheme);
+  if (g_state->options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  return context;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_options(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--print-to-pdf") {
+      if (i + 1 >= argc) return "--print-to-pdf needs a folder";
+      options.print_to_pdf_dir = argv[++i];
+      std::error_code ec;
+      if (!std::filesystem::is_directory(options.print_to_pdf_dir, ec))
+        return "--print-to-pdf: " + options.print_to_pdf_dir + " is not a folder";
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  return std::nullopt;
+}
+
+RunResult run(bridge::Dispatcher& dispatcher, std::span<const assets::AssetEntry> assets,
+              const Options& options) {
+  if (!gtk_init_check(nullptr, nullptr)) return RunResult{1, false, "cannot open the display"};
+  HostState state;
+  state.dispatcher = &dispatcher;
+  state.assets = assets;
+  state.options = options;
+  g_state = &state;
+  dispatcher.set_channel_factory(make_channel);
+
+  state.context = new_context();
+  WebKitWebView* view = open_window();
+  if (options.automation) {
+    state.automation_view = view;  // the driver navigates it
+  } else {
+    const std::string entry = std::string(config::kAssetOrigin) + "/" + config::kEntryPage;
+    webkit_web_view_load_uri(view, entry.c_str());
+  }
+  state.running = true;
+  gtk_main();
+  state.running = false;
+  for (auto& [v, s] : std::map(state.views)) gtk_widget_destroy(s.window);
+  for (auto* op : state.print_queue) g_object_unref(op);
+  g_object_unref(state.context);
+  RunResult result{state.exit_code, state.restart, std::nullopt};
+  g_state = nullptr;
+  return result;
+}
+
+void quit(int code) {
+  if (!g_state || !g_state->running) return;
+  g_state->exit_code = code;
+  on_ui_thread([] {
+    if (g_state && g_state->running) gtk_main_quit();
+  });
+}
+
+void restart() {
+  if (!g_state || !g_state->running) return;
+  g_state->restart = true;
+  quit(0);
+}
+
+std::optional<std::string> request_print(bridge::WebViewHandle webview) {
+  auto* view = static_cast<WebKitWebView*>(webview.native);
+  if (!g_state || !g_state->running) return "the event loop has ended";
+  if (!g_state->views.contains(view)) return "the web view is gone";
+  on_ui_thread([view] {
+    if (!g_state || !g_state->views.contains(view)) return;
+    webkit_web_view_evaluate_javascript(view, "window.print();", -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  });
+  return std::nullopt;
+}
+
+}  // namespace zelmora::platform

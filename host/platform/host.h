@@ -1,0 +1,40 @@
+// The platform layer's face to the rest of the host: no GTK or WebKit types cross it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "host/assets/asset_table.h"
+#include "host/bridge/command.h"
+#include "host/bridge/dispatcher.h"
+
+namespace zelmora::platform {
+
+struct Options {
+  bool automation = false;       // driven by WebKitWebDriver: load nothing, hand out views
+  std::string print_to_pdf_dir;  // non-empty: print silently to PDF files in this folder
+};
+
+// Reads the command line; an error text for an unknown or incomplete option.
+std::optional<std::string> parse_options(int argc, char** argv, Options& options);
+
+// Opens the window "main" on the asset origin and runs the event loop until the last window is
+// closed or quit() is called. Returns the exit code, or an error text when the platform cannot
+// start (no display).
+struct RunResult {
+  int exit_code = 0;
+  bool restart = false;
+  std::optional<std::string> error;
+};
+RunResult run(bridge::Dispatcher& dispatcher, std::span<const assets::AssetEntry> assets,
+              const Options& options);
+
+// Leave the event loop with code (user-interface thread).
+void quit(int code);
+// Leave the event loop; the caller of run() then starts the program again.
+void restart();
+// Queues "window.print()" in the web view; an error text when it is gone or the loop has ended.
+std::optional<std::string> request_print(bridge::WebViewHandle webview);
+
+}  // namespace zelmora::platform
