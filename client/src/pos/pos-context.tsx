@@ -1,0 +1,299 @@
+import {
+  createContext,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
+import { customerService } from '@/data/customer-service';
+import { menuService } from '@/data/menu-service';
+import { orderService, type Order } from '@/data/order-service';
+import { tableService } from '@/data/table-service';
+import {
+  computeBill,
+  heldAtLabel,
+  heldOrderId,
+  type Bill,
+  type CartDish,
+  type CartVariant,
+  type DiscountType,
+  type OrderType,
+  type SelectedAddon,
+  type SettlementTender,
+} from './cart';
+import {
+  cartReducer,
+  initialCartState,
+  type CartAction,
+  type CartCustomer,
+  type CartMenu,
+  type CartState,
+  type CartTable,
+} from './cart-state';
+import { loadHeldOrders, saveHeldOrders } from './held-orders';
+
+export interface POSTable extends CartTable {
+  capacity?: number;
+  area_name?: string;
+}
+
+export interface POSMenu extends CartMenu {
+  name: string;
+  type?: string;
+}
+
+export interface SettlementResult {
+  order: Order;
+  invoiceNumber: string;
+}
+
+/** The services the cart talks to; tests hand in fakes. */
+export interface POSServices {
+  orders: Pick<typeof orderService, 'createOrder' | 'recordPayment'>;
+  tables: { getTables(force?: boolean): Promise<POSTable[]> };
+  menus: { getMenus(force?: boolean): Promise<POSMenu[]> };
+  customers: {
+    lookupByPhone(phone: string): Promise<CartCustomer | null | undefined>;
+    createOrUpdateCustomer(input: { name: string; phone: string }): Promise<unknown>;
+  };
+}
+
+const defaultServices: POSServices = {
+  orders: orderService,
+  tables: tableService,
+  menus: menuService,
+  customers: customerService,
+};
+
+type POSState = CartState<POSTable, POSMenu>;
+
+export interface POSValue extends POSState, Bill {
+  setOrderType(type: OrderType): void;
+  setSelectedTable(id: number, number: string): void;
+  setGuestCount(count: number): void;
+  setCustomerName(name: string): void;
+  setCustomerPhone(phone: string): void;
+  setDeliveryAddress(address: string): void;
+  setOrderNotes(notes: string): void;
+  setDiscount(type: DiscountType, value: number): void;
+  setCustomCharge(name: string, amount: number): void;
+  setSelectedMenuId(id: number): void;
+  lookupCustomer(phone: string): Promise<CartCustomer | null>;
+  applyLoyaltyTierDiscount(): void;
+  applyLoyaltyPointsRedeem(points: number): void;
+  clearCustomerProfile(): void;
+  addToCart(
+    item: CartDish,
+    variant?: CartVariant | null,
+    addons?: SelectedAddon[] | null,
+    note?: string | null,
+  ): void;
+  updateQuantity(lineId: string, quantity: number): void;
+  updateItemNotes(lineId: string, notes: string): void;
+  removeFromCart(lineId: string): void;
+  clearCart(): void;
+  holdCurrentOrder(): boolean;
+  recallHeldOrder(id: string): void;
+  deleteHeldOrder(id: string): void;
+  sendKOT(): Promise<Order>;
+  submitOrder(): Promise<Order>;
+  settleOrder(tender: SettlementTender): Promise<SettlementResult>;
+  loadTables(): Promise<void>;
+  loadMenus(): Promise<void>;
+}
+
+const POSContext = createContext<POSValue | null>(null);
+
+export function usePOS(): POSValue {
+  const value = useContext(POSContext);
+  if (!value) throw new Error('usePOS must be used within POSProvider');
+  return value;
+}
+
+const kMinLookupLength = 4;
+
+export function POSProvider({
+  children,
+  services = defaultServices,
+}: {
+  children: ReactNode;
+  services?: POSServices;
+}) {
+  const [state, setState] = useState<POSState>(
+    () => initialCartState(loadHeldOrders()) as POSState,
+  );
+  // Operations read the latest state through this ref, so an async step never acts on a
+  // stale render's cart; every change goes through `apply`, which keeps it current.
+  const stateRef = useRef(state);
+  const servicesRef = useRef(services);
+  const savedHeld = useRef(state.heldOrders);
+
+  useEffect(() => {
+    servicesRef.current = services;
+  }, [services]);
+
+  useEffect(() => {
+    if (savedHeld.current === state.heldOrders) return;
+    savedHeld.current = state.heldOrders;
+    saveHeldOrders(state.heldOrders);
+  }, [state.heldOrders]);
+
+  const ops = useMemo(() => {
+    const apply = (action: CartAction) => {
+      stateRef.current = cartReducer(stateRef.current, action) as POSState;
+      setState(stateRef.current);
+    };
+    const set = <K extends Extract<CartAction, { type: 'set' }>['field']>(
+      field: K,
+      value: CartState[K],
+    ) => apply({ type: 'set', field, value } as CartAction);
+
+    const lookupCustomer = async (phone: string): Promise<CartCustomer | null> => {
+      set('customerPhone', phone);
+      if (phone.length < kMinLookupLength) {
+        apply({ type: 'attachProfile', profile: null });
+        return null;
+      }
+      const found = (await servicesRef.current.customers.lookupByPhone(phone)) ?? null;
+      apply({ type: 'attachProfile', profile: found });
+      return found;
+    };
+
+    const saveCustomer = async (name: string, phone: string) => {
+      if (phone.length >= kMinLookupLength) {
+        await servicesRef.current.customers.createOrUpdateCustomer({
+          name: name || 'Guest Customer',
+          phone,
+        });
+      }
+    };
+
+    const placeOrder = async (name: string, phone: string): Promise<Order> => {
+      const s = stateRef.current;
+      const bill = computeBill(s.cart, s.discountType, s.discountValue, s.chargeAmount);
+      return servicesRef.current.orders.createOrder(
+        s.cart,
+        s.orderType,
+        s.orderType === 'dine_in' ? s.selectedTableId : undefined,
+        name,
+        phone,
+        { discount: bill.discountAmount, charge: s.chargeAmount },
+      );
+    };
+
+    const sendKOT = async (): Promise<Order> => {
+      const s = stateRef.current;
+      if (s.cart.length === 0) throw new Error('Order cart is empty');
+      await saveCustomer(s.customerName, s.customerPhone);
+      const order = await placeOrder(s.customerName, s.customerPhone);
+      apply({ type: 'clear' });
+      return order;
+    };
+
+    const settleOrder = async (tender: SettlementTender): Promise<SettlementResult> => {
+      const s = stateRef.current;
+      if (s.cart.length === 0) throw new Error('Order cart is empty');
+      const phone = s.customerPhone || tender.customer_phone || '';
+      const name = s.customerName || tender.customer_name || '';
+      await saveCustomer(name, phone);
+      const order = await placeOrder(name, phone);
+      const paid = await servicesRef.current.orders.recordPayment(order.id, {
+        method: tender.method,
+        amount: tender.amount,
+        transaction_ref: tender.transaction_ref,
+        card_last4: tender.card_last4,
+        cash_tendered: tender.cash_tendered,
+        change_amount: tender.change_amount,
+      });
+      apply({ type: 'clear' });
+      return { order, invoiceNumber: paid.invoice.invoice_number };
+    };
+
+    const loadTables = async () => {
+      try {
+        const tables = await servicesRef.current.tables.getTables(false);
+        apply({ type: 'tablesLoaded', tables: Array.isArray(tables) ? tables : [] });
+      } catch (err) {
+        console.warn('Failed to load tables in POSContext:', err);
+      }
+    };
+
+    const loadMenus = async () => {
+      try {
+        const menus = await servicesRef.current.menus.getMenus(false);
+        apply({ type: 'menusLoaded', menus: Array.isArray(menus) ? menus : [] });
+      } catch (err) {
+        console.warn('Failed to load menus in POSContext:', err);
+      }
+    };
+
+    return {
+      setOrderType: (v: OrderType) => set('orderType', v),
+      setSelectedTable: (id: number, name: string) => apply({ type: 'setTable', id, name }),
+      setGuestCount: (v: number) => set('guestCount', v),
+      setCustomerName: (v: string) => set('customerName', v),
+      setCustomerPhone: (v: string) => set('customerPhone', v),
+      setDeliveryAddress: (v: string) => set('deliveryAddress', v),
+      setOrderNotes: (v: string) => set('orderNotes', v),
+      setDiscount: (discountType: DiscountType, value: number) =>
+        apply({ type: 'setDiscount', discountType, value }),
+      setCustomCharge: (name: string, amount: number) => apply({ type: 'setCharge', name, amount }),
+      setSelectedMenuId: (v: number) => set('selectedMenuId', v),
+      lookupCustomer,
+      applyLoyaltyTierDiscount: () => {
+        const pct = stateRef.current.customerProfile?.tier_discount_percent ?? 0;
+        if (pct > 0) apply({ type: 'setDiscount', discountType: 'percentage', value: pct });
+      },
+      applyLoyaltyPointsRedeem: (points: number) => {
+        const profile = stateRef.current.customerProfile;
+        if (!profile || !(points > 0)) return;
+        const value = Math.min(points, profile.loyalty_points ?? 0);
+        apply({ type: 'setDiscount', discountType: 'flat', value });
+      },
+      clearCustomerProfile: () => apply({ type: 'attachProfile', profile: null }),
+      addToCart: (
+        item: CartDish,
+        variant?: CartVariant | null,
+        addons?: SelectedAddon[] | null,
+        note?: string | null,
+      ) => apply({ type: 'add', item, variant, addons, note }),
+      updateQuantity: (id: string, quantity: number) => apply({ type: 'quantity', id, quantity }),
+      updateItemNotes: (id: string, notes: string) => apply({ type: 'notes', id, notes }),
+      removeFromCart: (id: string) => apply({ type: 'remove', id }),
+      clearCart: () => apply({ type: 'clear' }),
+      holdCurrentOrder: () => {
+        if (stateRef.current.cart.length === 0) return false;
+        const now = new Date();
+        apply({ type: 'hold', id: heldOrderId(now.getTime()), heldAt: heldAtLabel(now) });
+        return true;
+      },
+      recallHeldOrder: (id: string) => {
+        const held = stateRef.current.heldOrders.find((h) => h.id === id);
+        if (!held) return;
+        apply({ type: 'recall', id });
+        if (held.customer_phone) void lookupCustomer(held.customer_phone);
+      },
+      deleteHeldOrder: (id: string) => apply({ type: 'deleteHeld', id }),
+      sendKOT,
+      submitOrder: sendKOT,
+      settleOrder,
+      loadTables,
+      loadMenus,
+    };
+  }, []);
+
+  useEffect(() => {
+    void ops.loadTables();
+    void ops.loadMenus();
+  }, [ops]);
+
+  const bill = useMemo(
+    () => computeBill(state.cart, state.discountType, state.discountValue, state.chargeAmount),
+    [state.cart, state.discountType, state.discountValue, state.chargeAmount],
+  );
+
+  const value = useMemo<POSValue>(() => ({ ...state, ...bill, ...ops }), [state, bill, ops]);
+  return <POSContext.Provider value={value}>{children}</POSContext.Provider>;
+}

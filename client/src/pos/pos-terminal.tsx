@@ -1,0 +1,441 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import {
+  BookOpen,
+  ChevronDown,
+  Keyboard,
+  PauseCircle,
+  Printer,
+  RefreshCw,
+  Search,
+  ShoppingCart,
+  X,
+} from 'lucide-react';
+import { useRefreshThrottle } from '@/core/refresh-throttle';
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogTitle,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuTrigger,
+  Tooltip,
+  TooltipProvider,
+} from '@/ui';
+import { menuService } from '@/data/menu-service';
+import type { Order } from '@/data/order-service';
+import { unitCount } from './cart';
+import { CartPanel } from './cart-panel';
+import { CustomiseDialog, type Customisation } from './customise-dialog';
+import { hasOptions, type TerminalDish } from './dish';
+import { HeldOrdersDialog } from './held-orders-dialog';
+import { ItemTile } from './item-tile';
+import { usePOS } from './pos-context';
+import { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from './printing';
+import {
+  categoryCounts,
+  filterDishes,
+  inCategory,
+  kDietaryFilters,
+  type DietaryFilter,
+} from './terminal-filter';
+
+interface TerminalCategory {
+  id: number;
+  name: string;
+}
+
+/** The services the terminal reads the catalogue from; tests hand in a fake. */
+export interface TerminalCatalogue {
+  getCategories(menuId?: number, force?: boolean): Promise<TerminalCategory[]>;
+  getMenuItems(
+    categoryId?: number,
+    search?: string,
+    dietary?: string,
+    menuId?: number,
+    force?: boolean,
+  ): Promise<TerminalDish[]>;
+}
+
+const kKeyboardHelp =
+  'Keyboard: "/" focuses the dish search · Enter adds the only match · Escape clears the search';
+
+const kBillFormats: { id: BillFormat; label: string }[] = [
+  { id: 'thermal_58mm', label: '58mm' },
+  { id: 'thermal_80mm', label: '80mm' },
+  { id: 'a4', label: 'A4' },
+];
+
+async function fetchCatalogue(catalogue: TerminalCatalogue, menuId: number, force: boolean) {
+  const cats = await catalogue.getCategories(menuId, force);
+  const dishes = await catalogue.getMenuItems(0, '', 'all', menuId, force);
+  return { cats, dishes };
+}
+
+export default function PosTerminal({
+  onOrderPlaced,
+  catalogue = menuService,
+}: {
+  onOrderPlaced?: (order: Order) => void;
+  catalogue?: TerminalCatalogue;
+}) {
+  const pos = usePOS();
+  const { menus, selectedMenuId, setSelectedMenuId, addToCart, heldOrders } = pos;
+  const [categories, setCategories] = useState<TerminalCategory[]>([]);
+  const [items, setItems] = useState<TerminalDish[]>([]);
+  const [categoryId, setCategoryId] = useState(0);
+  const [search, setSearch] = useState('');
+  const [dietary, setDietary] = useState<DietaryFilter>('all');
+  const [loading, setLoading] = useState(true);
+  const [customising, setCustomising] = useState<TerminalDish | null>(null);
+  const [heldOpen, setHeldOpen] = useState(false);
+  const [compactOpen, setCompactOpen] = useState(false);
+  const [billFormat, setBillFormat] = useState<BillFormat>(preferredPrintFormat);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const throttle = useRefreshThrottle('menu', 300);
+
+  // Loads categories then items of the chosen menu; the caller raises the loading flag. A
+  // load superseded by a newer one (another menu chosen meanwhile) is dropped.
+  const generation = useRef(0);
+  const load = useCallback(
+    (force: boolean) => {
+      const mine = ++generation.current;
+      return fetchCatalogue(catalogue, selectedMenuId, force)
+        .then(
+          ({ cats, dishes }) => {
+            if (mine !== generation.current) return;
+            setCategories(cats);
+            setItems(dishes);
+          },
+          (err: unknown) => console.warn('Failed to load POS menu data:', err),
+        )
+        .finally(() => {
+          if (mine === generation.current) setLoading(false);
+        });
+    },
+    [catalogue, selectedMenuId],
+  );
+
+  useEffect(() => {
+    void load(false);
+  }, [load]);
+
+  // "/" anywhere outside a text field jumps to the dish search.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== '/' || e.ctrlKey || e.metaKey || e.altKey) return;
+      const target = e.target as HTMLElement | null;
+      if (target?.closest('input, textarea, select, [contenteditable="true"]')) return;
+      e.preventDefault();
+      searchRef.current?.focus();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const filtered = useMemo(() => filterDishes(items, dietary, search), [items, dietary, search]);
+  const counts = useMemo(() => categoryCounts(filtered), [filtered]);
+  const shown = useMemo(
+    () => (categoryId === 0 ? filtered : filtered.filter((i) => inCategory(i, categoryId))),
+    [filtered, categoryId],
+  );
+  const inCart = useMemo(() => {
+    const m = new Map<number, number>();
+    for (const l of pos.cart) m.set(l.menu_item_id, (m.get(l.menu_item_id) ?? 0) + l.quantity);
+    return m;
+  }, [pos.cart]);
+
+  const choose = useCallback(
+    (item: TerminalDish) => {
+      if (hasOptions(item)) setCustomising(item);
+      else addToCart(item);
+    },
+    [addToCart],
+  );
+
+  const confirmCustomised = (item: TerminalDish, c: Customisation) => {
+    const note = c.note.trim();
+    for (let i = 0; i < c.quantity; i++) {
+      addToCart(item, c.variant, c.addons.length > 0 ? c.addons : null, note || null);
+    }
+    setCustomising(null);
+  };
+
+  const placed = (order: Order) => {
+    setCompactOpen(false);
+    onOrderPlaced?.(order);
+  };
+
+  const menuLabel =
+    selectedMenuId === 0
+      ? 'All Menus'
+      : (menus.find((m) => m.id === selectedMenuId)?.name ?? 'Active Menu');
+  const pickMenu = (id: number) => {
+    if (id !== selectedMenuId) setLoading(true);
+    setSelectedMenuId(id);
+    setCategoryId(0);
+  };
+  const units = unitCount(pos.cart);
+
+  return (
+    <TooltipProvider>
+      <div className="flex h-full min-h-0 w-full gap-3">
+        <div className="flex min-w-0 flex-1 flex-col gap-2">
+          <div
+            className="flex flex-wrap items-center gap-2"
+            role="toolbar"
+            aria-label="Dish filters"
+          >
+            <DropdownMenu>
+              <DropdownMenuTrigger className="flex items-center gap-1 rounded-md border border-border bg-card px-2 py-1.5 text-sm font-medium">
+                <BookOpen className="size-4" aria-hidden />
+                {menuLabel}
+                <ChevronDown className="size-3" aria-hidden />
+              </DropdownMenuTrigger>
+              <DropdownMenuContent align="start">
+                <DropdownMenuLabel className="text-xs text-muted-foreground">
+                  Active Menu Catalog
+                </DropdownMenuLabel>
+                <DropdownMenuItem onSelect={() => pickMenu(0)}>All Menus Catalog</DropdownMenuItem>
+                {menus.map((m) => (
+                  <DropdownMenuItem
+                    key={m.id}
+                    className="justify-between"
+                    onSelect={() => pickMenu(m.id)}
+                  >
+                    {m.name}
+                    <span className="rounded bg-muted px-1 text-[10px] uppercase">{m.type}</span>
+                  </DropdownMenuItem>
+                ))}
+              </DropdownMenuContent>
+            </DropdownMenu>
+
+            <div className="relative min-w-48 flex-1">
+              <Search className="absolute top-2 left-2 size-4 text-muted-foreground" aria-hidden />
+              <input
+                ref={searchRef}
+                className="w-full rounded-md border border-border bg-background py-1.5 pr-7 pl-8 text-sm outline-none focus:ring-2 focus:ring-primary"
+                placeholder="Search dishes by name..."
+                aria-label="Search dishes by name..."
+                value={search}
+                onChange={(e) => setSearch(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === 'Escape') {
+                    e.preventDefault();
+                    setSearch('');
+                  } else if (e.key === 'Enter' && shown.length === 1) {
+                    e.preventDefault();
+                    choose(shown[0]);
+                  }
+                }}
+              />
+              {search && (
+                <button
+                  type="button"
+                  aria-label="Clear search"
+                  className="absolute top-1.5 right-1.5 rounded p-0.5 hover:bg-muted"
+                  onClick={() => setSearch('')}
+                >
+                  <X className="size-4" />
+                </button>
+              )}
+            </div>
+            <Tooltip content={kKeyboardHelp}>
+              <button type="button" aria-label={kKeyboardHelp} className="text-muted-foreground">
+                <Keyboard className="size-4" aria-hidden />
+              </button>
+            </Tooltip>
+
+            <div className="flex gap-1" role="radiogroup" aria-label="Dietary filter">
+              {kDietaryFilters.map((f) => (
+                <button
+                  key={f.id}
+                  type="button"
+                  role="radio"
+                  aria-checked={dietary === f.id}
+                  className={`rounded-full border px-2.5 py-1 text-xs ${
+                    dietary === f.id
+                      ? 'border-primary bg-primary text-primary-foreground'
+                      : 'border-border'
+                  }`}
+                  onClick={() => setDietary(f.id)}
+                >
+                  {f.label}
+                </button>
+              ))}
+            </div>
+
+            {heldOrders.length > 0 && (
+              <button
+                type="button"
+                className="flex items-center gap-1 rounded-md border border-amber-500 px-2 py-1 text-xs font-semibold text-amber-700"
+                onClick={() => setHeldOpen(true)}
+              >
+                <PauseCircle className="size-3.5" aria-hidden />
+                Held ({heldOrders.length})
+              </button>
+            )}
+
+            <label className="flex items-center gap-1 text-xs" title="Bill format">
+              <Printer className="size-3.5" aria-hidden />
+              <select
+                aria-label="Bill format"
+                className="rounded border border-border bg-background px-1 py-0.5"
+                value={billFormat}
+                onChange={(e) => {
+                  const f = e.target.value as BillFormat;
+                  setBillFormat(f);
+                  setPreferredPrintFormat(f);
+                }}
+              >
+                {kBillFormats.map((f) => (
+                  <option key={f.id} value={f.id}>
+                    {f.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+
+            <button
+              type="button"
+              className="flex items-center gap-1 rounded-md border border-border px-2 py-1 text-xs disabled:opacity-50"
+              disabled={!throttle.canRefresh || throttle.isRefreshing}
+              onClick={() =>
+                void throttle.triggerRefresh(() => {
+                  setLoading(true);
+                  return load(true);
+                })
+              }
+            >
+              <RefreshCw
+                className={`size-3.5 ${throttle.isRefreshing ? 'animate-spin' : ''}`}
+                aria-hidden
+              />
+              {throttle.canRefresh ? 'Refresh' : throttle.formattedCountdown}
+            </button>
+          </div>
+
+          <div className="flex gap-1.5 overflow-x-auto pb-1" role="tablist" aria-label="Categories">
+            <CategoryChip
+              label="All"
+              count={filtered.length}
+              active={categoryId === 0}
+              onClick={() => setCategoryId(0)}
+            />
+            {categories.map((cat) => (
+              <CategoryChip
+                key={cat.id}
+                label={cat.name}
+                count={counts.get(cat.id) ?? 0}
+                active={categoryId === cat.id}
+                onClick={() => setCategoryId(cat.id)}
+              />
+            ))}
+          </div>
+
+          <div className="min-h-0 flex-1 overflow-y-auto pb-16 lg:pb-0">
+            {loading ? (
+              <div
+                className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4"
+                aria-busy="true"
+              >
+                {Array.from({ length: 8 }, (_, i) => (
+                  <div
+                    key={i}
+                    className="h-52 animate-pulse rounded-lg bg-muted"
+                    data-testid="tile-placeholder"
+                  />
+                ))}
+              </div>
+            ) : shown.length === 0 ? (
+              <div className="py-16 text-center text-muted-foreground">
+                <div className="font-semibold">No dishes match the selected filters</div>
+                <div className="text-sm">
+                  Try selecting &quot;All&quot; dietary filter or clearing the search
+                </div>
+              </div>
+            ) : (
+              <div
+                className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4"
+                data-testid="dish-grid"
+              >
+                {shown.map((item) => (
+                  <ItemTile
+                    key={item.id}
+                    item={item}
+                    inCart={inCart.get(item.id) ?? 0}
+                    onChoose={choose}
+                  />
+                ))}
+              </div>
+            )}
+          </div>
+        </div>
+
+        <aside className="hidden w-full max-w-[390px] min-w-[320px] rounded-lg border border-border lg:flex lg:flex-col">
+          <CartPanel onOrderPlaced={placed} />
+        </aside>
+
+        {units > 0 && (
+          <button
+            type="button"
+            className="fixed right-4 bottom-4 z-40 flex items-center gap-2 rounded-full bg-primary px-4 py-3 text-sm font-bold text-primary-foreground shadow-lg lg:hidden"
+            onClick={() => setCompactOpen(true)}
+          >
+            <ShoppingCart className="size-4" aria-hidden />
+            Cart ({units} items • ₹{pos.totalAmount.toFixed(0)})
+          </button>
+        )}
+        <Dialog open={compactOpen} onOpenChange={setCompactOpen}>
+          <DialogContent className="flex h-[85vh] max-w-md flex-col gap-0 overflow-hidden p-0">
+            <DialogTitle className="sr-only">Current Order</DialogTitle>
+            <DialogDescription className="sr-only">Cart of the order being built</DialogDescription>
+            <CartPanel onOrderPlaced={placed} />
+          </DialogContent>
+        </Dialog>
+
+        <CustomiseDialog
+          item={customising}
+          onClose={() => setCustomising(null)}
+          onConfirm={confirmCustomised}
+        />
+        <HeldOrdersDialog
+          open={heldOpen}
+          onOpenChange={setHeldOpen}
+          heldOrders={heldOrders}
+          onRecall={pos.recallHeldOrder}
+          onDelete={pos.deleteHeldOrder}
+        />
+      </div>
+    </TooltipProvider>
+  );
+}
+
+function CategoryChip({
+  label,
+  count,
+  active,
+  onClick,
+}: {
+  label: string;
+  count: number;
+  active: boolean;
+  onClick(): void;
+}) {
+  return (
+    <button
+      type="button"
+      role="tab"
+      aria-selected={active}
+      className={`flex shrink-0 items-center gap-1 rounded-full border px-3 py-1 text-xs whitespace-nowrap ${
+        active ? 'border-primary bg-primary text-primary-foreground' : 'border-border bg-card'
+      } ${count === 0 ? 'opacity-50' : ''}`}
+      onClick={onClick}
+    >
+      {label}
+      <span className="rounded-full bg-black/10 px-1.5">{count}</span>
+    </button>
+  );
+}

@@ -1,0 +1,88 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { kPrintRootId, kPrintStyleId, printHtml } from './print-html';
+import { kPreferredPrintFormatKey, printBill } from './print';
+
+type HostWindow = { __ZELMORA_HOST__?: { invoke: (cmd: string) => Promise<unknown> } };
+const hostWindow = window as unknown as HostWindow;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  window.print = vi.fn();
+  localStorage.clear();
+});
+
+afterEach(() => {
+  delete hostWindow.__ZELMORA_HOST__;
+  document.body.innerHTML = '';
+  document.head.innerHTML = '';
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+async function printed(run: Promise<void>) {
+  await vi.advanceTimersByTimeAsync(120);
+  await run;
+}
+
+describe('printHtml', () => {
+  it('uses the web view print without the host and cleans up after six seconds', async () => {
+    await printed(printHtml('<p>bill</p>', 'thermal_58mm'));
+    expect(window.print).toHaveBeenCalledOnce();
+    const style = document.getElementById(kPrintStyleId)?.textContent ?? '';
+    expect(style).toContain('size: 58mm auto !important');
+    expect(style).toContain('margin: 0mm !important');
+    expect(document.getElementById(kPrintRootId)?.innerHTML).toBe('<p>bill</p>');
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(document.getElementById(kPrintRootId)).toBeNull();
+    expect(document.getElementById(kPrintStyleId)).toBeNull();
+  });
+
+  it('prints through the host, falling back when the command fails', async () => {
+    const invoke = vi.fn().mockResolvedValue(null);
+    hostWindow.__ZELMORA_HOST__ = { invoke };
+    await printed(printHtml('<p>a</p>', 'a4'));
+    expect(invoke).toHaveBeenCalledWith('print_webview');
+    expect(window.print).not.toHaveBeenCalled();
+
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    invoke.mockRejectedValueOnce('no printer');
+    await printed(printHtml('<p>b</p>', 'kot'));
+    expect(window.print).toHaveBeenCalledOnce();
+    expect(document.getElementById(kPrintStyleId)?.textContent).toContain('80mm auto');
+  });
+
+  it("an earlier print's clean-up leaves a later document in place", async () => {
+    await printed(printHtml('<p>first</p>', 'a4'));
+    await vi.advanceTimersByTimeAsync(3000);
+    await printed(printHtml('<p>second</p>', 'a4'));
+    expect(document.querySelectorAll(`#${kPrintRootId}`)).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(3000); // the first print's timer fires
+    expect(document.getElementById(kPrintRootId)?.textContent).toBe('second');
+    window.dispatchEvent(new Event('afterprint'));
+    expect(document.getElementById(kPrintRootId)).toBeNull();
+  });
+
+  it('logs a failing web view print and still resolves', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    window.print = () => {
+      throw new Error('blocked');
+    };
+    await printed(printHtml('<p>x</p>', 'a4'));
+    expect(error).toHaveBeenCalledWith('Window print error:', expect.any(Error));
+  });
+});
+
+describe('printBill format', () => {
+  const order = { order_number: 'ORD-1', items: [] };
+  it.each([
+    [null, 'zelmora-bill', '58mm auto'],
+    ['thermal_80mm', 'zelmora-bill', '80mm auto'],
+    ['a4', 'zelmora-invoice', 'A4 portrait'],
+    ['kot', 'zelmora-bill', '58mm auto'],
+  ])('stored %s prints %s on %s', async (stored, documentClass, page) => {
+    if (stored) localStorage.setItem(kPreferredPrintFormatKey, stored);
+    await printed(printBill({ order }));
+    expect(document.querySelector(`#${kPrintRootId} .${documentClass}`)).not.toBeNull();
+    expect(document.getElementById(kPrintStyleId)?.textContent).toContain(page);
+  });
+});
