@@ -1,0 +1,136 @@
+import { describe, expect, it, vi } from 'vitest';
+import { FakeApi, fail, memoryCache, ok } from '@/data/test-fakes';
+import {
+  KitchenTicketService,
+  fromServerStatus,
+  normalizeTicket,
+  toServerStatus,
+} from './kitchen-ticket-service';
+
+describe('ticket status mapping', () => {
+  it.each([
+    ['preparing', 'in_prep'],
+    ['ready', 'ready'],
+    ['new', 'new'],
+    [undefined, 'pending'],
+    ['', 'pending'],
+  ])('loads back-end %s as %s', (server, client) => {
+    expect(fromServerStatus(server)).toBe(client);
+  });
+
+  it.each([
+    ['in_prep', 'preparing'],
+    ['ready', 'ready'],
+    ['completed', 'completed'],
+    ['delivered', 'completed'],
+    ['pending', 'new'],
+    ['whatever', 'new'],
+  ])('sends client %s as %s', (client, server) => {
+    expect(toServerStatus(client)).toBe(server);
+  });
+});
+
+describe('normalizeTicket', () => {
+  it('fills the defaults a bare back-end ticket lacks', () => {
+    const t = normalizeTicket({
+      id: '17',
+      order_id: '900',
+      table_name: 'T-09',
+      items: [{ item_name: 'Dal Makhani', quantity: 0, cooking_instructions: 'No cream' }, {}],
+    });
+    expect(t).toMatchObject({
+      id: 17,
+      ticket_number: 'KKT-17',
+      order_id: 900,
+      table_number: 'T-09',
+      order_type: 'dine_in',
+      station_name: 'Main Kitchen',
+      status: 'pending',
+    });
+    expect(t.items).toEqual([
+      { id: 1, name: 'Dal Makhani', quantity: 1, notes: 'No cream' },
+      { id: 1, name: '', quantity: 1, notes: '' },
+    ]);
+    expect(Number.isNaN(Date.parse(t.created_at))).toBe(false);
+  });
+
+  it('keeps what the back end sent', () => {
+    const t = normalizeTicket({
+      id: 3,
+      ticket_number: 'KOT-000003',
+      table_number: 'T-02',
+      station_name: 'Tandoor',
+      status: 'preparing',
+      created_at: '2026-08-13T10:00:00Z',
+      items: [{ id: 5, name: 'Naan', quantity: '3', notes: 'Butter', cooking_instructions: 'x' }],
+    });
+    expect(t).toMatchObject({
+      ticket_number: 'KOT-000003',
+      table_number: 'T-02',
+      station_name: 'Tandoor',
+      status: 'in_prep',
+      created_at: '2026-08-13T10:00:00Z',
+      items: [{ id: 5, name: 'Naan', quantity: 3, notes: 'Butter' }],
+    });
+  });
+});
+
+describe('KitchenTicketService', () => {
+  const serverTicket = { id: 9, order_id: 50, status: 'new', items: [] };
+
+  it.each([
+    ['a list', [serverTicket]],
+    ['kitchen_tickets', { kitchen_tickets: [serverTicket] }],
+    ['tickets', { tickets: [serverTicket] }],
+  ])('reads the tickets from %s and caches them', async (_, data) => {
+    const api = new FakeApi().on('GET', '/v2/kitchen/tickets', ok(data));
+    const service = new KitchenTicketService(api, memoryCache());
+    expect((await service.getTickets()).map((t) => t.id)).toEqual([9]);
+    await service.getTickets();
+    expect(api.callsTo('GET')).toHaveLength(1);
+    await service.getTickets(true);
+    expect(api.callsTo('GET')).toHaveLength(2);
+  });
+
+  it('keeps the samples, then the last list, when the back end has nothing', async () => {
+    let answer = fail(500);
+    const api = new FakeApi().on('GET', '/v2/kitchen/tickets', () => answer);
+    const service = new KitchenTicketService(api, memoryCache());
+    expect((await service.getTickets()).map((t) => t.ticket_number)).toEqual([
+      'KKT-101',
+      'KKT-102',
+    ]);
+    answer = ok([serverTicket]);
+    await service.getTickets(true);
+    answer = ok([]);
+    expect((await service.getTickets(true)).map((t) => t.id)).toEqual([9]);
+  });
+
+  it('logs an unexpected error and falls back', async () => {
+    const api = new FakeApi().on('GET', '/v2/kitchen/tickets', () => {
+      throw new Error('boom');
+    });
+    const spy = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const service = new KitchenTicketService(api, memoryCache());
+    expect(await service.getTickets()).toHaveLength(2);
+    expect(spy).toHaveBeenCalledWith(
+      'Failed to fetch kitchen tickets from API, using fallback:',
+      expect.any(Error),
+    );
+    spy.mockRestore();
+  });
+
+  it('stores a status change, updates its list and drops the cached tickets', async () => {
+    const api = new FakeApi()
+      .on('GET', '/v2/kitchen/tickets', ok([serverTicket]))
+      .on('PUT', '/v2/kitchen/tickets/9/status', fail(404));
+    const service = new KitchenTicketService(api, memoryCache());
+    await service.getTickets();
+    expect(await service.updateTicketStatus(9, 'delivered')).toBe(true);
+    expect(api.callsTo('PUT')[0].body).toEqual({ status: 'completed' });
+    expect(await service.updateTicketStatus(404, 'pending')).toBe(true);
+    expect(api.callsTo('PUT')[1].body).toEqual({ status: 'new' });
+    await service.getTickets();
+    expect(api.callsTo('GET')).toHaveLength(2);
+  });
+});

@@ -1,0 +1,177 @@
+import { apiClient } from '@/core/api-client';
+import { cacheService } from '@/core/cache-service';
+import { warn, type DataApi, type DataCache } from '@/data/deps';
+import { firstUsable, isRecord, numberOr, textOr, toNumber, type Raw } from '@/data/normalize';
+
+export interface KitchenTicketItem {
+  id: number;
+  name: string;
+  quantity: number;
+  notes: string;
+}
+
+export interface KitchenTicket {
+  id: number;
+  ticket_number: string;
+  order_id: number;
+  table_number: string;
+  order_type: string;
+  station_name: string;
+  /** "pending", "in_prep" or "ready", or another status as the back end sent it. */
+  status: string;
+  items: KitchenTicketItem[];
+  created_at: string;
+}
+
+const TICKETS_KEY = 'kitchen_tickets';
+const TICKETS_TTL_SECONDS = 30;
+
+/** The back end's ticket status as the client names it. */
+export function fromServerStatus(status: unknown): string {
+  if (status === 'preparing') return 'in_prep';
+  return textOr('pending', status);
+}
+
+/** The client's ticket status as the back end names it; unknown ones restart the ticket. */
+export function toServerStatus(status: string): string {
+  switch (status) {
+    case 'in_prep':
+      return 'preparing';
+    case 'ready':
+      return 'ready';
+    case 'completed':
+    case 'delivered':
+      return 'completed';
+    default:
+      return 'new';
+  }
+}
+
+function normalizeItem(raw: unknown): KitchenTicketItem {
+  const item: Raw = isRecord(raw) ? raw : {};
+  return {
+    id: numberOr(1, item.id),
+    name: textOr('', item.item_name, item.name),
+    quantity: numberOr(1, item.quantity),
+    notes: textOr('', item.notes, item.cooking_instructions),
+  };
+}
+
+export function normalizeTicket(raw: unknown): KitchenTicket {
+  const t: Raw = isRecord(raw) ? raw : {};
+  const id = toNumber(t.id);
+  return {
+    id,
+    ticket_number: textOr(`KKT-${id}`, t.ticket_number),
+    order_id: toNumber(t.order_id),
+    table_number: textOr('', t.table_number, t.table_name),
+    order_type: textOr('dine_in', t.order_type),
+    station_name: textOr('Main Kitchen', t.station_name),
+    status: fromServerStatus(t.status),
+    items: Array.isArray(t.items) ? t.items.map(normalizeItem) : [],
+    created_at: textOr(new Date().toISOString(), t.created_at),
+  };
+}
+
+/** The list in an answer: the data when it is an array, else `kitchen_tickets`, else `tickets`. */
+function ticketList(data: unknown): unknown[] {
+  if (Array.isArray(data)) return data;
+  if (!isRecord(data)) return [];
+  const list = firstUsable(data.kitchen_tickets, data.tickets);
+  return Array.isArray(list) ? list : [];
+}
+
+function minutesBefore(start: number, minutes: number): string {
+  return new Date(start - minutes * 60_000).toISOString();
+}
+
+export function sampleTickets(start = Date.now()): KitchenTicket[] {
+  return [
+    {
+      id: 1,
+      ticket_number: 'KKT-101',
+      order_id: 1001,
+      table_number: 'T-01',
+      order_type: 'Dine-In',
+      station_name: 'Hot Kitchen & Pizza',
+      status: 'in_prep',
+      items: [
+        { id: 1, name: 'Paneer Tikka Pizza', quantity: 1, notes: 'Extra cheese, well done' },
+        { id: 2, name: 'Garlic Breadsticks', quantity: 2, notes: 'Less butter' },
+      ],
+      created_at: minutesBefore(start, 12),
+    },
+    {
+      id: 2,
+      ticket_number: 'KKT-102',
+      order_id: 1002,
+      table_number: '',
+      order_type: 'Takeaway',
+      station_name: 'Hot Kitchen',
+      status: 'pending',
+      items: [
+        { id: 1, name: 'Butter Chicken', quantity: 1, notes: '' },
+        { id: 2, name: 'Jeera Rice', quantity: 1, notes: '' },
+      ],
+      created_at: minutesBefore(start, 4),
+    },
+  ];
+}
+
+/** Kitchen order tickets of the outlet, cached briefly; falls back to its last list. */
+export class KitchenTicketService {
+  private tickets: KitchenTicket[];
+
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly cache: DataCache = cacheService,
+    start = Date.now(),
+  ) {
+    this.tickets = sampleTickets(start);
+  }
+
+  async getTickets(force = false): Promise<KitchenTicket[]> {
+    try {
+      if (!force) {
+        const cached = await this.cache.get(TICKETS_KEY, TICKETS_TTL_SECONDS * 1000);
+        if (Array.isArray(cached) && cached.length > 0) {
+          this.tickets = cached as KitchenTicket[];
+          return this.tickets;
+        }
+      }
+      const result = await this.api.get('/v2/kitchen/tickets');
+      const raw = result.success ? ticketList(result.data) : [];
+      if (raw.length > 0) {
+        this.tickets = raw.map(normalizeTicket);
+        await this.cache.set(TICKETS_KEY, this.tickets, {
+          ttlSeconds: TICKETS_TTL_SECONDS,
+          compress: true,
+        });
+        return this.tickets;
+      }
+    } catch (error) {
+      warn('Failed to fetch kitchen tickets from API, using fallback:', error);
+    }
+    return this.tickets;
+  }
+
+  /** Stores the status; always true, because the kitchen keeps working while the back end is away. */
+  async updateTicketStatus(id: number, status: string): Promise<boolean> {
+    try {
+      await this.api.put(`/v2/kitchen/tickets/${id}/status`, { status: toServerStatus(status) });
+    } catch (error) {
+      warn(`Failed to update ticket ${id} status on API:`, error);
+    }
+    const ticket = this.tickets.find((t) => t.id === id);
+    if (ticket) ticket.status = status;
+    await this.invalidateCache();
+    return true;
+  }
+
+  async invalidateCache(): Promise<void> {
+    await this.cache.invalidate('kitchen_*');
+    await this.cache.invalidate(TICKETS_KEY);
+  }
+}
+
+export const kitchenTicketService = new KitchenTicketService();
