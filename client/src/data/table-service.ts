@@ -357,6 +357,7 @@ export class TableService {
         customer_phone: fields.customer_phone,
         guest_count: guestCount,
         reservation_time: fields.reservation_time,
+        table_id: fields.table_id,
       });
       id = idFrom(result.data);
     } catch (error) {
