@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order } from '@/data/order-service';
 import type { TerminalDish } from './dish';
@@ -82,7 +83,10 @@ function fakeServices() {
 
 let pos: POSValue;
 function Probe() {
-  pos = usePOS();
+  const value = usePOS();
+  useEffect(() => {
+    pos = value;
+  });
   return null;
 }
 
