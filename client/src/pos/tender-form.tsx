@@ -45,6 +45,21 @@ export function buildTender(
   return tender;
 }
 
+/** The form's wording; each screen that collects a tender may word it its own way. */
+export interface TenderLabels {
+  heading: string;
+  upiText: string;
+  cardLast4: string;
+  cardReference: string;
+}
+
+export const kDefaultTenderLabels: TenderLabels = {
+  heading: 'Payment Tender Method',
+  upiText: 'Scan QR via GPay, PhonePe, Paytm, BHIM or any UPI App',
+  cardLast4: 'Swipe on Card Machine & Enter Last 4 Digits',
+  cardReference: 'Card Auth / Approval Code (Optional)',
+};
+
 const kInput =
   'w-full rounded-md border border-border bg-background px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-primary';
 
@@ -53,10 +68,12 @@ export function TenderForm({
   total,
   value,
   onChange,
+  labels = kDefaultTenderLabels,
 }: {
   total: number;
   value: TenderFormValue;
   onChange(next: TenderFormValue): void;
+  labels?: TenderLabels;
 }) {
   const cashRef = useRef<HTMLInputElement>(null);
   const change = changeDue(tenderedAmount(value.cashText), total);
@@ -68,8 +85,8 @@ export function TenderForm({
 
   return (
     <div className="space-y-3">
-      <div className="text-sm font-semibold">Payment Tender Method</div>
-      <div className="grid grid-cols-3 gap-2" role="radiogroup" aria-label="Payment Tender Method">
+      <div className="text-sm font-semibold">{labels.heading}</div>
+      <div className="grid grid-cols-3 gap-2" role="radiogroup" aria-label={labels.heading}>
         {kPaymentMethods.map(({ id, label, icon: Icon }) => (
           <button
             key={id}
@@ -132,7 +149,7 @@ export function TenderForm({
         <div className="space-y-2">
           <div className="flex items-center gap-3">
             <QrCode className="size-16" aria-hidden />
-            <p className="text-sm">Scan QR via GPay, PhonePe, Paytm, BHIM or any UPI App</p>
+            <p className="text-sm">{labels.upiText}</p>
           </div>
           <label className="block text-sm font-medium" htmlFor="tender-upi-ref">
             UPI Transaction UTR / Ref (Optional)
@@ -150,7 +167,7 @@ export function TenderForm({
       {value.method === 'card' && (
         <div className="space-y-2">
           <label className="block text-sm font-medium" htmlFor="tender-card-last4">
-            Swipe on Card Machine &amp; Enter Last 4 Digits
+            {labels.cardLast4}
           </label>
           <input
             id="tender-card-last4"
@@ -161,7 +178,7 @@ export function TenderForm({
             onChange={(e) => update({ cardLast4: e.target.value.slice(0, 4) })}
           />
           <label className="block text-sm font-medium" htmlFor="tender-card-ref">
-            Card Auth / Approval Code (Optional)
+            {labels.cardReference}
           </label>
           <input
             id="tender-card-ref"

@@ -1,0 +1,446 @@
+import type { ReactNode } from 'react';
+import { ArrowLeft, CreditCard, FileText, Printer, Receipt } from 'lucide-react';
+import {
+  Badge,
+  Button,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  Select,
+  SelectContent,
+  SelectItem,
+  SelectTrigger,
+  SelectValue,
+  Spinner,
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+} from '@/ui';
+import type { Customer } from '@/data/customer-service';
+import type { Order, OrderDetail } from '@/data/order-service';
+import {
+  gstHalfText,
+  isOrderPaid,
+  kOrderStatuses,
+  orderTypeText,
+  wholeRupees,
+} from './orders-filter';
+
+export interface OrderDetailViewProps {
+  record: Order;
+  detail: OrderDetail | null;
+  profile: Customer | null;
+  loading: boolean;
+  onBack(): void;
+  onStatusChange(status: string): void;
+  onSettle(): void;
+  onInvoice(): void;
+  onPrintBill(): void;
+  onPrintKot(): void;
+}
+
+const two = (x: unknown) => (Number(x) || 0).toFixed(2);
+
+function localDateTime(iso: string): string {
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime()) ? '' : `${d.toLocaleDateString()} ${d.toLocaleTimeString()}`;
+}
+
+function localTime(iso: string): string {
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime()) ? '' : d.toLocaleTimeString();
+}
+
+/** One order: action bar, header card with the status control, and three tabs. */
+export function OrderDetailView(props: OrderDetailViewProps) {
+  const { record, detail, loading, onBack } = props;
+  if (loading) {
+    return (
+      <div className="flex flex-col items-center gap-3 p-12 text-muted-foreground">
+        <Spinner />
+        Fetching Order 360 Intelligence &amp; Loyalty Profile...
+      </div>
+    );
+  }
+  const paid = isOrderPaid(detail, record);
+  const status = detail?.status ?? record.status;
+  const tableNumber = detail ? detail.table_number : record.table_number;
+
+  return (
+    <div className="space-y-4">
+      <div className="flex flex-wrap items-center gap-2">
+        <Button variant="outline" onClick={onBack}>
+          <ArrowLeft aria-hidden /> Back to Orders List
+        </Button>
+        <div className="flex-1" />
+        {!paid && (
+          <Button onClick={props.onSettle}>
+            <CreditCard aria-hidden /> Settle &amp; Pay Bill
+          </Button>
+        )}
+        <Button variant="outline" onClick={props.onPrintBill}>
+          <Printer aria-hidden /> Print 58mm Bill
+        </Button>
+        <Button variant="outline" onClick={props.onInvoice}>
+          <FileText aria-hidden /> Invoice &amp; Print (A4 / 80mm)
+        </Button>
+        <Button variant="outline" onClick={props.onPrintKot}>
+          <Receipt aria-hidden /> Print KOT Slip
+        </Button>
+      </div>
+
+      <Card>
+        <CardContent className="flex flex-wrap items-center justify-between gap-4 pt-4">
+          <div className="space-y-1">
+            <div className="flex items-center gap-2">
+              <h2 className="text-xl font-black" data-testid="detail-order-number">
+                {detail?.order_number || record.order_number}
+              </h2>
+              <Badge variant="secondary">{detail?.channel_name || 'POS Terminal'}</Badge>
+              <Badge variant={paid ? 'success' : 'warning'} data-testid="payment-badge">
+                {paid ? 'Paid & Settled' : 'Unpaid / Balance Due'}
+              </Badge>
+            </div>
+            <div className="text-sm text-muted-foreground">
+              Placed on {localDateTime(detail?.created_at ?? record.created_at)} • Channel:{' '}
+              <span className="capitalize">
+                {orderTypeText(detail?.order_type ?? record.order_type)}
+              </span>
+              {tableNumber ? ` • Table ${tableNumber}` : ''}
+            </div>
+          </div>
+          <div className="flex items-center gap-2 text-sm">
+            <span id="order-status-label">Order Status:</span>
+            <Select value={status} onValueChange={props.onStatusChange}>
+              <SelectTrigger className="w-56" aria-labelledby="order-status-label">
+                <SelectValue />
+              </SelectTrigger>
+              <SelectContent>
+                {kOrderStatuses.map(([value, label]) => (
+                  <SelectItem key={value} value={value}>
+                    {label}
+                  </SelectItem>
+                ))}
+              </SelectContent>
+            </Select>
+          </div>
+        </CardContent>
+      </Card>
+
+      <Tabs defaultValue="items">
+        <TabsList>
+          <TabsTrigger value="items">Order Items &amp; KOT</TabsTrigger>
+          <TabsTrigger value="crm">Customer &amp; Loyalty CRM</TabsTrigger>
+          <TabsTrigger value="financials">Financials, Invoices &amp; Payments</TabsTrigger>
+        </TabsList>
+        <TabsContent value="items">
+          <ItemsTab record={record} detail={detail} />
+        </TabsContent>
+        <TabsContent value="crm">
+          <CustomerTab record={record} detail={detail} profile={props.profile} />
+        </TabsContent>
+        <TabsContent value="financials">
+          <FinancialsTab
+            record={record}
+            detail={detail}
+            paid={paid}
+            onSettle={props.onSettle}
+            onInvoice={props.onInvoice}
+          />
+        </TabsContent>
+      </Tabs>
+    </div>
+  );
+}
+
+function Row({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex justify-between gap-3 text-sm">
+      <span className="text-muted-foreground">{label}</span>
+      <span className="text-right font-semibold">{children}</span>
+    </div>
+  );
+}
+
+interface ItemLine {
+  name: string;
+  variant?: string;
+  addons: { name: string; price: number }[];
+  notes?: string;
+  unit: unknown;
+  quantity: number;
+  total: unknown;
+  status: string;
+}
+
+function addonsOf(raw: unknown[]): { name: string; price: number }[] {
+  return raw.flatMap((a) => {
+    if (!a || typeof a !== 'object') return [];
+    const { name, price } = a as { name?: unknown; price?: unknown };
+    return [{ name: String(name ?? ''), price: Number(price) || 0 }];
+  });
+}
+
+function itemLines(record: Order, detail: OrderDetail | null): ItemLine[] {
+  if (detail) {
+    return detail.items.map((i) => ({
+      name: i.item_name,
+      variant: i.variant_name,
+      addons: addonsOf(i.addons ?? []),
+      notes: i.notes,
+      unit: i.unit_price,
+      quantity: i.quantity,
+      total: i.total_price,
+      status: i.status || 'pending',
+    }));
+  }
+  return (record.items ?? []).map((i) => ({
+    name: i.item_name,
+    addons: [],
+    unit: i.unit_price,
+    quantity: i.quantity,
+    total: i.total_price,
+    status: 'pending',
+  }));
+}
+
+function ItemsTab({ record, detail }: { record: Order; detail: OrderDetail | null }) {
+  const lines = itemLines(record, detail);
+  const ticket = detail?.kitchen_tickets?.[0];
+  const address = detail?.delivery?.delivery_address;
+  return (
+    <div className="grid gap-4 lg:grid-cols-3">
+      <Card className="lg:col-span-2">
+        <CardHeader className="flex-row items-center justify-between">
+          <CardTitle>Ordered Dishes &amp; Variations</CardTitle>
+          <Badge variant="outline">{lines.length} Items</Badge>
+        </CardHeader>
+        <CardContent>
+          <table className="w-full text-sm">
+            <thead>
+              <tr className="border-b border-border text-left text-xs text-muted-foreground">
+                <th className="py-1">Dish Item</th>
+                <th className="text-right">Rate</th>
+                <th className="text-center">Qty</th>
+                <th className="text-right">Total</th>
+                <th className="text-right">Status</th>
+              </tr>
+            </thead>
+            <tbody>
+              {lines.map((line, i) => (
+                <tr key={i} className="border-b border-border align-top">
+                  <td className="py-1">
+                    <div className="font-semibold">{line.name}</div>
+                    {line.variant && <div className="text-xs">Portion: {line.variant}</div>}
+                    {line.addons.map((a, j) => (
+                      <div key={j} className="text-xs">
+                        +{a.name} (₹{a.price})
+                      </div>
+                    ))}
+                    {line.notes && <div className="text-xs italic">Note: {line.notes}</div>}
+                  </td>
+                  <td className="text-right">₹{String(line.unit)}</td>
+                  <td className="text-center">x{line.quantity}</td>
+                  <td className="text-right">₹{String(line.total)}</td>
+                  <td className="text-right capitalize">{line.status}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </CardContent>
+      </Card>
+
+      <div className="space-y-4">
+        <Card>
+          <CardHeader>
+            <CardTitle>Kitchen Ticket (KOT)</CardTitle>
+          </CardHeader>
+          <CardContent className="space-y-1">
+            <div className="font-mono font-bold">{ticket?.ticket_number || `KOT-${record.id}`}</div>
+            <Row label="Assigned Station:">{ticket?.station_name || 'Main Kitchen'}</Row>
+            <Row label="Preparation Status:">
+              {detail?.status === 'completed' ? 'Delivered' : 'In Preparation'}
+            </Row>
+            <div className="pt-2 text-sm text-muted-foreground">Items on Ticket:</div>
+            {lines.map((line, i) => (
+              <div key={i} className="flex justify-between text-sm">
+                <span>• {line.name}</span>
+                <span>Qty: {line.quantity}</span>
+              </div>
+            ))}
+          </CardContent>
+        </Card>
+        {(detail?.order_type ?? record.order_type) === 'delivery' && (
+          <Card>
+            <CardHeader>
+              <CardTitle>Delivery Dispatch</CardTitle>
+            </CardHeader>
+            <CardContent className="text-sm">
+              Address:{' '}
+              {typeof address === 'string' && address ? address : 'Standard Customer Street'}
+            </CardContent>
+          </Card>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function CustomerTab({
+  record,
+  detail,
+  profile,
+}: {
+  record: Order;
+  detail: OrderDetail | null;
+  profile: Customer | null;
+}) {
+  const name = profile?.name || detail?.customer_name || record.customer_name || 'Walk-in Guest';
+  const phone = profile?.phone || detail?.customer_phone || record.customer_phone || 'Not Recorded';
+  const spend = profile?.lifetime_spend ?? detail?.grand_total ?? 0;
+  const allergens = profile?.allergens ?? [];
+  const tags = profile?.tags?.length ? profile.tags : ['Regular Diner'];
+  return (
+    <div className="grid gap-4 lg:grid-cols-3">
+      <Card>
+        <CardHeader>
+          <CardTitle>Customer Profile</CardTitle>
+        </CardHeader>
+        <CardContent className="space-y-1">
+          <Row label="Full Name">{name}</Row>
+          <Row label="Phone Number">{phone}</Row>
+          {profile?.email && <Row label="Email">{profile.email}</Row>}
+          <Row label="Total Orders:">{profile?.total_orders ?? 1} Orders</Row>
+          <Row label="Lifetime Spend:">{wholeRupees(Number(spend) || 0)}</Row>
+        </CardContent>
+      </Card>
+      <Card>
+        <CardHeader>
+          <CardTitle>Loyalty Program</CardTitle>
+        </CardHeader>
+        <CardContent className="space-y-1">
+          <Badge variant="module">{profile?.tier_name || 'Silver'} Tier</Badge>
+          <div className="text-2xl font-black">{profile?.loyalty_points ?? 120} Points</div>
+          <div className="text-sm">Monetary Value: ₹{profile?.points_monetary_value ?? 120}</div>
+          <Row label="Tier Benefit:">{profile?.tier_discount_percent ?? 5}% Auto-Discount</Row>
+          <Row label="Status:">Active Member</Row>
+        </CardContent>
+      </Card>
+      <Card>
+        <CardHeader>
+          <CardTitle>Allergen &amp; VIP Tags</CardTitle>
+        </CardHeader>
+        <CardContent className="space-y-2">
+          <div className="text-sm text-muted-foreground">Allergen Flags</div>
+          {allergens.length > 0 ? (
+            <div className="flex flex-wrap gap-1">
+              {allergens.map((a) => (
+                <Badge key={a} variant="destructive">
+                  ⚠️ {a}
+                </Badge>
+              ))}
+            </div>
+          ) : (
+            <div className="text-sm">No known allergen flags recorded.</div>
+          )}
+          <div className="text-sm text-muted-foreground">Customer Tags</div>
+          <div className="flex flex-wrap gap-1">
+            {tags.map((t) => (
+              <Badge key={t} variant="secondary">
+                {t}
+              </Badge>
+            ))}
+          </div>
+        </CardContent>
+      </Card>
+    </div>
+  );
+}
+
+function FinancialsTab({
+  record,
+  detail,
+  paid,
+  onSettle,
+  onInvoice,
+}: {
+  record: Order;
+  detail: OrderDetail | null;
+  paid: boolean;
+  onSettle(): void;
+  onInvoice(): void;
+}) {
+  const discount = detail?.discount_total ?? record.discount_amount;
+  const tax = detail?.tax_total ?? record.tax_amount;
+  const grand = detail?.grand_total ?? record.total_amount;
+  return (
+    <div className="grid gap-4 lg:grid-cols-3">
+      <Card>
+        <CardHeader>
+          <CardTitle>Bill Financial Summary</CardTitle>
+        </CardHeader>
+        <CardContent className="space-y-1">
+          <Row label="Subtotal:">₹{two(detail?.subtotal ?? record.subtotal)}</Row>
+          {discount > 0 && <Row label="Discount Total:">-₹{two(discount)}</Row>}
+          <Row label="CGST (2.5%):">₹{gstHalfText(tax)}</Row>
+          <Row label="SGST (2.5%):">₹{gstHalfText(tax)}</Row>
+          <Row label="Grand Total:">₹{two(grand)}</Row>
+        </CardContent>
+      </Card>
+      <Card>
+        <CardHeader className="flex-row items-center justify-between">
+          <CardTitle>Issued Invoices</CardTitle>
+          <Button size="sm" variant="outline" onClick={onInvoice}>
+            View Full
+          </Button>
+        </CardHeader>
+        <CardContent className="space-y-2">
+          {(detail?.invoices ?? []).map((inv, i) => (
+            <div key={`${inv.id}-${i}`} className="rounded-md border border-border p-2 text-sm">
+              <div className="flex justify-between font-semibold">
+                <span>{inv.invoice_number}</span>
+                <span>₹{two(inv.grand_total)}</span>
+              </div>
+              <div className="flex justify-between text-xs text-muted-foreground">
+                <span>{localDateTime(inv.invoice_date)}</span>
+                <Badge variant={inv.status === 'paid' ? 'success' : 'warning'}>{inv.status}</Badge>
+              </div>
+            </div>
+          ))}
+        </CardContent>
+      </Card>
+      <Card>
+        <CardHeader className="flex-row items-center justify-between">
+          <CardTitle>Payment Ledger</CardTitle>
+          {!paid && (
+            <Button size="sm" onClick={onSettle}>
+              + Settle
+            </Button>
+          )}
+        </CardHeader>
+        <CardContent className="space-y-2">
+          {(detail?.payments ?? []).length === 0 && (
+            <div className="text-sm text-muted-foreground">No payment recorded yet.</div>
+          )}
+          {(detail?.payments ?? []).map((p, i) => (
+            <div key={`${p.id}-${i}`} className="rounded-md border border-border p-2 text-sm">
+              <div className="flex justify-between font-semibold">
+                <span className="uppercase">{p.method}</span>
+                <span>₹{two(p.amount)}</span>
+              </div>
+              <div className="flex justify-between text-xs text-muted-foreground">
+                <span>Ref: {p.transaction_reference || 'N/A'}</span>
+                <span>{localTime(p.created_at)}</span>
+              </div>
+              {(Number(p.change_amount) || 0) > 0 && (
+                <div className="text-xs">Change Returned: ₹{two(p.change_amount)}</div>
+              )}
+            </div>
+          ))}
+        </CardContent>
+      </Card>
+    </div>
+  );
+}
