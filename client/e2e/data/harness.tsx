@@ -1,0 +1,18 @@
+// Loads the real data services into a page for the end-to-end tests and renders the outbox
+// indicator; the tests drive the services through `window.zm`.
+import './harness-config';
+import { createRoot } from 'react-dom/client';
+import { apiClient } from '@/core/api-client';
+import { customerService } from '@/data/customer-service';
+import { menuService } from '@/data/menu-service';
+import { outbox } from '@/data/outbox';
+import { OutboxIndicator } from '@/data/outbox-indicator';
+import { orderService } from '@/data/order-service';
+import { tableService } from '@/data/table-service';
+import '@/index.css';
+
+const harness = { apiClient, orderService, tableService, menuService, customerService, outbox };
+export type Harness = typeof harness;
+
+Object.assign(window, { zm: harness });
+createRoot(document.getElementById('root')!).render(<OutboxIndicator />);

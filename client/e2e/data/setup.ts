@@ -1,0 +1,191 @@
+// Shared pieces of the data-service end-to-end tests: the real zelmora-server on a temporary
+// SQLite file, a Vite server that serves the harness page with the real services, and Chromium.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createConnection, createServer as createNetServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { createServer, type ViteDevServer } from 'vite';
+
+const clientRoot = fileURLToPath(new URL('../..', import.meta.url));
+const buildDir = process.env.ZELMORA_BUILD ?? resolve(clientRoot, '../build');
+export const serverBinary = join(buildDir, 'server/zelmora-server');
+
+export function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const probe = createNetServer();
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address() as { port: number };
+      probe.close(() => done(port));
+    });
+  });
+}
+
+function canConnect(port: number): Promise<boolean> {
+  return new Promise((done) => {
+    const socket = createConnection({ port, host: '127.0.0.1' });
+    socket.once('connect', () => {
+      socket.destroy();
+      done(true);
+    });
+    socket.once('error', () => done(false));
+  });
+}
+
+export interface Session {
+  baseUrl: string;
+  token: string;
+  businessId: number;
+  locationId: number;
+}
+
+/** One back end on a temporary database that can be stopped and started again on its port. */
+export class BackEnd {
+  readonly dir = mkdtempSync(join(tmpdir(), 'zelmora-data-e2e-'));
+  readonly db = `sqlite:${join(this.dir, 'zelmora.db')}`;
+  private process: ChildProcess | null = null;
+  private readonly password = 'e2e-password-1234';
+  readonly email = 'admin@demo.test';
+
+  constructor(
+    readonly port: number,
+    private readonly origin: string,
+  ) {}
+
+  get baseUrl(): string {
+    return `http://127.0.0.1:${this.port}`;
+  }
+
+  prepare(): void {
+    const passwordFile = join(this.dir, 'password');
+    writeFileSync(passwordFile, `${this.password}\n`);
+    const run = (args: string[]) => {
+      const result = spawnSync(serverBinary, args, { encoding: 'utf8', timeout: 30_000 });
+      if (result.status !== 0) {
+        throw new Error(`zelmora-server ${args[0]} failed: ${result.stderr || result.error}`);
+      }
+    };
+    run([
+      'init',
+      '--db',
+      this.db,
+      '--workspace',
+      'demo',
+      '--business-name',
+      'Demo Bistro',
+      '--admin-email',
+      this.email,
+      '--admin-password-file',
+      passwordFile,
+    ]);
+    run(['seed-demo', '--db', this.db, '--workspace', 'demo']);
+  }
+
+  async start(): Promise<void> {
+    const args = ['serve', '--listen', `127.0.0.1:${this.port}`, '--db', this.db, '--quiet'];
+    this.process = spawn(serverBinary, [...args, '--allow-origin', this.origin], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    for (let i = 0; i < 200; i++) {
+      if (await canConnect(this.port)) return;
+      if (this.process.exitCode !== null) break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('zelmora-server did not start');
+  }
+
+  async stop(): Promise<void> {
+    const child = this.process;
+    this.process = null;
+    if (!child || child.exitCode !== null) return;
+    const exited = new Promise((r) => child.once('exit', r));
+    child.kill('SIGTERM');
+    await exited;
+  }
+
+  async login(): Promise<Session> {
+    const answer = await this.request('POST', '/v2/auth/login', {
+      email: this.email,
+      password: this.password,
+    });
+    const data = answer.data as {
+      access_token: string;
+      business: { id: number };
+      locations: { id: number }[];
+    };
+    return {
+      baseUrl: this.baseUrl,
+      token: data.access_token,
+      businessId: data.business.id,
+      locationId: data.locations[0].id,
+    };
+  }
+
+  /** A request from outside the browser, to check what the back end holds. */
+  async request(method: string, path: string, body?: unknown, session?: Session) {
+    const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+    if (session) {
+      headers.Authorization = `Bearer ${session.token}`;
+      headers['X-Business-ID'] = String(session.businessId);
+      headers['X-Location-ID'] = String(session.locationId);
+    }
+    const response = await fetch(this.baseUrl + path, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await response.json()) as { data?: unknown; message?: string };
+    if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${json.message}`);
+    return json;
+  }
+
+  async dispose(): Promise<void> {
+    await this.stop();
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+/** Vite serving the harness page (the real services, compiled on the fly). */
+export async function startHarness(port: number): Promise<ViteDevServer> {
+  const server = await createServer({
+    root: clientRoot,
+    configFile: join(clientRoot, 'vite.config.ts'),
+    logLevel: 'error',
+    server: { port, strictPort: true, host: '127.0.0.1', hmr: false },
+  });
+  await server.listen();
+  return server;
+}
+
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}
+
+/** Opens the harness logged in to `session`; the configuration survives reloads. */
+export async function openHarness(page: Page, origin: string, session: Session): Promise<void> {
+  await page.goto(`${origin}/e2e/data/harness.html`);
+  await page.evaluate((config) => {
+    localStorage.setItem('e2e_api_config', JSON.stringify(config));
+  }, session);
+  await restartClient(page);
+}
+
+/** Reloads the page: every service starts again from what the browser has stored. */
+export async function restartClient(page: Page): Promise<void> {
+  await page.reload();
+  await page.waitForFunction(() => 'zm' in window);
+}
