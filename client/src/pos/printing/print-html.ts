@@ -1,3 +1,4 @@
+import { invokeCommand } from '@/bridge/invoke';
 import { isInsideHost } from '@/core/host';
 import type { PrintFormat } from './documents';
 
@@ -39,13 +40,6 @@ export function printStyleSheet(format: PrintFormat | string): string {
   ${root} { ${important({ display: 'block', visibility: 'visible', position: 'static', left: '0', top: '0', width: '100%', margin: '0', padding: '0', background: '#fff', color: '#000' })} }
   ${root} * { ${important({ visibility: 'visible' })} }
 }`;
-}
-
-// Stand-in for the shared command wrapper until it lands in the bridge layer.
-function invokeCommand(cmd: string): Promise<unknown> {
-  const host = (window as unknown as { __ZELMORA_HOST__?: { invoke(c: string): Promise<unknown> } })
-    .__ZELMORA_HOST__;
-  return host ? host.invoke(cmd) : Promise.reject('Host bridge unavailable');
 }
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));

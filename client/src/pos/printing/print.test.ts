@@ -41,7 +41,7 @@ describe('printHtml', () => {
     const invoke = vi.fn().mockResolvedValue(null);
     hostWindow.__ZELMORA_HOST__ = { invoke };
     await printed(printHtml('<p>a</p>', 'a4'));
-    expect(invoke).toHaveBeenCalledWith('print_webview');
+    expect(invoke.mock.calls[0][0]).toBe('print_webview');
     expect(window.print).not.toHaveBeenCalled();
 
     vi.spyOn(console, 'warn').mockImplementation(() => {});
