@@ -1,7 +1,7 @@
-import type { InputHTMLAttributes, LabelHTMLAttributes, ReactNode } from 'react';
+import type { ComponentProps, LabelHTMLAttributes, ReactNode } from 'react';
 import { cn } from './cn';
 
-export interface InputProps extends InputHTMLAttributes<HTMLInputElement> {
+export interface InputProps extends ComponentProps<'input'> {
   /** Icon shown inside the field at the start. */
   icon?: ReactNode;
 }
