@@ -29,6 +29,7 @@ describe('normalizeOrder', () => {
       { id: 77, status: 'placed', tax_total: '52.50' },
       { status: 'pending', tax_amount: 52.5, order_number: 'ORD-77' },
     ],
+    ['preparing reads as cooking', { id: 5, status: 'preparing' }, { status: 'cooking' }],
     ['table 7 without label', { id: 1, table_id: 7 }, { table_number: 'T-07' }],
     ['table 12 without label', { id: 1, table_id: 12 }, { table_number: 'T-12' }],
     [

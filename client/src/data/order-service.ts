@@ -46,6 +46,13 @@ function toServerStatus(status: string): string {
   return status;
 }
 
+/** The back end's word → the client's ("preparing" is "cooking", "placed" is "pending"). */
+function fromServerStatus(status: string): string {
+  if (status === 'preparing') return 'cooking';
+  if (status === 'placed') return 'pending';
+  return status;
+}
+
 /** 1 cash, 2 UPI, 3 anything else (card). */
 function paymentMethodId(method: string): number {
   if (method === 'cash') return 1;
@@ -90,7 +97,7 @@ export function normalizeOrder(raw: unknown): Order {
   let items: OrderItem[] = [];
   if (Array.isArray(o.items)) items = o.items.map(normalizeItem);
   else if (!isMissing(o.items_json)) items = JSON.parse(String(o.items_json)) as OrderItem[];
-  const status = isMissing(o.status) || o.status === 'placed' ? 'pending' : String(o.status);
+  const status = isMissing(o.status) ? 'pending' : fromServerStatus(String(o.status));
   const order: Order = {
     id,
     business_id: numberOr(1, o.business_id),
@@ -119,7 +126,7 @@ export function normalizeOrder(raw: unknown): Order {
 function serverDetail(o: Raw, data: Raw, localInvoices?: Invoice[], localPayments?: Payment[]) {
   const id = o.id as number;
   const orderType = o.order_type as string;
-  const status = o.status as string;
+  const status = isMissing(o.status) ? (o.status as string) : fromServerStatus(String(o.status));
   const createdAt = o.created_at as string;
   const subtotal = toNumber(o.subtotal);
   const taxTotal = toNumber(o.tax_total);
@@ -682,12 +689,6 @@ export class OrderService {
     map.delete(from);
     map.set(to, [...moved, ...(map.get(to) ?? [])]);
   }
-}
-
-function fromServerStatus(status: string): string {
-  if (status === 'preparing') return 'cooking';
-  if (status === 'placed') return 'pending';
-  return status;
 }
 
 export const orderService = new OrderService(withOutboxNudge(apiClient, sharedOutbox));
