@@ -1,4 +1,5 @@
-// The "http" command family: HTTP requests sent from the native side.
+// The "http" command family: HTTP requests sent from the native side, with the response body
+// streamed to the page in chunks and cancellation of both.
 #pragma once
 
 #include "host/bridge/command.h"
