@@ -202,7 +202,7 @@ export class Outbox {
 
     if (result.success) {
       const serverId = this.adoptId(entry, result.data);
-      this.state = { ...this.state, pending: this.state.pending.slice(1) };
+      this.state = { ...this.state, pending: this.without(entry.key) };
       this.pruneIdMap();
       await this.persist();
       for (const handler of this.acceptHandlers) handler(entry, result.data, serverId);
@@ -220,7 +220,7 @@ export class Outbox {
       };
       this.state = {
         ...this.state,
-        pending: this.state.pending.slice(1),
+        pending: this.without(entry.key),
         refused: [...this.state.refused, refused],
       };
       await this.persist();
@@ -229,10 +229,16 @@ export class Outbox {
     }
     this.state = {
       ...this.state,
-      pending: [{ ...entry, attempts: entry.attempts + 1 }, ...this.state.pending.slice(1)],
+      pending: this.state.pending.map((e) =>
+        e.key === entry.key ? { ...e, attempts: e.attempts + 1 } : e,
+      ),
     };
     await this.persist();
     return false;
+  }
+
+  private without(key: string): OutboxEntry[] {
+    return this.state.pending.filter((e) => e.key !== key);
   }
 
   private adoptId(entry: OutboxEntry, data: unknown): number | undefined {
