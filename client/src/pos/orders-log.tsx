@@ -278,7 +278,13 @@ export function OrdersLog({
       </div>
 
       <Card>
-        <table className="w-full text-sm" aria-label="Orders">
+        {/* data-query names the search the rows were filtered by; it lags the field while typing. */}
+        <table
+          className="w-full text-sm"
+          aria-label="Orders"
+          aria-busy={search !== deferredSearch}
+          data-query={deferredSearch}
+        >
           <thead>
             <tr className="border-b border-border text-left text-xs text-muted-foreground uppercase">
               <th className="p-3">Order ID</th>
