@@ -9,6 +9,7 @@ export * from './dropdown-menu';
 export * from './empty-state';
 export * from './input';
 export * from './list';
+export * from './pager';
 export * from './select';
 export * from './separator';
 export * from './sheet';
