@@ -5,8 +5,6 @@ import type { PageRegistry } from '../core/page-registry';
  * Screens by page id (or by module id for a module with one screen for all its pages).
  * Every entry is lazy so that each screen loads as its own chunk, e.g.
  *   pos_terminal: lazy(() => import('../pos/terminal-page')),
-  floor_map: lazy(() => import('../floor_kitchen/floor-page')),
-  kitchen_kds: lazy(() => import('../floor_kitchen/kitchen-display')),
  */
 export const pages: PageRegistry = {
   dashboard: lazy(() => import('../pos/dashboard')),
