@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { OrderService, type OrderLineInput } from './order-service';
-import { Outbox } from './outbox';
+import { Outbox, withOutboxNudge } from './outbox';
 import {
   LocalStorageOutboxStore,
   MemoryOutboxStore,
@@ -139,6 +139,28 @@ describe('outbox', () => {
     });
     await outbox.flush();
     expect(outbox[where as 'pending' | 'refused']).toHaveLength(1);
+  });
+
+  it('sends the queue after any successful request of a data service', async () => {
+    let up = false;
+    const api = new FakeApi()
+      .on('POST', '/v2/orders/1/cancel', () => (up ? ok({}) : offline))
+      .on('GET', '/v2/tables', () => (up ? ok([]) : offline));
+    const outbox = new Outbox(api, new MemoryOutboxStore());
+    const nudged = withOutboxNudge(api, outbox);
+    await outbox.enqueue({
+      kind: 'cancel',
+      method: 'POST',
+      path: '/v2/orders/1/cancel',
+      body: null,
+      label: 'x',
+    });
+    await nudged.get('/v2/tables');
+    expect(api.callsTo('POST')).toHaveLength(0);
+    up = true;
+    await nudged.get('/v2/tables');
+    await vi.waitFor(() => expect(outbox.pending).toHaveLength(0));
+    expect(api.callsTo('POST')).toHaveLength(1);
   });
 
   it('resends with the same key and the tenant headers of the time of the write', async () => {
