@@ -26,9 +26,11 @@ export default function OutletSwitcher({
       <SelectTrigger aria-label="Select Outlet Location" className="bg-sidebar">
         <span className="flex min-w-0 items-center gap-2">
           <MapPin className="size-4 shrink-0 opacity-70" aria-hidden />
-          <SelectValue placeholder="Select location">
-            {selected?.name ?? 'Select Outlet'}
-          </SelectValue>
+          {selected ? (
+            <SelectValue placeholder="Select location">{selected.name}</SelectValue>
+          ) : (
+            <span className="truncate">Select Outlet</span>
+          )}
         </span>
       </SelectTrigger>
       <SelectContent>
