@@ -1,13 +1,14 @@
-// Minimal stand-in for the secret store command wrappers.
-type HostBridge = { invoke: (cmd: string, args?: unknown) => Promise<unknown> };
+// Secrets the host keeps outside web storage (the system keyring, else a private file).
+import { invokeCommand } from './invoke';
 
-function invoke(cmd: string, args?: unknown): Promise<unknown> {
-  const host = (window as unknown as { __ZELMORA_HOST__?: HostBridge }).__ZELMORA_HOST__;
-  return host ? host.invoke(cmd, args) : Promise.reject('Host bridge unavailable');
+export async function getSecret(key: string): Promise<string | null> {
+  return (await invokeCommand<string | null | undefined>('plugin:secrets|get', { key })) ?? null;
 }
 
-export const getSecret = async (key: string): Promise<string | null> =>
-  ((await invoke('plugin:secrets|get', { key })) as string | null) ?? null;
-export const setSecret = (key: string, value: string) =>
-  invoke('plugin:secrets|set', { key, value });
-export const deleteSecret = (key: string) => invoke('plugin:secrets|delete', { key });
+export async function setSecret(key: string, value: string): Promise<void> {
+  await invokeCommand('plugin:secrets|set', { key, value });
+}
+
+export async function deleteSecret(key: string): Promise<void> {
+  await invokeCommand('plugin:secrets|delete', { key });
+}
