@@ -360,6 +360,7 @@ export default function PosTerminal({
               <div
                 className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4"
                 data-testid="dish-grid"
+                data-query={search}
               >
                 {shown.map((item) => (
                   <ItemTile
