@@ -1,20 +1,7 @@
 import { useState } from 'react';
 import type { DiningTable } from '@/data/table-service';
-import {
-  Button,
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-  Label,
-  Select,
-  SelectContent,
-  SelectItem,
-  SelectTrigger,
-  SelectValue,
-} from '@/ui';
+import { Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui';
+import { FormDialog, GuestFields } from './form-dialog';
 import { LabeledInput } from './labeled-input';
 import { bookingTime, parseGuestCount, PLACEHOLDER_PHONE, tableChoiceLabel } from './floor-model';
 
@@ -84,77 +71,59 @@ export function BookingDialog({
   }
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent>
-        <DialogHeader>
-          <DialogTitle>Book Table Reservation</DialogTitle>
-          <DialogDescription>Reserve table for guest with date and party size</DialogDescription>
-        </DialogHeader>
-        <div className="grid gap-3">
-          <LabeledInput
-            id="booking-name"
-            label="Customer Name"
-            placeholder="Rahul Sharma"
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-          <LabeledInput
-            id="booking-phone"
-            label="Phone"
-            placeholder="+91 98765 43210"
-            value={phone}
-            onChange={(e) => setPhone(e.target.value)}
-          />
-          <div className="grid grid-cols-2 gap-3">
-            <LabeledInput
-              id="booking-guests"
-              label="Guest Count"
-              type="number"
-              min={1}
-              value={guests}
-              onChange={(e) => setGuests(e.target.value)}
-            />
-            <LabeledInput
-              id="booking-time"
-              label="Date & Time"
-              type="datetime-local"
-              value={when}
-              onChange={(e) => setWhen(e.target.value)}
-            />
-          </div>
-          <p className="-mt-1 text-xs text-muted-foreground">
-            Leave the date and time empty to book for now.
-          </p>
-          <div className="grid gap-1.5">
-            <Label htmlFor="booking-table">Assigned Table</Label>
-            <Select value={table ? String(table.id) : undefined} onValueChange={setTableId}>
-              <SelectTrigger id="booking-table">
-                <SelectValue placeholder="No tables" />
-              </SelectTrigger>
-              <SelectContent>
-                {tables.map((t) => (
-                  <SelectItem key={t.id} value={String(t.id)}>
-                    {tableChoiceLabel(t)}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
-          </div>
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
-        </div>
-        <DialogFooter>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button onClick={() => void save()} disabled={saving}>
-            Save Reservation
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Book Table Reservation"
+      description="Reserve table for guest with date and party size"
+      submitLabel="Save Reservation"
+      onSubmit={() => void save()}
+      busy={saving}
+      error={error}
+    >
+      <GuestFields
+        idPrefix="booking"
+        name={name}
+        phone={phone}
+        namePlaceholder="Rahul Sharma"
+        onName={setName}
+        onPhone={setPhone}
+      />
+      <div className="grid grid-cols-2 gap-3">
+        <LabeledInput
+          id="booking-guests"
+          label="Guest Count"
+          type="number"
+          min={1}
+          value={guests}
+          onChange={(e) => setGuests(e.target.value)}
+        />
+        <LabeledInput
+          id="booking-time"
+          label="Date & Time"
+          type="datetime-local"
+          value={when}
+          onChange={(e) => setWhen(e.target.value)}
+        />
+      </div>
+      <p className="-mt-1 text-xs text-muted-foreground">
+        Leave the date and time empty to book for now.
+      </p>
+      <div className="grid gap-1.5">
+        <Label htmlFor="booking-table">Assigned Table</Label>
+        <Select value={table ? String(table.id) : undefined} onValueChange={setTableId}>
+          <SelectTrigger id="booking-table">
+            <SelectValue placeholder="No tables" />
+          </SelectTrigger>
+          <SelectContent>
+            {tables.map((t) => (
+              <SelectItem key={t.id} value={String(t.id)}>
+                {tableChoiceLabel(t)}
+              </SelectItem>
+            ))}
+          </SelectContent>
+        </Select>
+      </div>
+    </FormDialog>
   );
 }

@@ -1,13 +1,5 @@
 import { useState } from 'react';
-import {
-  Button,
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from '@/ui';
+import { FormDialog, GuestFields } from './form-dialog';
 import { LabeledInput } from './labeled-input';
 import { parseGuestCount } from './floor-model';
 
@@ -63,60 +55,42 @@ export function WaitlistDialog({
   }
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent>
-        <DialogHeader>
-          <DialogTitle>Add Walk-in to Waitlist</DialogTitle>
-          <DialogDescription>Queue a walk-in party until a table frees up</DialogDescription>
-        </DialogHeader>
-        <div className="grid gap-3">
-          <LabeledInput
-            id="waitlist-name"
-            label="Customer Name"
-            placeholder="Priya Desai"
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-          <LabeledInput
-            id="waitlist-phone"
-            label="Phone"
-            placeholder="+91 98765 43210"
-            value={phone}
-            onChange={(e) => setPhone(e.target.value)}
-          />
-          <div className="grid grid-cols-2 gap-3">
-            <LabeledInput
-              id="waitlist-size"
-              label="Party Size"
-              type="number"
-              min={1}
-              value={size}
-              onChange={(e) => setSize(e.target.value)}
-            />
-            <LabeledInput
-              id="waitlist-wait"
-              label="Est. Wait (Mins)"
-              type="number"
-              min={0}
-              value={wait}
-              onChange={(e) => setWait(e.target.value)}
-            />
-          </div>
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
-        </div>
-        <DialogFooter>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button onClick={() => void add()} disabled={saving}>
-            Add to Waitlist
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Add Walk-in to Waitlist"
+      description="Queue a walk-in party until a table frees up"
+      submitLabel="Add to Waitlist"
+      onSubmit={() => void add()}
+      busy={saving}
+      error={error}
+    >
+      <GuestFields
+        idPrefix="waitlist"
+        name={name}
+        phone={phone}
+        namePlaceholder="Priya Desai"
+        onName={setName}
+        onPhone={setPhone}
+      />
+      <div className="grid grid-cols-2 gap-3">
+        <LabeledInput
+          id="waitlist-size"
+          label="Party Size"
+          type="number"
+          min={1}
+          value={size}
+          onChange={(e) => setSize(e.target.value)}
+        />
+        <LabeledInput
+          id="waitlist-wait"
+          label="Est. Wait (Mins)"
+          type="number"
+          min={0}
+          value={wait}
+          onChange={(e) => setWait(e.target.value)}
+        />
+      </div>
+    </FormDialog>
   );
 }
