@@ -82,7 +82,8 @@ void* build_context(void* data) {
 int main(int argc, char** argv) {
   platform::Options options;
   if (auto error = platform::parse_options(argc, argv, options)) {
-    std::fprintf(stderr, "zelmora: %s\nusage: %s [--automation] [--print-to-pdf DIR]\n",
+    std::fprintf(stderr,
+                 "zelmora: %s\nusage: %s [--automation] [--print-to-pdf DIR] [--report-startup]\n",
                  error->c_str(), argv[0]);
     return 2;
   }

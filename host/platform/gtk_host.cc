@@ -177,7 +177,9 @@ void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
   delete paths;
   g_object_unref(operation);
   g_state->printing = false;
-  start_next_print();
+  on_ui_thread([] {
+    if (g_state) start_next_print();
+  });
 }
 
 void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
@@ -209,7 +211,10 @@ void start_next_print() {
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
   if (g_state->options.print_to_pdf_dir.empty()) return FALSE;  // the GTK print dialog
   g_state->print_queue.push_back(WEBKIT_PRINT_OPERATION(g_object_ref(operation)));
-  start_next_print();
+  // Started on a later turn: the page's print call must finish before its pages are rendered.
+  on_ui_thread([] {
+    if (g_state) start_next_print();
+  });
   return TRUE;
 }
 
@@ -254,8 +259,29 @@ WebKitUserContentManager* new_content_manager() {
   return manager;
 }
 
+// Benchmarks learn when the entry page reached DOMContentLoaded from one line on stderr.
+void on_startup_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  std::fprintf(stderr, "zelmora: DOMContentLoaded\n");
+  std::fflush(stderr);
+}
+
+void add_startup_report(WebKitUserContentManager* manager) {
+  static constexpr char kWorld[] = "zelmora-startup";
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      "document.addEventListener('DOMContentLoaded', () => "
+      "window.webkit.messageHandlers.startup.postMessage(1), { once: true });",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, "startup", kWorld);
+  g_signal_connect(manager, "script-message-received::startup", G_CALLBACK(on_startup_message),
+                   nullptr);
+}
+
 WebKitWebView* open_window() {
   WebKitUserContentManager* manager = new_content_manager();
+  if (g_state->options.report_startup) add_startup_report(manager);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", g_state->context, "user-content-manager", manager,
       "is-controlled-by-automation", g_state->options.automation ? TRUE : FALSE, nullptr));
@@ -323,6 +349,8 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& options
     const std::string arg = argv[i];
     if (arg == "--automation") {
       options.automation = true;
+    } else if (arg == "--report-startup") {
+      options.report_startup = true;
     } else if (arg == "--print-to-pdf") {
       if (i + 1 >= argc) return "--print-to-pdf needs a folder";
       options.print_to_pdf_dir = argv[++i];
@@ -384,9 +412,20 @@ std::optional<std::string> request_print(bridge::WebViewHandle webview) {
   if (!g_state || !g_state->running) return "the event loop has ended";
   if (!g_state->views.contains(view)) return "the web view is gone";
   on_ui_thread([view] {
-    if (!g_state || !g_state->views.contains(view)) return;
-    webkit_web_view_evaluate_javascript(view, "window.print();", -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    if (!g_state) return;
+    auto it = g_state->views.find(view);
+    if (it == g_state->views.end()) return;
+    if (!g_state->options.automation) {
+      webkit_web_view_evaluate_javascript(view, "window.print();", -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+      return;
+    }
+    // WebKit ignores window.print() in a view controlled by automation, so the host starts
+    // the same print operation the page's call would have started.
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    if (!on_print(view, operation, nullptr))
+      webkit_print_operation_run_dialog(operation, GTK_WINDOW(it->second.window));
+    g_object_unref(operation);
   });
   return std::nullopt;
 }

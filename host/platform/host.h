@@ -14,6 +14,7 @@ namespace zelmora::platform {
 struct Options {
   bool automation = false;       // driven by WebKitWebDriver: load nothing, hand out views
   std::string print_to_pdf_dir;  // non-empty: print silently to PDF files in this folder
+  bool report_startup = false;   // write "zelmora: DOMContentLoaded" to stderr (benchmarks)
 };
 
 // Reads the command line; an error text for an unknown or incomplete option.

@@ -1,0 +1,159 @@
+// A small W3C WebDriver client that drives the real desktop host through WebKitWebDriver.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const hostOrigin = 'zelmora://localhost';
+
+/** The built host program ($ZELMORA_BUILD/host/<name>). */
+export function hostBinary(name = 'zelmora'): string {
+  const build =
+    process.env.ZELMORA_BUILD ?? fileURLToPath(new URL('../../../build', import.meta.url));
+  return join(build, 'host', name);
+}
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export interface HostOptions {
+  binary?: string;
+  args?: string[];
+  env?: Record<string, string>;
+}
+
+/** The answer of a command called in the page: its value, or the rejection value. */
+export type InvokeOutcome = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+export class HostSession {
+  private constructor(
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    private readonly sessionId: string,
+    /** The private XDG_DATA_HOME of this run (removed by close). */
+    readonly dataHome: string,
+  ) {}
+
+  /** Starts WebKitWebDriver and, through it, the host with a fresh XDG_DATA_HOME. */
+  static async start(options: HostOptions = {}): Promise<HostSession> {
+    const dataHome = mkdtempSync(join(tmpdir(), 'zelmora-e2e-'));
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, XDG_DATA_HOME: dataHome, ...options.env },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    try {
+      await waitFor(async () => (await fetch(`${base}/status`)).ok, 10_000);
+      const created = await request(base, 'POST', '/session', {
+        capabilities: {
+          alwaysMatch: {
+            'webkitgtk:browserOptions': {
+              binary: options.binary ?? hostBinary(),
+              args: ['--automation', ...(options.args ?? [])],
+            },
+          },
+        },
+      });
+      return new HostSession(driver, base, (created as { sessionId: string }).sessionId, dataHome);
+    } catch (error) {
+      driver.kill('SIGKILL');
+      rmSync(dataHome, { recursive: true, force: true });
+      throw error;
+    }
+  }
+
+  private call(method: string, path: string, body?: unknown): Promise<unknown> {
+    return request(this.base, method, `/session/${this.sessionId}${path}`, body);
+  }
+
+  async navigate(url: string): Promise<void> {
+    await this.call('POST', '/url', { url });
+  }
+
+  async title(): Promise<string> {
+    return (await this.call('GET', '/title')) as string;
+  }
+
+  async execute<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await this.call('POST', '/execute/sync', { script, args })) as T;
+  }
+
+  /** Runs script with a callback as its last argument; resolves with what it passes. */
+  async executeAsync<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await this.call('POST', '/execute/async', { script, args })) as T;
+  }
+
+  /** Calls a native command from the page through window.__ZELMORA_HOST__. */
+  invoke(cmd: string, args?: unknown): Promise<InvokeOutcome> {
+    return this.executeAsync<InvokeOutcome>(
+      `const [cmd, args, done] = arguments;
+       const host = window.__ZELMORA_HOST__;
+       if (!host) { done({ ok: false, error: 'no host bridge' }); return; }
+       host.invoke(cmd, args === null ? undefined : args).then(
+         (value) => done({ ok: true, value: value === undefined ? '<undefined>' : value }),
+         (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error) }));`,
+      cmd,
+      args ?? null,
+    );
+  }
+
+  async findElement(css: string): Promise<string> {
+    const found = (await this.call('POST', '/element', { using: 'css selector', value: css })) as
+      Record<string, string> | undefined;
+    return Object.values(found ?? {})[0];
+  }
+
+  async click(elementId: string): Promise<void> {
+    await this.call('POST', `/element/${elementId}/click`, {});
+  }
+
+  async close(): Promise<void> {
+    try {
+      await this.call('DELETE', '');
+    } catch {
+      // The host may already be gone; the driver is killed below either way.
+    }
+    this.driver.kill('SIGTERM');
+    rmSync(this.dataHome, { recursive: true, force: true });
+  }
+}
+
+async function request(base: string, method: string, path: string, body?: unknown) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? undefined : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = (await response.json()) as { value: unknown };
+  if (!response.ok) {
+    throw new Error(
+      `WebDriver ${method} ${path}: ${response.status} ${JSON.stringify(json.value)}`,
+    );
+  }
+  return json.value;
+}
+
+/** Polls check until it returns true (errors count as false) or timeoutMs passes. */
+export async function waitFor(check: () => Promise<boolean>, timeoutMs: number): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      if (await check()) return;
+    } catch {
+      // not ready yet
+    }
+    if (Date.now() > deadline) throw new Error(`condition not met within ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
