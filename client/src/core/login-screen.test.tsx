@@ -43,7 +43,7 @@ describe('LoginScreen', () => {
   });
 
   it('Enter saves the trimmed workspace and closes the box', async () => {
-    const user = mount();
+    mount();
     const field = screen.getByRole('textbox', { name: 'Workspace Domain' });
     type(field, '  bistro ');
     fireEvent.keyDown(field, { key: 'Enter' });
