@@ -1,0 +1,56 @@
+#pragma once
+// The /v2/ path families. Each add_* registers its paths on the router.
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "server/src/http/router.h"
+
+namespace zelmora::api {
+
+// Failed logins per e-mail and client address; too many within the window answer 429.
+class LoginLimiter {
+ public:
+  static constexpr int kMaxFailures = 10;
+  static constexpr std::chrono::minutes kWindow{15};
+  bool blocked(const std::string& key);
+  void failed(const std::string& key);
+  void succeeded(const std::string& key);
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
+};
+
+struct Services {
+  store::Store& store;
+  const http::Config& config;
+  LoginLimiter& limiter;
+};
+
+void add_auth_routes(http::Router& r, Services s);
+void add_order_routes(http::Router& r, Services s);
+void add_table_routes(http::Router& r, Services s);
+void add_menu_routes(http::Router& r, Services s);
+void add_customer_routes(http::Router& r, Services s);
+void add_kitchen_routes(http::Router& r, Services s);
+// Families this server does not offer yet: a clear 404.
+void add_later_routes(http::Router& r);
+
+// Turns a store result into a reply with a status.
+inline Result<http::Reply> reply(Result<nlohmann::json> r, int status = 200) {
+  if (!r) return r.error();
+  return http::Reply{status, std::move(r.value())};
+}
+inline Result<http::Reply> reply(Result<store::Created> r) {
+  if (!r) return r.error();
+  return http::Reply{r->status, std::move(r->data), r->replayed};
+}
+inline Result<http::Reply> reply_deleted(Status st, std::int64_t id) {
+  if (!st) return st.error();
+  return http::Reply{200, {{"id", id}, {"deleted", true}}};
+}
+
+}  // namespace zelmora::api

@@ -1,0 +1,24 @@
+#pragma once
+// Document numbers: invoices are numbered per outlet and Indian financial year (April to March).
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "server/src/domain/result.h"
+
+namespace zelmora::domain {
+
+// "2526" for any day from 1 April 2025 to 31 March 2026 (UTC).
+std::string financial_year(std::time_t when);
+
+// "INV-2526-000042": letters, digits and "-", at most 16 characters; an error past that.
+Result<std::string> invoice_number(const std::string& fy, std::int64_t sequence);
+
+std::string order_number(std::int64_t id);   // "ORD-000042"
+std::string ticket_number(std::int64_t id);  // "KOT-000042"
+std::string table_label(std::int64_t id);    // "T-04", "T-123"
+
+// True for at most 16 characters, each a letter, a digit, "-" or "/".
+bool is_valid_invoice_number(const std::string& s);
+
+}  // namespace zelmora::domain

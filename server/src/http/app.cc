@@ -1,0 +1,269 @@
+#include "server/src/http/app.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "server/src/api/routes.h"
+#include "server/src/domain/secrets.h"
+#include "server/src/domain/validation.h"
+
+namespace zelmora::http {
+
+namespace {
+
+const char* kAllowHeaders =
+    "Authorization, Content-Type, Accept, X-Business-ID, X-Location-ID, Idempotency-Key";
+
+bool is_ip_or_local(const std::string& host) {
+  if (host == "localhost" || host.empty() || host.front() == '[') return true;
+  for (char c : host) {
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) return false;
+  }
+  return true;
+}
+
+Response json_response(int status, const json& body) {
+  Response r;
+  r.status = status;
+  r.body = body.dump();
+  r.headers.emplace_back("Content-Type", "application/json");
+  return r;
+}
+
+Response error_response(const Error& e) {
+  return json_response(status_of(e.kind), json{{"message", e.message}});
+}
+
+Result<std::int64_t> header_id(const Request& req, const char* name, const char* label) {
+  std::string v = domain::trim(req.header(name));
+  std::int64_t id = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9' || v.size() > 15) {
+      return Error::invalid(std::string(label) + " must be a whole number");
+    }
+    id = id * 10 + (c - '0');
+  }
+  return id;
+}
+
+}  // namespace
+
+int status_of(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kInvalid:
+      return 400;
+    case ErrorKind::kUnauthorized:
+      return 401;
+    case ErrorKind::kForbidden:
+      return 403;
+    case ErrorKind::kNotFound:
+      return 404;
+    case ErrorKind::kConflict:
+      return 409;
+    case ErrorKind::kTooLarge:
+      return 413;
+    case ErrorKind::kUnsupported:
+      return 415;
+    case ErrorKind::kRateLimited:
+      return 429;
+    case ErrorKind::kUnavailable:
+      return 503;
+    case ErrorKind::kInternal:
+      break;
+  }
+  return 500;
+}
+
+HostWorkspace workspace_of_host(const std::string& host_header) {
+  std::string host = domain::lower(domain::trim(host_header));
+  if (!host.empty() && host.front() != '[') {
+    if (auto colon = host.rfind(':'); colon != std::string::npos) host = host.substr(0, colon);
+  }
+  if (is_ip_or_local(host)) return {};
+  auto dot = host.find('.');
+  if (dot == std::string::npos) return {};
+  std::string first = host.substr(0, dot);
+  if (first.size() > 4 && first.compare(first.size() - 4, 4, "-api") == 0) {
+    return {first.substr(0, first.size() - 4), ""};
+  }
+  // "api.<domain>" is the shared production host or a custom domain; an unmapped one names none.
+  return {"", host};
+}
+
+struct App::Impl {
+  store::Store& store;
+  Config config;
+  Router router;
+  api::LoginLimiter limiter;
+
+  Impl(store::Store& s, Config c) : store(s), config(std::move(c)) {
+    api::Services services{store, config, limiter};
+    api::add_auth_routes(router, services);
+    api::add_order_routes(router, services);
+    api::add_table_routes(router, services);
+    api::add_menu_routes(router, services);
+    api::add_customer_routes(router, services);
+    api::add_kitchen_routes(router, services);
+    api::add_later_routes(router);
+    router.add(
+        "GET", "/healthz",
+        [](Context&) {
+          return ok(json{{"status", "ok"}});
+        },
+        false);
+  }
+
+  bool origin_allowed(const std::string& origin) const {
+    for (const auto& o : config.allowed_origins) {
+      if (o == origin) return true;
+    }
+    return false;
+  }
+
+  // The host's workspace must be the token's; a host that names none accepts any.
+  Status check_host(const Request& req, std::int64_t business_id) {
+    HostWorkspace hw = workspace_of_host(req.header("host"));
+    std::optional<std::int64_t> named;
+    if (!hw.slug.empty()) {
+      ZM_TRY(id, store.business_by_slug(hw.slug));
+      if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
+      named = id;
+    } else if (!hw.custom_host.empty()) {
+      ZM_TRY(id, store.business_for_host_name(hw.custom_host));
+      named = id;
+    }
+    if (named && *named != business_id) {
+      return Error::forbidden("This token belongs to another workspace");
+    }
+    return ok_status();
+  }
+
+  Status authenticate(const Request& req, Context& ctx) {
+    std::string auth = req.header("authorization");
+    const std::string prefix = "Bearer ";
+    if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0) {
+      return Error::unauthorized("Authentication required");
+    }
+    std::string token = domain::trim(auth.substr(prefix.size()));
+    ZM_TRY(session, store.live_session(domain::sha256_hex(token)));
+    if (!session) return Error::unauthorized("Your session has expired; please log in again");
+    ZM_CHECK(check_host(req, session->business_id));
+    ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
+    if (!req.header("x-business-id").empty() && business != session->business_id) {
+      return Error::forbidden("X-Business-ID does not match your workspace");
+    }
+    ZM_TRY(locations, store.location_ids(session->business_id));
+    if (locations.empty()) return Error::forbidden("Your workspace has no outlet");
+    ZM_TRY(location, header_id(req, "x-location-id", "X-Location-ID"));
+    if (req.header("x-location-id").empty()) {
+      location = locations.front();
+    } else if (std::find(locations.begin(), locations.end(), location) == locations.end()) {
+      return Error::forbidden("X-Location-ID is not an outlet of your workspace");
+    }
+    ctx.tenant = {session->business_id, location};
+    ctx.user_id = session->user_id;
+    return ok_status();
+  }
+
+  Status read_body(const Request& req, Context& ctx) {
+    std::string type = domain::lower(req.header("content-type"));
+    bool has_body = !domain::trim(req.body).empty();
+    if (!has_body) {
+      ctx.body = json::object();
+      return ok_status();
+    }
+    if (type.rfind("application/json", 0) != 0) {
+      return Error{ErrorKind::kUnsupported,
+                   "Request body must be JSON (Content-Type: application/json)"};
+    }
+    ctx.body = json::parse(req.body, nullptr, false);
+    if (ctx.body.is_discarded()) return Error::invalid("Request body is not valid JSON");
+    return ok_status();
+  }
+
+  Status read_idempotency(const Request& req, Context& ctx) {
+    std::string key = req.header("idempotency-key");
+    if (key.empty()) return ok_status();
+    if (key.size() > 200) return Error::invalid("Idempotency-Key is longer than 200 characters");
+    for (unsigned char c : key) {
+      if (c < 0x21 || c > 0x7e) return Error::invalid("Idempotency-Key must be printable ASCII");
+    }
+    ctx.idempotency =
+        store::Idempotency{key, domain::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
+    return ok_status();
+  }
+
+  Response dispatch(const Request& req) {
+    if (req.body_too_large) {
+      return error_response({ErrorKind::kTooLarge, "Request body is larger than " +
+                                                       std::to_string(config.max_body) + " bytes"});
+    }
+    std::vector<std::int64_t> ids;
+    bool known = false;
+    const Route* route =
+        req.method == "OPTIONS" ? nullptr : router.match(req.method, req.path, ids, known);
+    if (!route) {
+      if (known)
+        return error_response(
+            {ErrorKind::kNotFound, "Method " + req.method + " is not supported on " + req.path});
+      return error_response(Error::not_found("No such endpoint: " + req.method + " " + req.path));
+    }
+    Context ctx{req, json::object(), {}, 0, std::move(ids), std::nullopt};
+    Result<Reply> reply = [&]() -> Result<Reply> {
+      if (route->authenticated) ZM_CHECK(authenticate(req, ctx));
+      if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_body(req, ctx));
+      if (req.method == "POST") ZM_CHECK(read_idempotency(req, ctx));
+      return route->fn(ctx);
+    }();
+    if (!reply) {
+      if (reply.error().kind == ErrorKind::kInternal) {
+        std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
+                     reply.error().message.c_str());
+        return error_response(Error::internal("Internal server error"));
+      }
+      return error_response(reply.error());
+    }
+    Response r = json_response(reply->status, json{{"data", reply->data}});
+    if (reply->replayed) r.headers.emplace_back("Idempotent-Replayed", "true");
+    return r;
+  }
+};
+
+App::App(store::Store& store, Config config)
+    : impl_(std::make_unique<Impl>(store, std::move(config))) {}
+App::~App() = default;
+
+Response App::handle(const Request& req) {
+  auto start = std::chrono::steady_clock::now();
+  std::string origin = req.header("origin");
+  bool allowed = !origin.empty() && impl_->origin_allowed(origin);
+  Response r;
+  if (req.method == "OPTIONS") {
+    r.status = allowed ? 204 : 403;
+    if (!allowed) r = json_response(403, json{{"message", "Origin not allowed"}});
+  } else if (!origin.empty() && !allowed) {
+    r = json_response(403, json{{"message", "Origin " + origin + " is not allowed"}});
+  } else {
+    r = impl_->dispatch(req);
+  }
+  if (allowed) {
+    r.headers.emplace_back("Access-Control-Allow-Origin", origin);
+    r.headers.emplace_back("Vary", "Origin");
+    if (req.method == "OPTIONS") {
+      r.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+      r.headers.emplace_back("Access-Control-Allow-Headers", kAllowHeaders);
+      r.headers.emplace_back("Access-Control-Max-Age", "600");
+    } else {
+      r.headers.emplace_back("Access-Control-Expose-Headers", "Idempotent-Replayed");
+    }
+  }
+  if (impl_->config.log_requests) {
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Method, path (never the query or headers, which may carry secrets), status, time.
+    std::fprintf(stderr, "%s %s %d %.1fms\n", req.method.c_str(), req.path.c_str(), r.status, ms);
+  }
+  return r;
+}
+
+}  // namespace zelmora::http

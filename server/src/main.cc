@@ -1,0 +1,180 @@
+// zelmora-server: serve | init | seed-demo.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/src/domain/secrets.h"
+#include "server/src/domain/validation.h"
+#include "server/src/http/app.h"
+#include "server/src/store/migrations.h"
+
+using namespace zelmora;
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  zelmora-server serve --listen HOST:PORT --db URL [--allow-origin ORIGIN]... "
+    "[--order-days N] [--quiet]\n"
+    "  zelmora-server init --db URL --workspace NAME --business-name TEXT --admin-email EMAIL "
+    "[--admin-password-file FILE]\n"
+    "  zelmora-server seed-demo --db URL --workspace NAME\n"
+    "URL is sqlite:PATH (default sqlite:zelmora.db) or postgresql://...\n";
+
+struct Args {
+  std::map<std::string, std::string> one;
+  std::vector<std::string> origins;
+  bool quiet = false;
+};
+
+bool parse(int argc, char** argv, Args& a) {
+  for (int i = 2; i < argc; ++i) {
+    std::string k = argv[i];
+    if (k == "--quiet") {
+      a.quiet = true;
+      continue;
+    }
+    if (k.rfind("--", 0) != 0 || i + 1 >= argc) return false;
+    std::string v = argv[++i];
+    if (k == "--allow-origin") {
+      a.origins.push_back(v);
+    } else {
+      a.one[k.substr(2)] = v;
+    }
+  }
+  return true;
+}
+
+int fail(const std::string& msg) {
+  std::fprintf(stderr, "zelmora-server: %s\n", msg.c_str());
+  return 1;
+}
+
+Result<std::unique_ptr<store::Store>> open_store(const Args& a) {
+  auto it = a.one.find("db");
+  std::string url = it == a.one.end() ? "sqlite:zelmora.db" : it->second;
+  auto db = store::open_database(url);
+  if (!db) return db.error();
+  auto st = store::migrate(**db);
+  if (!st) return st.error();
+  return std::make_unique<store::Store>(std::move(db.value()));
+}
+
+bool valid_workspace(const std::string& w) {
+  if (w.empty() || w.size() > 63) return false;
+  for (char c : w) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return w.front() != '-' && w.back() != '-';
+}
+
+http::Listener* g_listener = nullptr;
+void on_signal(int) {
+  if (g_listener) g_listener->stop();
+}
+
+int serve(const Args& a) {
+  auto listen = a.one.count("listen") ? a.one.at("listen") : "127.0.0.1:8787";
+  auto colon = listen.rfind(':');
+  if (colon == std::string::npos) return fail("--listen must be HOST:PORT");
+  std::string host = listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  int port = std::atoi(listen.c_str() + colon + 1);
+  if (port < 0 || port > 65535) return fail("--listen port must be 0 to 65535");
+  http::Config config;
+  for (const auto& o : a.origins) config.allowed_origins.push_back(o);
+  if (a.one.count("order-days"))
+    config.order_days = std::max(1, std::atoi(a.one.at("order-days").c_str()));
+  config.log_requests = !a.quiet;
+  auto st = open_store(a);
+  if (!st) return fail(st.error().message);
+  http::App app(**st, config);
+  http::Listener listener(host, static_cast<std::uint16_t>(port), config.max_body,
+                          [&app](const http::Request& r) { return app.handle(r); });
+  auto bound = listener.open();
+  if (!bound) return fail(bound.error().message);
+  // The bound port on its own line, so a parent that asked for port 0 can read it.
+  std::printf("listening on %s:%u\n", host.c_str(), static_cast<unsigned>(*bound));
+  std::fflush(stdout);
+  g_listener = &listener;
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  std::signal(SIGPIPE, SIG_IGN);
+  listener.run();
+  // Connection threads may still hold the store; every acknowledged write is already durable,
+  // so leave without running destructors under them.
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+int init(const Args& a) {
+  for (const char* k : {"workspace", "business-name", "admin-email"}) {
+    if (!a.one.count(k)) return fail(std::string("init needs --") + k);
+  }
+  std::string ws = domain::lower(a.one.at("workspace"));
+  if (!valid_workspace(ws)) {
+    return fail("--workspace must be 1 to 63 letters, digits or '-' (not at either end)");
+  }
+  std::string email = domain::lower(domain::trim(a.one.at("admin-email")));
+  if (!domain::is_valid_email(email)) return fail("--admin-email is not an e-mail address");
+  std::string password;
+  bool generated = false;
+  if (a.one.count("admin-password-file")) {
+    std::ifstream f(a.one.at("admin-password-file"));
+    if (!f) return fail("cannot read " + a.one.at("admin-password-file"));
+    std::getline(f, password);
+    if (password.size() < 8) return fail("the admin password must have at least 8 characters");
+  } else {
+    password = domain::random_password();
+    generated = true;
+  }
+  auto st = open_store(a);
+  if (!st) return fail(st.error().message);
+  auto hash = domain::hash_password(password);
+  if (!hash) return fail(hash.error().message);
+  auto ws_made = (*st)->create_workspace({ws, a.one.at("business-name"), email, *hash});
+  if (!ws_made) return fail(ws_made.error().message);
+  std::printf("workspace %s created (business %lld, outlet %lld), admin %s\n", ws.c_str(),
+              static_cast<long long>(ws_made->business_id),
+              static_cast<long long>(ws_made->location_id), email.c_str());
+  if (generated) std::printf("admin password: %s\n", password.c_str());
+  return 0;
+}
+
+int seed(const Args& a) {
+  if (!a.one.count("workspace")) return fail("seed-demo needs --workspace");
+  auto st = open_store(a);
+  if (!st) return fail(st.error().message);
+  auto id = (*st)->business_by_slug(domain::lower(a.one.at("workspace")));
+  if (!id) return fail(id.error().message);
+  if (!*id) return fail("workspace " + a.one.at("workspace") + " does not exist");
+  auto done = (*st)->seed_demo(**id);
+  if (!done) return fail(done.error().message);
+  std::printf("demo menu, tables and customers loaded into %s\n", a.one.at("workspace").c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!domain::init_crypto()) return fail("libsodium failed to initialise");
+  std::string cmd = argv[1];
+  Args a;
+  if (!parse(argc, argv, a)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (cmd == "serve") return serve(a);
+  if (cmd == "init") return init(a);
+  if (cmd == "seed-demo") return seed(a);
+  std::fputs(kUsage, stderr);
+  return 2;
+}

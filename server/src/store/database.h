@@ -1,0 +1,67 @@
+#pragma once
+// The SQL connection interface under the store: SQLite and PostgreSQL implement it. SQL text
+// uses $1, $2, … placeholders in both dialects; values are always bound, never spliced.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "server/src/domain/result.h"
+
+namespace zelmora::store {
+
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+using Params = std::vector<Value>;
+
+enum class Dialect { kSqlite, kPostgres };
+
+class Rows {
+ public:
+  std::vector<std::string> columns;
+  std::vector<std::vector<Value>> rows;
+
+  bool empty() const { return rows.empty(); }
+  std::size_t size() const { return rows.size(); }
+  // Typed access by row and column name; a NULL reads as 0 / "" unless checked with is_null.
+  std::int64_t i(std::size_t row, const std::string& col) const;
+  double d(std::size_t row, const std::string& col) const;
+  std::string s(std::size_t row, const std::string& col) const;
+  bool is_null(std::size_t row, const std::string& col) const;
+
+ private:
+  const Value& at(std::size_t row, const std::string& col) const;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual Dialect dialect() const = 0;
+  // Runs one statement with bound parameters; returns its rows (none for non-queries).
+  virtual Result<Rows> query(const std::string& sql, const Params& params = {}) = 0;
+  // Runs a script of statements without parameters (migrations, transaction control).
+  virtual Status exec(const std::string& sql) = 0;
+};
+
+// A pool of connections to one database. `transact` runs `fn` inside one transaction and
+// commits durably before it returns; an error from `fn` rolls everything back.
+class Database {
+ public:
+  using Factory = std::function<Result<std::unique_ptr<Connection>>()>;
+  Database(Dialect dialect, Factory factory, std::size_t max_connections);
+  ~Database();
+
+  Dialect dialect() const { return dialect_; }
+  Status transact(bool write, const std::function<Status(Connection&)>& fn);
+
+ private:
+  struct Impl;
+  Dialect dialect_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens "sqlite:PATH" or "postgresql://…" / "postgres://…".
+Result<std::unique_ptr<Database>> open_database(const std::string& url);
+
+}  // namespace zelmora::store

@@ -1,0 +1,167 @@
+#include "server/src/store/migrations.h"
+
+#include <string>
+#include <vector>
+
+namespace zelmora::store {
+
+namespace {
+
+struct Migration {
+  int version;
+  const char* sql;  // statements separated by ";"; {{ID}} and {{REAL}} differ per dialect
+};
+
+// Money is stored in whole paise (INTEGER); times as ISO 8601 UTC texts, which sort in time
+// order. Every tenant table carries business_id.
+const std::vector<Migration> kMigrations = {
+    {1, R"SQL(
+CREATE TABLE businesses (
+  id {{ID}}, slug TEXT NOT NULL UNIQUE, name TEXT NOT NULL, legal_name TEXT NOT NULL,
+  email TEXT NOT NULL, phone TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE domains (host TEXT PRIMARY KEY, business_id BIGINT NOT NULL REFERENCES businesses(id));
+CREATE TABLE locations (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  code TEXT NOT NULL, address_line1 TEXT NOT NULL, city TEXT NOT NULL, state TEXT NOT NULL,
+  country TEXT NOT NULL, postal_code TEXT NOT NULL, currency TEXT NOT NULL,
+  tax_jurisdiction TEXT NOT NULL);
+CREATE TABLE users (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), email TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL, first_name TEXT NOT NULL, last_name TEXT NOT NULL,
+  role TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY, user_id BIGINT NOT NULL REFERENCES users(id),
+  business_id BIGINT NOT NULL, expires_at TEXT NOT NULL, revoked BIGINT NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL);
+CREATE TABLE menu_categories (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  slug TEXT NOT NULL, description TEXT NOT NULL, sort_order BIGINT NOT NULL,
+  is_active BIGINT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE addon_groups (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  min_selection BIGINT NOT NULL, max_selection BIGINT NOT NULL, options_json TEXT NOT NULL);
+CREATE TABLE menu_items (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), category_id BIGINT NOT NULL,
+  name TEXT NOT NULL, slug TEXT NOT NULL, description TEXT NOT NULL, price_paise BIGINT NOT NULL,
+  hsn_sac_code TEXT NOT NULL, dietary_type TEXT NOT NULL, preparation_time_min BIGINT NOT NULL,
+  image_url TEXT NOT NULL, is_available BIGINT NOT NULL, variants_json TEXT NOT NULL,
+  addon_group_ids_json TEXT NOT NULL, deleted BIGINT NOT NULL DEFAULT 0, created_at TEXT NOT NULL);
+CREATE INDEX menu_items_business ON menu_items(business_id, category_id);
+CREATE TABLE dining_tables (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  table_number TEXT NOT NULL, capacity BIGINT NOT NULL, area_id BIGINT NOT NULL,
+  area_name TEXT NOT NULL, status TEXT NOT NULL, current_order_id BIGINT, guest_name TEXT,
+  seated_at TEXT, pos_x {{REAL}} NOT NULL, pos_y {{REAL}} NOT NULL, width {{REAL}} NOT NULL,
+  height {{REAL}} NOT NULL, shape TEXT NOT NULL);
+CREATE TABLE reservations (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  table_id BIGINT, customer_name TEXT NOT NULL, customer_phone TEXT NOT NULL,
+  customer_email TEXT NOT NULL, guest_count BIGINT NOT NULL, reservation_time TEXT NOT NULL,
+  special_requests TEXT NOT NULL, status TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE waitlist (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  customer_name TEXT NOT NULL, customer_phone TEXT NOT NULL, party_size BIGINT NOT NULL,
+  estimated_wait_min BIGINT NOT NULL, status TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE customers (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  phone TEXT NOT NULL, phone_digits TEXT NOT NULL, email TEXT NOT NULL,
+  date_of_birth TEXT NOT NULL, anniversary_date TEXT NOT NULL, tier_name TEXT NOT NULL,
+  tier_discount_percent {{REAL}} NOT NULL, loyalty_points BIGINT NOT NULL,
+  lifetime_spend_paise BIGINT NOT NULL, total_orders BIGINT NOT NULL, tags_json TEXT NOT NULL,
+  allergens_json TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE UNIQUE INDEX customers_phone ON customers(business_id, phone_digits) WHERE phone_digits <> '';
+CREATE TABLE orders (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  order_number TEXT NOT NULL, order_type TEXT NOT NULL, table_id BIGINT,
+  customer_name TEXT NOT NULL, customer_phone TEXT NOT NULL, customer_email TEXT NOT NULL,
+  guest_count BIGINT NOT NULL, status TEXT NOT NULL, subtotal_paise BIGINT NOT NULL,
+  discount_paise BIGINT NOT NULL, charge_paise BIGINT NOT NULL, cgst_paise BIGINT NOT NULL,
+  sgst_paise BIGINT NOT NULL, tax_paise BIGINT NOT NULL, total_paise BIGINT NOT NULL,
+  payment_status TEXT NOT NULL, notes TEXT NOT NULL, delivery_address TEXT NOT NULL,
+  cancel_reason TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+CREATE INDEX orders_recent ON orders(business_id, location_id, created_at);
+CREATE TABLE order_items (
+  id {{ID}}, order_id BIGINT NOT NULL REFERENCES orders(id), business_id BIGINT NOT NULL,
+  menu_item_id BIGINT NOT NULL, variant_id BIGINT, item_name TEXT NOT NULL,
+  variant_name TEXT NOT NULL, quantity BIGINT NOT NULL, unit_price_paise BIGINT NOT NULL,
+  total_price_paise BIGINT NOT NULL, notes TEXT NOT NULL, addons_json TEXT NOT NULL,
+  status TEXT NOT NULL);
+CREATE INDEX order_items_order ON order_items(order_id);
+CREATE TABLE kitchen_tickets (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  order_id BIGINT NOT NULL REFERENCES orders(id), ticket_number TEXT NOT NULL,
+  station_name TEXT NOT NULL, status TEXT NOT NULL, items_json TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX kitchen_tickets_location ON kitchen_tickets(business_id, location_id, status);
+CREATE INDEX kitchen_tickets_order ON kitchen_tickets(order_id);
+CREATE TABLE invoice_counters (
+  location_id BIGINT NOT NULL, fy TEXT NOT NULL, last_value BIGINT NOT NULL,
+  PRIMARY KEY (location_id, fy));
+CREATE TABLE invoices (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  order_id BIGINT NOT NULL REFERENCES orders(id), invoice_number TEXT NOT NULL,
+  invoice_date TEXT NOT NULL, subtotal_paise BIGINT NOT NULL, discount_paise BIGINT NOT NULL,
+  charge_paise BIGINT NOT NULL, cgst_paise BIGINT NOT NULL, sgst_paise BIGINT NOT NULL,
+  tax_paise BIGINT NOT NULL, total_paise BIGINT NOT NULL, status TEXT NOT NULL,
+  created_at TEXT NOT NULL, UNIQUE (location_id, invoice_number));
+CREATE UNIQUE INDEX invoices_order ON invoices(order_id);
+CREATE TABLE payments (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  order_id BIGINT NOT NULL REFERENCES orders(id), invoice_id BIGINT NOT NULL,
+  method TEXT NOT NULL, amount_paise BIGINT NOT NULL, status TEXT NOT NULL,
+  transaction_reference TEXT NOT NULL, card_last4 TEXT NOT NULL, cash_tendered_paise BIGINT,
+  change_paise BIGINT, created_at TEXT NOT NULL);
+CREATE INDEX payments_order ON payments(order_id);
+CREATE TABLE order_splits (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id),
+  order_id BIGINT NOT NULL REFERENCES orders(id), split_type TEXT NOT NULL,
+  splits_json TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE idempotency_keys (
+  business_id BIGINT NOT NULL, scope TEXT NOT NULL, idem_key TEXT NOT NULL,
+  request_hash TEXT NOT NULL, status_code BIGINT NOT NULL, response_json TEXT NOT NULL,
+  created_at TEXT NOT NULL, PRIMARY KEY (business_id, scope, idem_key))
+)SQL"},
+};
+
+std::string render(const char* sql, Dialect d) {
+  std::string s = sql;
+  auto replace_all = [&](const std::string& from, const std::string& to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) {
+      s.replace(p, from.size(), to);
+    }
+  };
+  replace_all("{{ID}}", d == Dialect::kSqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT"
+                                              : "BIGSERIAL PRIMARY KEY");
+  replace_all("{{REAL}}", d == Dialect::kSqlite ? "REAL" : "DOUBLE PRECISION");
+  return s;
+}
+
+}  // namespace
+
+int latest_schema_version() { return kMigrations.back().version; }
+
+Status migrate(Database& db) {
+  for (const auto& m : kMigrations) {
+    Status st = db.transact(true, [&](Connection& c) -> Status {
+      if (c.dialect() == Dialect::kPostgres) {
+        // Serialises concurrent starters; released at the end of the transaction.
+        ZM_CHECK(c.query("SELECT pg_advisory_xact_lock(7246001)"));
+      }
+      ZM_CHECK(
+          c.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, "
+                 "applied_at TEXT NOT NULL)"));
+      ZM_TRY(seen, c.query("SELECT version FROM schema_migrations WHERE version = $1",
+                           {static_cast<std::int64_t>(m.version)}));
+      if (!seen.empty()) return ok_status();
+      ZM_CHECK(c.exec(render(m.sql, c.dialect())));
+      ZM_CHECK(c.query(
+          "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, CURRENT_TIMESTAMP)",
+          {static_cast<std::int64_t>(m.version)}));
+      return ok_status();
+    });
+    if (!st) return st;
+  }
+  return ok_status();
+}
+
+}  // namespace zelmora::store

@@ -1,0 +1,145 @@
+// Workspaces (businesses), their outlets and users, and login sessions.
+#include "server/src/domain/clock.h"
+#include "server/src/domain/validation.h"
+#include "server/src/store/sql_util.h"
+#include "server/src/store/store.h"
+
+namespace zelmora::store {
+
+Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+Store::~Store() = default;
+
+Result<Workspace> Store::create_workspace(const NewWorkspace& w) {
+  return in_tx<Workspace>(*db_, true, [&](Connection& c) -> Result<Workspace> {
+    ZM_TRY(taken, c.query("SELECT id FROM businesses WHERE slug = $1", {w.slug}));
+    if (!taken.empty()) return Error::conflict("Workspace '" + w.slug + "' already exists");
+    ZM_TRY(user, c.query("SELECT id FROM users WHERE email = $1", {w.admin_email}));
+    if (!user.empty()) return Error::conflict("E-mail " + w.admin_email + " is already in use");
+    std::string now = domain::now_iso();
+    Workspace out;
+    ZM_TRY(bid, insert_id(c,
+                          "INSERT INTO businesses (slug, name, legal_name, email, phone, "
+                          "created_at) VALUES ($1, $2, $2, $3, '', $4)",
+                          {w.slug, w.business_name, w.admin_email, now}));
+    out.business_id = bid;
+    ZM_TRY(lid, insert_id(c,
+                          "INSERT INTO locations (business_id, name, code, address_line1, city, "
+                          "state, country, postal_code, currency, tax_jurisdiction) VALUES ($1, "
+                          "'Main Outlet', 'MAIN', '', '', '', 'India', '', 'INR', 'IN_GST')",
+                          {bid}));
+    out.location_id = lid;
+    ZM_TRY(uid, insert_id(c,
+                          "INSERT INTO users (business_id, email, password_hash, first_name, "
+                          "last_name, role, created_at) VALUES ($1, $2, $3, 'Admin', '', "
+                          "'Administrator / Owner', $4)",
+                          {bid, w.admin_email, w.password_hash, now}));
+    out.user_id = uid;
+    return out;
+  });
+}
+
+Result<std::optional<std::int64_t>> Store::business_by_slug(const std::string& slug) {
+  using R = std::optional<std::int64_t>;
+  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+    ZM_TRY(rows, c.query("SELECT id FROM businesses WHERE slug = $1", {slug}));
+    return rows.empty() ? R{} : R{rows.i(0, "id")};
+  });
+}
+
+Result<std::optional<std::int64_t>> Store::business_for_host_name(const std::string& host) {
+  using R = std::optional<std::int64_t>;
+  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+    ZM_TRY(rows, c.query("SELECT business_id FROM domains WHERE host = $1", {host}));
+    return rows.empty() ? R{} : R{rows.i(0, "business_id")};
+  });
+}
+
+Result<std::optional<LoginUser>> Store::user_by_email(const std::string& email) {
+  using R = std::optional<LoginUser>;
+  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+    ZM_TRY(rows, c.query("SELECT id, business_id, password_hash FROM users WHERE email = $1",
+                         {domain::lower(email)}));
+    if (rows.empty()) return R{};
+    return R{LoginUser{rows.i(0, "id"), rows.i(0, "business_id"), rows.s(0, "password_hash")}};
+  });
+}
+
+Status Store::add_session(const std::string& token_hash, std::int64_t user_id,
+                          std::int64_t business_id, const std::string& expires_at) {
+  return db_->transact(true, [&](Connection& c) -> Status {
+    ZM_CHECK(
+        c.query("INSERT INTO sessions (token_hash, user_id, business_id, expires_at, "
+                "revoked, created_at) VALUES ($1, $2, $3, $4, 0, $5)",
+                {token_hash, user_id, business_id, expires_at, domain::now_iso()}));
+    return ok_status();
+  });
+}
+
+Result<std::optional<SessionInfo>> Store::live_session(const std::string& token_hash) {
+  using R = std::optional<SessionInfo>;
+  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+    ZM_TRY(rows, c.query("SELECT user_id, business_id FROM sessions WHERE token_hash = $1 AND "
+                         "revoked = 0 AND expires_at > $2",
+                         {token_hash, domain::now_iso()}));
+    if (rows.empty()) return R{};
+    return R{SessionInfo{rows.i(0, "user_id"), rows.i(0, "business_id")}};
+  });
+}
+
+Status Store::revoke_session(const std::string& token_hash) {
+  return db_->transact(true, [&](Connection& c) -> Status {
+    ZM_CHECK(c.query("UPDATE sessions SET revoked = 1 WHERE token_hash = $1", {token_hash}));
+    return ok_status();
+  });
+}
+
+Result<std::vector<std::int64_t>> Store::location_ids(std::int64_t business_id) {
+  using R = std::vector<std::int64_t>;
+  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+    ZM_TRY(rows,
+           c.query("SELECT id FROM locations WHERE business_id = $1 ORDER BY id", {business_id}));
+    R ids;
+    for (std::size_t i = 0; i < rows.size(); ++i) ids.push_back(rows.i(i, "id"));
+    return ids;
+  });
+}
+
+Result<json> Store::login_profile(std::int64_t user_id) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(u, c.query("SELECT * FROM users WHERE id = $1", {user_id}));
+    if (u.empty()) return Error::unauthorized("Invalid email or password");
+    std::int64_t bid = u.i(0, "business_id");
+    ZM_TRY(b, c.query("SELECT * FROM businesses WHERE id = $1", {bid}));
+    ZM_TRY(l, c.query("SELECT * FROM locations WHERE business_id = $1 ORDER BY id", {bid}));
+    json locations = json::array();
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      json loc = {{"id", l.i(i, "id")}, {"business_id", bid}};
+      for (const char* k : {"name", "code", "address_line1", "city", "state", "country",
+                            "postal_code", "currency", "tax_jurisdiction"}) {
+        loc[k] = l.s(i, k);
+      }
+      locations.push_back(loc);
+    }
+    std::string first = u.s(0, "first_name"), last = u.s(0, "last_name");
+    std::string role = u.s(0, "role");
+    json user = {{"id", user_id},
+                 {"email", u.s(0, "email")},
+                 {"first_name", first},
+                 {"last_name", last},
+                 {"name", last.empty() ? first : first + " " + last},
+                 {"role", role},
+                 {"roles", json::array({{{"name", role}}})},
+                 {"business_id", bid},
+                 {"business_name", b.s(0, "name")}};
+    json business = {{"id", bid},
+                     {"name", b.s(0, "name")},
+                     {"slug", b.s(0, "slug")},
+                     {"legal_name", b.s(0, "legal_name")},
+                     {"email", b.s(0, "email")},
+                     {"phone", b.s(0, "phone")},
+                     {"status", "active"}};
+    return json{{"user", user}, {"business", business}, {"locations", locations}};
+  });
+}
+
+}  // namespace zelmora::store

@@ -1,0 +1,331 @@
+// The menu catalogue of a business: categories, items with variants and add-on groups.
+#include <set>
+
+#include "server/src/domain/clock.h"
+#include "server/src/domain/money.h"
+#include "server/src/domain/validation.h"
+#include "server/src/store/sql_util.h"
+#include "server/src/store/store.h"
+
+namespace zelmora::store {
+
+namespace {
+
+using domain::from_paise;
+
+const std::set<std::string> kDietaryTypes = {"veg", "non_veg", "vegan", "egg"};
+
+const json kTaxes = json::array({{{"id", 1},
+                                  {"tax_group_id", 1},
+                                  {"name", "GST 5% (Restaurant Services - CGST 2.5% + SGST 2.5%)"},
+                                  {"is_inclusive", 0}}});
+
+json category_json(const Rows& r, std::size_t i) {
+  return {{"id", r.i(i, "id")},
+          {"name", r.s(i, "name")},
+          {"slug", r.s(i, "slug")},
+          {"description", r.s(i, "description")},
+          {"sort_order", r.i(i, "sort_order")},
+          {"display_order", r.i(i, "sort_order")},
+          {"is_active", r.i(i, "is_active")},
+          {"items", json::array()}};
+}
+
+json item_json(const Rows& r, std::size_t i, const std::string& category_name,
+               const std::map<std::int64_t, json>& groups) {
+  json variants = json::array();
+  for (const auto& v : parse_or(r.s(i, "variants_json"), json::array())) {
+    variants.push_back({{"id", v.value("id", 0)},
+                        {"variant_id", v.value("id", 0)},
+                        {"name", v.value("name", "")},
+                        {"variant_name", v.value("name", "")},
+                        {"price", v.value("price", 0.0)},
+                        {"sku", v.value("sku", "")},
+                        {"is_default", v.value("is_default", 0)}});
+  }
+  json addon_groups = json::array();
+  for (const auto& gid : parse_or(r.s(i, "addon_group_ids_json"), json::array())) {
+    if (!gid.is_number_integer()) continue;
+    if (auto it = groups.find(gid.get<std::int64_t>()); it != groups.end()) {
+      addon_groups.push_back(it->second);
+    }
+  }
+  return {{"id", r.i(i, "id")},
+          {"category_id", r.i(i, "category_id")},
+          {"category_name", category_name},
+          {"name", r.s(i, "name")},
+          {"slug", r.s(i, "slug")},
+          {"description", r.s(i, "description")},
+          {"price", from_paise(r.i(i, "price_paise"))},
+          {"hsn_sac_code", r.s(i, "hsn_sac_code")},
+          {"dietary_type", r.s(i, "dietary_type")},
+          {"preparation_time_min", r.i(i, "preparation_time_min")},
+          {"image_url", r.s(i, "image_url")},
+          {"is_available", r.i(i, "is_available")},
+          {"variants", variants},
+          {"addon_groups", addon_groups},
+          {"taxes", kTaxes},
+          {"tags", json::array()},
+          {"created_at", r.s(i, "created_at")}};
+}
+
+Result<std::map<std::int64_t, json>> addon_groups(Connection& c, std::int64_t business_id) {
+  ZM_TRY(rows, c.query("SELECT * FROM addon_groups WHERE business_id = $1", {business_id}));
+  std::map<std::int64_t, json> out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    json options = json::array();
+    for (const auto& o : parse_or(rows.s(i, "options_json"), json::array())) {
+      options.push_back({{"id", o.value("id", 0)},
+                         {"option_id", o.value("id", 0)},
+                         {"name", o.value("name", "")},
+                         {"option_name", o.value("name", "")},
+                         {"price", o.value("price", 0.0)}});
+    }
+    std::int64_t id = rows.i(i, "id");
+    out[id] = {{"id", id},
+               {"group_id", id},
+               {"name", rows.s(i, "name")},
+               {"group_name", rows.s(i, "name")},
+               {"min_selection", rows.i(i, "min_selection")},
+               {"max_selection", rows.i(i, "max_selection")},
+               {"options", options}};
+  }
+  return out;
+}
+
+Result<json> load_item(Connection& c, std::int64_t business_id, std::int64_t id) {
+  ZM_TRY(rows, c.query("SELECT i.*, c.name AS category_name FROM menu_items i LEFT JOIN "
+                       "menu_categories c ON c.id = i.category_id AND c.business_id = "
+                       "i.business_id WHERE i.id = $1 AND i.business_id = $2 AND i.deleted = 0",
+                       {id, business_id}));
+  if (rows.empty()) return Error::not_found("Menu item " + std::to_string(id) + " not found");
+  ZM_TRY(groups, addon_groups(c, business_id));
+  return item_json(rows, 0, rows.s(0, "category_name"), groups);
+}
+
+Result<json> load_category(Connection& c, std::int64_t business_id, std::int64_t id) {
+  ZM_TRY(rows, c.query("SELECT * FROM menu_categories WHERE id = $1 AND business_id = $2",
+                       {id, business_id}));
+  if (rows.empty()) return Error::not_found("Category " + std::to_string(id) + " not found");
+  json cat = category_json(rows, 0);
+  cat.erase("items");
+  return cat;
+}
+
+Status require_category(Connection& c, std::int64_t business_id, std::int64_t id) {
+  ZM_TRY(rows, c.query("SELECT id FROM menu_categories WHERE id = $1 AND business_id = $2",
+                       {id, business_id}));
+  if (rows.empty()) return Error::invalid("Category " + std::to_string(id) + " does not exist");
+  return ok_status();
+}
+
+// Menu item fields of a create (all given) or an update (only those present).
+struct ItemFields {
+  std::string name, slug, description, hsn, dietary, image_url;
+  std::int64_t category_id = 0, prep = 15;
+  double price = 0;
+  bool available = true;
+  json variants = json::array();
+};
+
+Result<ItemFields> read_item(const json& body, ItemFields f) {
+  ZM_CHECK(domain::require_object(body));
+  ZM_TRY(name, domain::optional_text(body, "name", f.name, 200));
+  if (name.empty()) return Error::invalid("Field 'name' must not be empty");
+  f.name = name;
+  ZM_TRY(cat, domain::optional_int(body, "category_id", f.category_id, 1, 9'000'000'000'000'000));
+  f.category_id = cat;
+  ZM_TRY(price, domain::optional_money(body, "price", f.price));
+  f.price = domain::round_money(price);
+  ZM_TRY(desc, domain::optional_text(body, "description", f.description, 2000));
+  f.description = desc;
+  ZM_TRY(hsn, domain::optional_text(body, "hsn_sac_code", f.hsn, 16));
+  f.hsn = hsn.empty() ? "996331" : hsn;
+  ZM_TRY(diet, domain::optional_text(body, "dietary_type", f.dietary, 16));
+  if (!kDietaryTypes.count(diet)) {
+    return Error::invalid("Field 'dietary_type' must be veg, non_veg, vegan or egg");
+  }
+  f.dietary = diet;
+  ZM_TRY(prep, domain::optional_int(body, "preparation_time_min", f.prep, 0, 1440));
+  f.prep = prep;
+  ZM_TRY(avail, domain::optional_flag(body, "is_available", f.available));
+  f.available = avail;
+  ZM_TRY(image, domain::optional_text(body, "image_url", f.image_url, 2000));
+  f.image_url = image;
+  ZM_TRY(slug, domain::optional_text(body, "slug", "", 200));
+  f.slug = slug.empty()
+               ? (f.slug.empty() || body.contains("name") ? domain::slugify(f.name) : f.slug)
+               : slug;
+  if (body.contains("variants") && body["variants"].is_array()) {
+    json variants = json::array();
+    std::int64_t n = 0;
+    for (const auto& v : body["variants"]) {
+      ZM_TRY(vname, domain::require_text(v, "name", 100));
+      ZM_TRY(vprice, domain::require_money(v, "price"));
+      ZM_TRY(vid, domain::optional_int(v, "id", ++n, 1, 9'000'000'000'000'000));
+      ZM_TRY(sku, domain::optional_text(v, "sku", "", 64));
+      ZM_TRY(def, domain::optional_flag(v, "is_default", n == 1));
+      variants.push_back({{"id", vid},
+                          {"name", vname},
+                          {"price", domain::round_money(vprice)},
+                          {"sku", sku},
+                          {"is_default", def ? 1 : 0}});
+    }
+    f.variants = variants;
+  }
+  return f;
+}
+
+}  // namespace
+
+Result<json> Store::menu_tree(const Tenant& t) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(cats, c.query("SELECT * FROM menu_categories WHERE business_id = $1 ORDER BY "
+                         "sort_order, id",
+                         {t.business_id}));
+    ZM_TRY(items, c.query("SELECT * FROM menu_items WHERE business_id = $1 AND deleted = 0 "
+                          "ORDER BY id",
+                          {t.business_id}));
+    ZM_TRY(groups, addon_groups(c, t.business_id));
+    json categories = json::array();
+    std::map<std::int64_t, std::size_t> index;
+    for (std::size_t i = 0; i < cats.size(); ++i) {
+      index[cats.i(i, "id")] = categories.size();
+      categories.push_back(category_json(cats, i));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto it = index.find(items.i(i, "category_id"));
+      if (it == index.end()) continue;
+      json& cat = categories[it->second];
+      cat["items"].push_back(item_json(items, i, cat["name"], groups));
+    }
+    return json{{"categories", categories}};
+  });
+}
+
+Result<json> Store::create_category(const Tenant& t, const json& body) {
+  ZM_CHECK(domain::require_object(body));
+  ZM_TRY(name, domain::require_text(body, "name", 200));
+  ZM_TRY(desc, domain::optional_text(body, "description", "", 2000));
+  ZM_TRY(slug, domain::optional_text(body, "slug", domain::slugify(name), 200));
+  ZM_TRY(active, domain::optional_flag(body, "is_active", true));
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(count, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE business_id = $1",
+                          {t.business_id}));
+    ZM_TRY(order, domain::optional_int(body, "sort_order", count.i(0, "n") + 1, 0, 1'000'000));
+    ZM_TRY(id, insert_id(c,
+                         "INSERT INTO menu_categories (business_id, name, slug, description, "
+                         "sort_order, is_active, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                         {t.business_id, name, slug, desc, order, std::int64_t{active ? 1 : 0},
+                          domain::now_iso()}));
+    return load_category(c, t.business_id, id);
+  });
+}
+
+Result<json> Store::update_category(const Tenant& t, std::int64_t id, const json& body) {
+  ZM_CHECK(domain::require_object(body));
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(cur, load_category(c, t.business_id, id));
+    ZM_TRY(name, domain::optional_text(body, "name", cur["name"], 200));
+    if (name.empty()) return Error::invalid("Field 'name' must not be empty");
+    ZM_TRY(desc, domain::optional_text(body, "description", cur["description"], 2000));
+    ZM_TRY(slug, domain::optional_text(body, "slug", cur["slug"], 200));
+    ZM_TRY(order, domain::optional_int(body, "sort_order", cur["sort_order"], 0, 1'000'000));
+    ZM_TRY(active, domain::optional_flag(body, "is_active", cur["is_active"] == 1));
+    ZM_CHECK(
+        c.query("UPDATE menu_categories SET name = $1, description = $2, slug = $3, "
+                "sort_order = $4, is_active = $5 WHERE id = $6 AND business_id = $7",
+                {name, desc, slug, order, std::int64_t{active ? 1 : 0}, id, t.business_id}));
+    return load_category(c, t.business_id, id);
+  });
+}
+
+Status Store::delete_category(const Tenant& t, std::int64_t id) {
+  return db_->transact(true, [&](Connection& c) -> Status {
+    ZM_CHECK(load_category(c, t.business_id, id));
+    ZM_TRY(n, c.query("SELECT COUNT(*) AS n FROM menu_items WHERE category_id = $1 AND "
+                      "business_id = $2 AND deleted = 0",
+                      {id, t.business_id}));
+    if (n.i(0, "n") > 0) {
+      return Error::conflict("Category " + std::to_string(id) + " still holds " +
+                             std::to_string(n.i(0, "n")) + " items; move or delete them first");
+    }
+    ZM_CHECK(c.query("DELETE FROM menu_categories WHERE id = $1 AND business_id = $2",
+                     {id, t.business_id}));
+    return ok_status();
+  });
+}
+
+Result<json> Store::menu_item(const Tenant& t, std::int64_t id) {
+  return in_tx<json>(*db_, false, [&](Connection& c) { return load_item(c, t.business_id, id); });
+}
+
+Result<json> Store::create_menu_item(const Tenant& t, const json& body) {
+  if (!body.is_object() || !body.contains("category_id")) {
+    return Error::invalid("Field 'category_id' is required");
+  }
+  ItemFields defaults;
+  defaults.dietary = "veg";
+  defaults.hsn = "996331";
+  ZM_TRY(f, read_item(body, defaults));
+  if (!body.contains("name")) return Error::invalid("Field 'name' is required");
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_CHECK(require_category(c, t.business_id, f.category_id));
+    ZM_TRY(id,
+           insert_id(c,
+                     "INSERT INTO menu_items (business_id, category_id, name, slug, "
+                     "description, price_paise, hsn_sac_code, dietary_type, "
+                     "preparation_time_min, image_url, is_available, variants_json, "
+                     "addon_group_ids_json, deleted, created_at) VALUES ($1, $2, $3, $4, $5, "
+                     "$6, $7, $8, $9, $10, $11, $12, '[]', 0, $13)",
+                     {t.business_id, f.category_id, f.name, f.slug, f.description,
+                      domain::to_paise(f.price), f.hsn, f.dietary, f.prep, f.image_url,
+                      std::int64_t{f.available ? 1 : 0}, f.variants.dump(), domain::now_iso()}));
+    return load_item(c, t.business_id, id);
+  });
+}
+
+Result<json> Store::update_menu_item(const Tenant& t, std::int64_t id, const json& body) {
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(cur, load_item(c, t.business_id, id));
+    ItemFields f;
+    f.name = cur["name"];
+    f.slug = cur["slug"];
+    f.description = cur["description"];
+    f.hsn = cur["hsn_sac_code"];
+    f.dietary = cur["dietary_type"];
+    f.image_url = cur["image_url"];
+    f.category_id = cur["category_id"];
+    f.prep = cur["preparation_time_min"];
+    f.price = cur["price"];
+    f.available = cur["is_available"] == 1;
+    ZM_TRY(rows, c.query("SELECT variants_json FROM menu_items WHERE id = $1", {id}));
+    f.variants = parse_or(rows.s(0, "variants_json"), json::array());
+    ZM_TRY(next, read_item(body, f));
+    if (next.category_id != f.category_id) {
+      ZM_CHECK(require_category(c, t.business_id, next.category_id));
+    }
+    ZM_CHECK(
+        c.query("UPDATE menu_items SET category_id = $1, name = $2, slug = $3, "
+                "description = $4, price_paise = $5, hsn_sac_code = $6, dietary_type = $7, "
+                "preparation_time_min = $8, image_url = $9, is_available = $10, "
+                "variants_json = $11 WHERE id = $12 AND business_id = $13",
+                {next.category_id, next.name, next.slug, next.description,
+                 domain::to_paise(next.price), next.hsn, next.dietary, next.prep, next.image_url,
+                 std::int64_t{next.available ? 1 : 0}, next.variants.dump(), id, t.business_id}));
+    return load_item(c, t.business_id, id);
+  });
+}
+
+Status Store::delete_menu_item(const Tenant& t, std::int64_t id) {
+  // Kept as deleted rather than removed: past orders still name the dish.
+  return db_->transact(true, [&](Connection& c) -> Status {
+    ZM_TRY(rows, c.query("UPDATE menu_items SET deleted = 1 WHERE id = $1 AND business_id = $2 "
+                         "AND deleted = 0 RETURNING id",
+                         {id, t.business_id}));
+    if (rows.empty()) return Error::not_found("Menu item " + std::to_string(id) + " not found");
+    return ok_status();
+  });
+}
+
+}  // namespace zelmora::store

@@ -1,0 +1,538 @@
+// Orders, payments, invoices and kitchen tickets.
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "server/src/domain/clock.h"
+#include "server/src/domain/money.h"
+#include "server/src/domain/numbering.h"
+#include "server/src/domain/validation.h"
+#include "server/src/store/sql_util.h"
+#include "server/src/store/store.h"
+
+namespace zelmora::store {
+
+namespace {
+
+using domain::from_paise;
+using domain::to_paise;
+
+const std::set<std::string> kOrderStatuses = {"placed", "preparing", "served", "completed",
+                                              "cancelled"};
+const std::set<std::string> kTicketStatuses = {"new", "preparing", "ready", "completed"};
+
+const char* kOrderSelect =
+    "SELECT o.*, dt.table_number AS table_label FROM orders o LEFT JOIN dining_tables dt "
+    "ON dt.id = o.table_id AND dt.business_id = o.business_id ";
+
+std::string line_status(const std::string& order_status) {
+  if (order_status == "preparing") return "cooking";
+  if (order_status == "served" || order_status == "completed") return "served";
+  return "pending";
+}
+
+json item_json(const Rows& r, std::size_t i, const std::string& order_status) {
+  json variant = r.is_null(i, "variant_id") ? json(nullptr) : json(r.i(i, "variant_id"));
+  return {{"id", r.i(i, "id")},
+          {"order_id", r.i(i, "order_id")},
+          {"menu_item_id", r.i(i, "menu_item_id")},
+          {"variant_id", variant},
+          {"item_name", r.s(i, "item_name")},
+          {"variant_name", r.s(i, "variant_name")},
+          {"quantity", r.i(i, "quantity")},
+          {"unit_price", from_paise(r.i(i, "unit_price_paise"))},
+          {"total_price", from_paise(r.i(i, "total_price_paise"))},
+          {"notes", r.s(i, "notes")},
+          {"addons", parse_or(r.s(i, "addons_json"), json::array())},
+          {"status", line_status(order_status)}};
+}
+
+json order_json(const Rows& r, std::size_t i) {
+  std::string label = r.s(i, "table_label");
+  if (label.empty() && !r.is_null(i, "table_id")) label = domain::table_label(r.i(i, "table_id"));
+  double subtotal = from_paise(r.i(i, "subtotal_paise"));
+  double discount = from_paise(r.i(i, "discount_paise"));
+  double charge = from_paise(r.i(i, "charge_paise"));
+  double tax = from_paise(r.i(i, "tax_paise"));
+  double total = from_paise(r.i(i, "total_paise"));
+  std::string type = r.s(i, "order_type");
+  return {{"id", r.i(i, "id")},
+          {"business_id", r.i(i, "business_id")},
+          {"location_id", r.i(i, "location_id")},
+          {"order_number", r.s(i, "order_number")},
+          {"channel_name", type == "dine_in" ? "POS Dine-In" : "POS Counter"},
+          {"order_type", type},
+          {"table_id", r.is_null(i, "table_id") ? json(nullptr) : json(r.i(i, "table_id"))},
+          {"table_number", label.empty() ? json(nullptr) : json(label)},
+          {"customer_name", r.s(i, "customer_name")},
+          {"customer_phone", r.s(i, "customer_phone")},
+          {"customer_email", r.s(i, "customer_email")},
+          {"guest_count", r.i(i, "guest_count")},
+          {"status", r.s(i, "status")},
+          {"payment_status", r.s(i, "payment_status")},
+          {"subtotal", subtotal},
+          {"discount_amount", discount},
+          {"discount_total", discount},
+          {"charge_amount", charge},
+          {"charge_total", charge},
+          {"cgst_amount", from_paise(r.i(i, "cgst_paise"))},
+          {"sgst_amount", from_paise(r.i(i, "sgst_paise"))},
+          {"tax_amount", tax},
+          {"tax_total", tax},
+          {"total_amount", total},
+          {"grand_total", total},
+          {"notes", r.s(i, "notes")},
+          {"created_at", r.s(i, "created_at")},
+          {"updated_at", r.s(i, "updated_at")},
+          {"items", json::array()}};
+}
+
+json invoice_json(const Rows& r, std::size_t i) {
+  return {{"id", r.i(i, "id")},
+          {"order_id", r.i(i, "order_id")},
+          {"location_id", r.i(i, "location_id")},
+          {"invoice_number", r.s(i, "invoice_number")},
+          {"invoice_date", r.s(i, "invoice_date")},
+          {"subtotal", from_paise(r.i(i, "subtotal_paise"))},
+          {"discount_amount", from_paise(r.i(i, "discount_paise"))},
+          {"charge_amount", from_paise(r.i(i, "charge_paise"))},
+          {"cgst_amount", from_paise(r.i(i, "cgst_paise"))},
+          {"sgst_amount", from_paise(r.i(i, "sgst_paise"))},
+          {"tax_amount", from_paise(r.i(i, "tax_paise"))},
+          {"grand_total", from_paise(r.i(i, "total_paise"))},
+          {"status", r.s(i, "status")},
+          {"hsn_sac_code", "996331"},
+          {"created_at", r.s(i, "created_at")}};
+}
+
+json payment_json(const Rows& r, std::size_t i) {
+  json p = {{"id", r.i(i, "id")},
+            {"order_id", r.i(i, "order_id")},
+            {"invoice_id", r.i(i, "invoice_id")},
+            {"method", r.s(i, "method")},
+            {"amount", from_paise(r.i(i, "amount_paise"))},
+            {"status", r.s(i, "status")},
+            {"transaction_reference", r.s(i, "transaction_reference")},
+            {"created_at", r.s(i, "created_at")}};
+  if (!r.s(i, "card_last4").empty()) p["card_last4"] = r.s(i, "card_last4");
+  if (!r.is_null(i, "cash_tendered_paise")) {
+    p["cash_tendered"] = from_paise(r.i(i, "cash_tendered_paise"));
+  }
+  if (!r.is_null(i, "change_paise")) p["change_amount"] = from_paise(r.i(i, "change_paise"));
+  return p;
+}
+
+json ticket_json(const Rows& r, std::size_t i) {
+  return {{"id", r.i(i, "id")},
+          {"ticket_number", r.s(i, "ticket_number")},
+          {"order_id", r.i(i, "order_id")},
+          {"order_number", r.s(i, "order_number")},
+          {"table_number", r.s(i, "table_label")},
+          {"order_type", r.s(i, "order_type")},
+          {"station_name", r.s(i, "station_name")},
+          {"status", r.s(i, "status")},
+          {"items", parse_or(r.s(i, "items_json"), json::array())},
+          {"created_at", r.s(i, "created_at")}};
+}
+
+// The order of the tenant's outlet with its lines, or 404.
+Result<json> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+  std::string sql =
+      std::string(kOrderSelect) + "WHERE o.id = $1 AND o.business_id = $2 AND o.location_id = $3";
+  if (lock && c.dialect() == Dialect::kPostgres) sql += " FOR UPDATE OF o";
+  ZM_TRY(rows, c.query(sql, {id, t.business_id, t.location_id}));
+  if (rows.empty()) return Error::not_found("Order " + std::to_string(id) + " not found");
+  json order = order_json(rows, 0);
+  ZM_TRY(items, c.query("SELECT * FROM order_items WHERE order_id = $1 AND business_id = $2 "
+                        "ORDER BY id",
+                        {id, t.business_id}));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    order["items"].push_back(item_json(items, i, order["status"]));
+  }
+  return order;
+}
+
+// Ticket states follow the order: cooking, then done; a cancelled order cancels its tickets.
+Status sync_tickets(Connection& c, const Tenant& t, std::int64_t order_id,
+                    const std::string& order_status) {
+  std::string ticket;
+  if (order_status == "preparing") ticket = "preparing";
+  if (order_status == "served" || order_status == "completed") ticket = "completed";
+  if (order_status == "cancelled") ticket = "cancelled";
+  if (ticket.empty()) return ok_status();
+  ZM_CHECK(
+      c.query("UPDATE kitchen_tickets SET status = $1 WHERE order_id = $2 AND "
+              "business_id = $3 AND status NOT IN ('completed', 'cancelled')",
+              {ticket, order_id, t.business_id}));
+  return ok_status();
+}
+
+// A finished order frees the table it was seated at.
+Status release_table(Connection& c, const Tenant& t, std::int64_t order_id) {
+  ZM_CHECK(
+      c.query("UPDATE dining_tables SET status = 'vacant', current_order_id = NULL, "
+              "guest_name = NULL, seated_at = NULL WHERE business_id = $1 AND "
+              "current_order_id = $2",
+              {t.business_id, order_id}));
+  return ok_status();
+}
+
+json find_variant(const json& variants, std::int64_t id) {
+  for (const auto& v : variants) {
+    if (v.value("id", std::int64_t{0}) == id) return v;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<Created> Store::idempotent(const Tenant& t, const std::string& scope,
+                                  const std::optional<Idempotency>& idem,
+                                  const std::function<Result<Created>(Connection&)>& create) {
+  if (!idem) return in_tx<Created>(*db_, true, create);
+  for (int attempt = 0;; ++attempt) {
+    auto r = in_tx<Created>(*db_, true, [&](Connection& c) -> Result<Created> {
+      ZM_TRY(seen, c.query("SELECT request_hash, status_code, response_json FROM "
+                           "idempotency_keys WHERE business_id = $1 AND scope = $2 AND "
+                           "idem_key = $3",
+                           {t.business_id, scope, idem->key}));
+      if (!seen.empty()) {
+        if (seen.s(0, "request_hash") != idem->request_hash) {
+          return Error::conflict("Idempotency-Key was already used for a different request");
+        }
+        return Created{static_cast<int>(seen.i(0, "status_code")),
+                       parse_or(seen.s(0, "response_json"), json::object()), true};
+      }
+      ZM_TRY(created, create(c));
+      ZM_CHECK(c.query(
+          "INSERT INTO idempotency_keys (business_id, scope, idem_key, "
+          "request_hash, status_code, response_json, created_at) VALUES "
+          "($1, $2, $3, $4, $5, $6, $7)",
+          {t.business_id, scope, idem->key, idem->request_hash,
+           static_cast<std::int64_t>(created.status), created.data.dump(), domain::now_iso()}));
+      return created;
+    });
+    // A concurrent request with the same key won the race: answer what it stored.
+    if (!r && r.error().unique_violation && attempt == 0) continue;
+    return r;
+  }
+}
+
+Result<json> Store::recent_orders(const Tenant& t, int days) {
+  std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(rows, c.query(std::string(kOrderSelect) +
+                             "WHERE o.business_id = $1 AND o.location_id = $2 AND "
+                             "o.created_at >= $3 ORDER BY o.created_at DESC, o.id DESC",
+                         {t.business_id, t.location_id, cutoff}));
+    ZM_TRY(items, c.query("SELECT i.* FROM order_items i JOIN orders o ON o.id = i.order_id "
+                          "WHERE o.business_id = $1 AND o.location_id = $2 AND "
+                          "o.created_at >= $3 ORDER BY i.id",
+                          {t.business_id, t.location_id, cutoff}));
+    json list = json::array();
+    std::map<std::int64_t, std::size_t> index;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      index[rows.i(i, "id")] = i;
+      list.push_back(order_json(rows, i));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto it = index.find(items.i(i, "order_id"));
+      if (it == index.end()) continue;
+      json& order = list[it->second];
+      order["items"].push_back(item_json(items, i, order["status"]));
+    }
+    return list;
+  });
+}
+
+Result<json> Store::order_detail(const Tenant& t, std::int64_t id) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(order, load_order(c, t, id, false));
+    ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE order_id = $1 AND business_id = $2 "
+                        "ORDER BY id DESC",
+                        {id, t.business_id}));
+    ZM_TRY(pay, c.query("SELECT * FROM payments WHERE order_id = $1 AND business_id = $2 "
+                        "ORDER BY id DESC",
+                        {id, t.business_id}));
+    ZM_TRY(kt, c.query("SELECT k.*, o.order_number, o.order_type, '' AS table_label FROM "
+                       "kitchen_tickets k JOIN orders o ON o.id = k.order_id WHERE "
+                       "k.order_id = $1 AND k.business_id = $2 ORDER BY k.id",
+                       {id, t.business_id}));
+    order["invoices"] = json::array();
+    order["payments"] = json::array();
+    order["kitchen_tickets"] = json::array();
+    for (std::size_t i = 0; i < inv.size(); ++i) order["invoices"].push_back(invoice_json(inv, i));
+    for (std::size_t i = 0; i < pay.size(); ++i) order["payments"].push_back(payment_json(pay, i));
+    for (std::size_t i = 0; i < kt.size(); ++i) {
+      json k = ticket_json(kt, i);
+      k["table_number"] = order["table_number"];
+      order["kitchen_tickets"].push_back(k);
+    }
+    ZM_TRY(addr, c.query("SELECT delivery_address FROM orders WHERE id = $1 AND business_id = $2",
+                         {id, t.business_id}));
+    std::string address = addr.s(0, "delivery_address");
+    order["delivery"] = address.empty() ? json(nullptr) : json{{"delivery_address", address}};
+    return json{{"order", order}};
+  });
+}
+
+Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
+                                    const std::optional<Idempotency>& idem) {
+  return idempotent(t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
+    std::optional<std::string> table_label;
+    if (in.table_id) {
+      ZM_TRY(tb, c.query("SELECT table_number FROM dining_tables WHERE id = $1 AND "
+                         "business_id = $2 AND location_id = $3",
+                         {*in.table_id, t.business_id, t.location_id}));
+      if (tb.empty()) {
+        return Error::invalid("Table " + std::to_string(*in.table_id) +
+                              " does not exist at this outlet");
+      }
+      table_label = tb.s(0, "table_number");
+    }
+    struct Line {
+      const OrderLineInput* in;
+      std::string name, variant_name;
+    };
+    std::vector<Line> lines;
+    double line_sum = 0;
+    for (const auto& l : in.lines) {
+      ZM_TRY(mi, c.query("SELECT name, variants_json FROM menu_items WHERE id = $1 AND "
+                         "business_id = $2 AND deleted = 0",
+                         {l.menu_item_id, t.business_id}));
+      if (mi.empty()) {
+        return Error::invalid("Menu item " + std::to_string(l.menu_item_id) + " does not exist");
+      }
+      Line line{&l, mi.s(0, "name"), ""};
+      if (l.variant_id) {
+        json v = find_variant(parse_or(mi.s(0, "variants_json"), json::array()), *l.variant_id);
+        if (v.is_null()) {
+          return Error::invalid("Variant " + std::to_string(*l.variant_id) + " of menu item " +
+                                std::to_string(l.menu_item_id) + " does not exist");
+        }
+        line.variant_name = v.value("name", "");
+        line.name += " (" + line.variant_name + ")";
+      }
+      line_sum += (l.unit_price + l.addons_total) * static_cast<double>(l.quantity);
+      lines.push_back(std::move(line));
+    }
+    // The till may count add-ons that its lines do not itemise, so a larger subtotal is taken
+    // as given; a smaller one cannot be right.
+    double subtotal = domain::round_money(line_sum);
+    if (in.subtotal) {
+      if (domain::round_money(*in.subtotal) + 0.005 < subtotal) {
+        return Error::invalid("Field 'subtotal' is less than the sum of the order's items");
+      }
+      subtotal = domain::round_money(*in.subtotal);
+    }
+    domain::Bill bill = domain::compute_bill(subtotal, in.discount, in.charge);
+    std::string now = domain::now_iso();
+    ZM_TRY(id, insert_id(c,
+                         "INSERT INTO orders (business_id, location_id, order_number, order_type, "
+                         "table_id, customer_name, customer_phone, customer_email, guest_count, "
+                         "status, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
+                         "sgst_paise, tax_paise, total_paise, payment_status, notes, "
+                         "delivery_address, cancel_reason, created_at, updated_at) VALUES ($1, "
+                         "$2, '', $3, $4, $5, $6, $7, $8, 'placed', $9, $10, $11, $12, $13, $14, "
+                         "$15, 'unpaid', $16, $17, '', $18, $18)",
+                         {t.business_id, t.location_id, in.order_type, opt(in.table_id),
+                          in.customer_name, in.customer_phone, in.customer_email, in.guest_count,
+                          to_paise(bill.subtotal), to_paise(bill.discount), to_paise(bill.charge),
+                          to_paise(bill.cgst), to_paise(bill.sgst), to_paise(bill.tax),
+                          to_paise(bill.total), in.notes, in.delivery_address, now}));
+    ZM_CHECK(c.query("UPDATE orders SET order_number = $1 WHERE id = $2",
+                     {domain::order_number(id), id}));
+    json ticket_items = json::array();
+    std::int64_t n = 0;
+    for (const auto& line : lines) {
+      const auto& l = *line.in;
+      double total =
+          domain::round_money((l.unit_price + l.addons_total) * static_cast<double>(l.quantity));
+      ZM_CHECK(
+          c.query("INSERT INTO order_items (order_id, business_id, menu_item_id, "
+                  "variant_id, item_name, variant_name, quantity, unit_price_paise, "
+                  "total_price_paise, notes, addons_json, status) VALUES ($1, $2, $3, $4, "
+                  "$5, $6, $7, $8, $9, $10, $11, 'pending')",
+                  {id, t.business_id, l.menu_item_id, opt(l.variant_id), line.name,
+                   line.variant_name, l.quantity, to_paise(domain::round_money(l.unit_price)),
+                   to_paise(total), l.notes, l.addons.dump()}));
+      ticket_items.push_back({{"id", ++n},
+                              {"item_name", line.name},
+                              {"name", line.name},
+                              {"variant_name", line.variant_name},
+                              {"quantity", l.quantity},
+                              {"notes", l.notes}});
+    }
+    ZM_TRY(ticket_id,
+           insert_id(c,
+                     "INSERT INTO kitchen_tickets (business_id, location_id, order_id, "
+                     "ticket_number, station_name, status, items_json, created_at) VALUES ($1, "
+                     "$2, $3, '', 'Main Kitchen', 'new', $4, $5)",
+                     {t.business_id, t.location_id, id, ticket_items.dump(), now}));
+    ZM_CHECK(c.query("UPDATE kitchen_tickets SET ticket_number = $1 WHERE id = $2",
+                     {domain::ticket_number(ticket_id), ticket_id}));
+    if (in.table_id && in.order_type == "dine_in") {
+      ZM_CHECK(
+          c.query("UPDATE dining_tables SET status = 'occupied', current_order_id = $1, "
+                  "guest_name = $2, seated_at = $3 WHERE id = $4 AND business_id = $5",
+                  {id, in.customer_name, now, *in.table_id, t.business_id}));
+    }
+    ZM_TRY(order, load_order(c, t, id, false));
+    return Created{201, order};
+  });
+}
+
+Result<json> Store::set_order_status(const Tenant& t, std::int64_t id, const std::string& status) {
+  if (!kOrderStatuses.count(status)) {
+    return Error::invalid("Unknown order status '" + status +
+                          "'; use placed, preparing, served, completed or cancelled");
+  }
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(order, load_order(c, t, id, true));
+    if (order["status"] == "cancelled" && status != "cancelled") {
+      return Error::conflict("A cancelled order cannot change its status");
+    }
+    if (status == "cancelled" && order["payment_status"] == "paid") {
+      return Error::conflict("A paid order cannot be cancelled");
+    }
+    ZM_CHECK(
+        c.query("UPDATE orders SET status = $1, updated_at = $2 WHERE id = $3 AND "
+                "business_id = $4",
+                {status, domain::now_iso(), id, t.business_id}));
+    ZM_CHECK(sync_tickets(c, t, id, status));
+    if (status == "completed" || status == "cancelled") ZM_CHECK(release_table(c, t, id));
+    return load_order(c, t, id, false);
+  });
+}
+
+Result<json> Store::cancel_order(const Tenant& t, std::int64_t id, const std::string& reason) {
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(order, load_order(c, t, id, true));
+    if (order["status"] == "cancelled") return order;
+    if (order["payment_status"] == "paid") {
+      return Error::conflict("A paid order cannot be cancelled");
+    }
+    ZM_CHECK(
+        c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, updated_at = "
+                "$2 WHERE id = $3 AND business_id = $4",
+                {reason, domain::now_iso(), id, t.business_id}));
+    ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
+    ZM_CHECK(release_table(c, t, id));
+    return load_order(c, t, id, false);
+  });
+}
+
+Result<json> Store::split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
+                               const json& splits) {
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_CHECK(load_order(c, t, id, false));
+    ZM_TRY(sid, insert_id(c,
+                          "INSERT INTO order_splits (business_id, order_id, split_type, "
+                          "splits_json, created_at) VALUES ($1, $2, $3, $4, $5)",
+                          {t.business_id, id, split_type, splits.dump(), domain::now_iso()}));
+    return json{{"id", sid}, {"order_id", id}, {"split_type", split_type}, {"splits", splits}};
+  });
+}
+
+Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
+                                      const std::optional<Idempotency>& idem) {
+  return idempotent(t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
+    ZM_TRY(order, load_order(c, t, in.order_id, true));
+    if (order["status"] == "cancelled") return Error::conflict("The order is cancelled");
+    if (order["payment_status"] == "paid") return Error::conflict("The order is already paid");
+    std::string now = domain::now_iso();
+    std::string fy = domain::financial_year(static_cast<std::time_t>(domain::now_ms() / 1000));
+    ZM_CHECK(
+        c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, "
+                "$2, 0) ON CONFLICT DO NOTHING",
+                {t.location_id, fy}));
+    ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
+                        "location_id = $1 AND fy = $2 RETURNING last_value",
+                        {t.location_id, fy}));
+    ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
+    auto paise = [&](const char* key) { return to_paise(order[key].get<double>()); };
+    ZM_TRY(invoice_id,
+           insert_id(c,
+                     "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
+                     "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
+                     "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
+                     "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
+                     {t.business_id, t.location_id, in.order_id, number, now, paise("subtotal"),
+                      paise("discount_amount"), paise("charge_amount"), paise("cgst_amount"),
+                      paise("sgst_amount"), paise("tax_amount"), paise("total_amount")}));
+    auto money_or_null = [](const std::optional<double>& v) {
+      return v ? Value{to_paise(domain::round_money(*v))} : Value{nullptr};
+    };
+    std::string reference = in.transaction_reference;
+    ZM_TRY(payment_id,
+           insert_id(c,
+                     "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
+                     "method, amount_paise, status, transaction_reference, card_last4, "
+                     "cash_tendered_paise, change_paise, created_at) VALUES ($1, $2, $3, $4, $5, "
+                     "$6, 'completed', $7, $8, $9, $10, $11)",
+                     {t.business_id, t.location_id, in.order_id, invoice_id, in.method,
+                      to_paise(domain::round_money(in.amount)), reference, in.card_last4,
+                      money_or_null(in.cash_tendered), money_or_null(in.change_amount), now}));
+    if (reference.empty()) {
+      ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
+                       {"TXN-" + std::to_string(payment_id), payment_id}));
+    }
+    ZM_CHECK(
+        c.query("UPDATE orders SET status = 'completed', payment_status = 'paid', "
+                "updated_at = $1 WHERE id = $2 AND business_id = $3",
+                {now, in.order_id, t.business_id}));
+    ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
+    ZM_CHECK(release_table(c, t, in.order_id));
+    std::string digits = domain::phone_digits(order["customer_phone"].get<std::string>());
+    if (!digits.empty()) {
+      // One loyalty point per full 100 rupees billed.
+      std::int64_t total = paise("total_amount");
+      ZM_CHECK(
+          c.query("UPDATE customers SET lifetime_spend_paise = lifetime_spend_paise + $1, "
+                  "loyalty_points = loyalty_points + $2, total_orders = total_orders + 1 "
+                  "WHERE business_id = $3 AND phone_digits = $4",
+                  {total, total / 10000, t.business_id, digits}));
+    }
+    ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
+    ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
+    return Created{201, json{{"payment", payment_json(pay, 0)},
+                             {"invoice", invoice_json(inv, 0)},
+                             {"order_id", in.order_id}}};
+  });
+}
+
+Result<json> Store::kitchen_tickets(const Tenant& t) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(rows, c.query("SELECT k.*, o.order_number, o.order_type, "
+                         "COALESCE(dt.table_number, '') AS table_label FROM kitchen_tickets k "
+                         "JOIN orders o ON o.id = k.order_id LEFT JOIN dining_tables dt ON "
+                         "dt.id = o.table_id AND dt.business_id = o.business_id WHERE "
+                         "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
+                         "('completed', 'cancelled') ORDER BY k.created_at, k.id",
+                         {t.business_id, t.location_id}));
+    json list = json::array();
+    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(ticket_json(rows, i));
+    return list;
+  });
+}
+
+Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status) {
+  if (!kTicketStatuses.count(status)) {
+    return Error::invalid("Unknown ticket status '" + status +
+                          "'; use new, preparing, ready or completed");
+  }
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(upd, c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2 AND "
+                        "business_id = $3 AND location_id = $4 RETURNING id",
+                        {status, id, t.business_id, t.location_id}));
+    if (upd.empty()) return Error::not_found("Kitchen ticket " + std::to_string(id) + " not found");
+    ZM_TRY(rows, c.query("SELECT k.*, o.order_number, o.order_type, "
+                         "COALESCE(dt.table_number, '') AS table_label FROM kitchen_tickets k "
+                         "JOIN orders o ON o.id = k.order_id LEFT JOIN dining_tables dt ON "
+                         "dt.id = o.table_id AND dt.business_id = o.business_id WHERE k.id = $1",
+                         {id}));
+    return ticket_json(rows, 0);
+  });
+}
+
+}  // namespace zelmora::store

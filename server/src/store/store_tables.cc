@@ -1,0 +1,271 @@
+// Dining tables, reservations and the waitlist of an outlet.
+#include <set>
+
+#include "server/src/domain/clock.h"
+#include "server/src/domain/validation.h"
+#include "server/src/store/sql_util.h"
+#include "server/src/store/store.h"
+
+namespace zelmora::store {
+
+namespace {
+
+const std::set<std::string> kTableStatuses = {"vacant", "occupied", "reserved", "billed"};
+const std::set<std::string> kShapes = {"rect", "circle"};
+
+json table_json(const Rows& r, std::size_t i) {
+  json t = {{"id", r.i(i, "id")},
+            {"location_id", r.i(i, "location_id")},
+            {"table_number", r.s(i, "table_number")},
+            {"capacity", r.i(i, "capacity")},
+            {"area_id", r.i(i, "area_id")},
+            {"area_name", r.s(i, "area_name")},
+            {"status", r.s(i, "status")},
+            {"is_occupied", r.s(i, "status") == "occupied"},
+            {"pos_x", r.d(i, "pos_x")},
+            {"pos_y", r.d(i, "pos_y")},
+            {"width", r.d(i, "width")},
+            {"height", r.d(i, "height")},
+            {"shape", r.s(i, "shape")}};
+  if (!r.is_null(i, "current_order_id")) t["current_order_id"] = r.i(i, "current_order_id");
+  if (!r.s(i, "guest_name").empty()) t["guest_name"] = r.s(i, "guest_name");
+  if (!r.is_null(i, "seated_at"))
+    t["occupied_time_min"] = domain::minutes_since(r.s(i, "seated_at"));
+  return t;
+}
+
+Result<json> load_table(Connection& c, const Tenant& t, std::int64_t id) {
+  ZM_TRY(rows, c.query("SELECT * FROM dining_tables WHERE id = $1 AND business_id = $2 AND "
+                       "location_id = $3",
+                       {id, t.business_id, t.location_id}));
+  if (rows.empty()) return Error::not_found("Table " + std::to_string(id) + " not found");
+  return table_json(rows, 0);
+}
+
+std::string area_name(std::int64_t area_id) {
+  switch (area_id) {
+    case 2:
+      return "VIP Lounge";
+    case 3:
+      return "Outdoor Patio";
+    default:
+      return "Main Dining Hall";
+  }
+}
+
+json reservation_json(const Rows& r, std::size_t i) {
+  return {{"id", r.i(i, "id")},
+          {"business_id", r.i(i, "business_id")},
+          {"location_id", r.i(i, "location_id")},
+          {"table_id", r.is_null(i, "table_id") ? json(nullptr) : json(r.i(i, "table_id"))},
+          {"customer_name", r.s(i, "customer_name")},
+          {"customer_phone", r.s(i, "customer_phone")},
+          {"customer_email", r.s(i, "customer_email")},
+          {"guest_count", r.i(i, "guest_count")},
+          {"reservation_time", r.s(i, "reservation_time")},
+          {"special_requests", r.s(i, "special_requests")},
+          {"status", r.s(i, "status")},
+          {"created_at", r.s(i, "created_at")}};
+}
+
+json waitlist_json(const Rows& r, std::size_t i) {
+  return {{"id", r.i(i, "id")},
+          {"customer_name", r.s(i, "customer_name")},
+          {"customer_phone", r.s(i, "customer_phone")},
+          {"party_size", r.i(i, "party_size")},
+          {"estimated_wait_min", r.i(i, "estimated_wait_min")},
+          {"status", r.s(i, "status")},
+          {"created_at", r.s(i, "created_at")}};
+}
+
+// Table fields from a body, over the current values for an update.
+struct TableFields {
+  std::string number, area, status = "vacant", shape = "rect";
+  std::int64_t capacity = 4, area_id = 1;
+  double x = 50, y = 50, w = 100, h = 100;
+};
+
+Result<TableFields> read_table(const json& body, TableFields f) {
+  ZM_CHECK(domain::require_object(body));
+  ZM_TRY(number, domain::optional_text(body, "table_number", f.number, 32));
+  f.number = number;
+  ZM_TRY(cap, domain::optional_int(body, "capacity", f.capacity, 1, 100));
+  f.capacity = cap;
+  ZM_TRY(area_id, domain::optional_int(body, "area_id", f.area_id, 1, 1'000'000));
+  if (area_id != f.area_id) f.area = area_name(area_id);
+  f.area_id = area_id;
+  ZM_TRY(area, domain::optional_text(body, "area_name",
+                                     f.area.empty() ? area_name(f.area_id) : f.area, 100));
+  f.area = area;
+  ZM_TRY(status, domain::optional_text(body, "status", f.status, 16));
+  if (status == "available") status = "vacant";
+  if (!kTableStatuses.count(status)) {
+    return Error::invalid("Field 'status' must be vacant, occupied, reserved or billed");
+  }
+  f.status = status;
+  ZM_TRY(shape, domain::optional_text(body, "shape", f.shape, 16));
+  if (!kShapes.count(shape)) return Error::invalid("Field 'shape' must be rect or circle");
+  f.shape = shape;
+  ZM_TRY(x, domain::optional_money(body, "pos_x", f.x));
+  ZM_TRY(y, domain::optional_money(body, "pos_y", f.y));
+  ZM_TRY(w, domain::optional_money(body, "width", f.w));
+  ZM_TRY(h, domain::optional_money(body, "height", f.h));
+  f.x = x, f.y = y, f.w = w, f.h = h;
+  return f;
+}
+
+}  // namespace
+
+Result<json> Store::tables(const Tenant& t) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(rows, c.query("SELECT * FROM dining_tables WHERE business_id = $1 AND location_id = "
+                         "$2 ORDER BY id",
+                         {t.business_id, t.location_id}));
+    json list = json::array();
+    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(table_json(rows, i));
+    return list;
+  });
+}
+
+Result<json> Store::create_table(const Tenant& t, const json& body) {
+  ZM_TRY(f, read_table(body, TableFields{}));
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    std::string number = f.number;
+    if (number.empty()) {
+      ZM_TRY(n, c.query("SELECT COUNT(*) AS n FROM dining_tables WHERE business_id = $1 AND "
+                        "location_id = $2",
+                        {t.business_id, t.location_id}));
+      number = "T-" + std::to_string(n.i(0, "n") + 1);
+    }
+    ZM_TRY(id, insert_id(c,
+                         "INSERT INTO dining_tables (business_id, location_id, table_number, "
+                         "capacity, area_id, area_name, status, pos_x, pos_y, width, height, "
+                         "shape) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+                         {t.business_id, t.location_id, number, f.capacity, f.area_id, f.area,
+                          f.status, f.x, f.y, f.w, f.h, f.shape}));
+    return load_table(c, t, id);
+  });
+}
+
+Result<json> Store::update_table(const Tenant& t, std::int64_t id, const json& body) {
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(cur, load_table(c, t, id));
+    TableFields f;
+    f.number = cur["table_number"];
+    f.area = cur["area_name"];
+    f.status = cur["status"];
+    f.shape = cur["shape"];
+    f.capacity = cur["capacity"];
+    f.area_id = cur["area_id"];
+    f.x = cur["pos_x"], f.y = cur["pos_y"], f.w = cur["width"], f.h = cur["height"];
+    ZM_TRY(n, read_table(body, f));
+    if (n.number.empty()) return Error::invalid("Field 'table_number' must not be empty");
+    ZM_CHECK(
+        c.query("UPDATE dining_tables SET table_number = $1, capacity = $2, area_id = $3, "
+                "area_name = $4, status = $5, pos_x = $6, pos_y = $7, width = $8, "
+                "height = $9, shape = $10 WHERE id = $11 AND business_id = $12",
+                {n.number, n.capacity, n.area_id, n.area, n.status, n.x, n.y, n.w, n.h, n.shape, id,
+                 t.business_id}));
+    if (n.status == "vacant") {
+      ZM_CHECK(
+          c.query("UPDATE dining_tables SET current_order_id = NULL, guest_name = NULL, "
+                  "seated_at = NULL WHERE id = $1 AND business_id = $2",
+                  {id, t.business_id}));
+    }
+    return load_table(c, t, id);
+  });
+}
+
+Status Store::delete_table(const Tenant& t, std::int64_t id) {
+  return db_->transact(true, [&](Connection& c) -> Status {
+    ZM_TRY(cur, load_table(c, t, id));
+    if (cur.contains("current_order_id")) {
+      return Error::conflict("Table " + std::to_string(id) + " is seated with an open order");
+    }
+    ZM_CHECK(c.query("DELETE FROM dining_tables WHERE id = $1 AND business_id = $2",
+                     {id, t.business_id}));
+    return ok_status();
+  });
+}
+
+Result<json> Store::reservations(const Tenant& t) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE business_id = $1 AND location_id = "
+                         "$2 ORDER BY reservation_time, id",
+                         {t.business_id, t.location_id}));
+    json list = json::array();
+    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(reservation_json(rows, i));
+    return list;
+  });
+}
+
+Result<json> Store::create_reservation(const Tenant& t, const json& body) {
+  ZM_CHECK(domain::require_object(body));
+  ZM_TRY(name, domain::require_text(body, "customer_name", 200));
+  ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
+  ZM_TRY(email, domain::optional_text(body, "customer_email", "", 254));
+  ZM_TRY(guests, domain::optional_int(body, "guest_count", 2, 1, 500));
+  ZM_TRY(when, domain::require_text(body, "reservation_time", 40));
+  ZM_TRY(requests, domain::optional_text(body, "special_requests", "", 2000));
+  ZM_TRY(table_id, domain::optional_id(body, "table_id"));
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    if (table_id) ZM_CHECK(load_table(c, t, *table_id));
+    ZM_TRY(id, insert_id(c,
+                         "INSERT INTO reservations (business_id, location_id, table_id, "
+                         "customer_name, customer_phone, customer_email, guest_count, "
+                         "reservation_time, special_requests, status, created_at) VALUES ($1, $2, "
+                         "$3, $4, $5, $6, $7, $8, $9, 'confirmed', $10)",
+                         {t.business_id, t.location_id, opt(table_id), name, phone, email, guests,
+                          when, requests, domain::now_iso()}));
+    ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE id = $1", {id}));
+    return reservation_json(rows, 0);
+  });
+}
+
+Result<json> Store::waitlist(const Tenant& t) {
+  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+    ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE business_id = $1 AND location_id = $2 "
+                         "AND status = 'waiting' ORDER BY created_at, id",
+                         {t.business_id, t.location_id}));
+    json list = json::array();
+    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(waitlist_json(rows, i));
+    return list;
+  });
+}
+
+Result<json> Store::add_to_waitlist(const Tenant& t, const json& body) {
+  ZM_CHECK(domain::require_object(body));
+  ZM_TRY(name, domain::require_text(body, "customer_name", 200));
+  ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
+  ZM_TRY(party, domain::optional_int(body, "party_size", 2, 1, 500));
+  ZM_TRY(wait, domain::optional_int(body, "estimated_wait_min", 15, 0, 1440));
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(id,
+           insert_id(c,
+                     "INSERT INTO waitlist (business_id, location_id, customer_name, "
+                     "customer_phone, party_size, estimated_wait_min, status, created_at) "
+                     "VALUES ($1, $2, $3, $4, $5, $6, 'waiting', $7)",
+                     {t.business_id, t.location_id, name, phone, party, wait, domain::now_iso()}));
+    ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
+    return waitlist_json(rows, 0);
+  });
+}
+
+Result<json> Store::update_waitlist_status(const Tenant& t, std::int64_t id,
+                                           const std::string& status) {
+  static const std::set<std::string> kStatuses = {"waiting", "notified", "seated", "cancelled",
+                                                  "no_show"};
+  if (!kStatuses.count(status)) {
+    return Error::invalid("Field 'status' must be waiting, notified, seated, cancelled or no_show");
+  }
+  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(upd, c.query("UPDATE waitlist SET status = $1 WHERE id = $2 AND business_id = $3 AND "
+                        "location_id = $4 RETURNING id",
+                        {status, id, t.business_id, t.location_id}));
+    if (upd.empty()) return Error::not_found("Waitlist entry " + std::to_string(id) + " not found");
+    ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
+    return waitlist_json(rows, 0);
+  });
+}
+
+}  // namespace zelmora::store

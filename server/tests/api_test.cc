@@ -1,0 +1,501 @@
+// The /v2/ interface end to end against the real server binary, once over SQLite and once over
+// PostgreSQL, with two workspaces so that any leak between tenants fails a test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+#include "server/tests/harness.h"
+
+namespace zelmora::testing {
+namespace {
+
+struct Backend {
+  std::string tmp;
+  std::unique_ptr<PostgresCluster> pg;
+  std::string url;
+  std::unique_ptr<ServerProcess> server;
+  Session alpha, beta;
+};
+
+std::map<std::string, std::unique_ptr<Backend>>& backends() {
+  static std::map<std::string, std::unique_ptr<Backend>> m;
+  return m;
+}
+
+class ApiTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    auto& slot = backends()[GetParam()];
+    if (!slot) {
+      auto b = std::make_unique<Backend>();
+      b->tmp = make_temp_dir();
+      if (GetParam() == "postgres") {
+        b->pg = std::make_unique<PostgresCluster>();
+        ASSERT_TRUE(b->pg->ok()) << "could not start PostgreSQL";
+        b->url = b->pg->create_database("zelmora_test");
+      } else {
+        b->url = "sqlite:" + b->tmp + "/test.db";
+      }
+      init_two_workspaces(b->url, b->tmp);
+      b->server = std::make_unique<ServerProcess>(
+          b->url, std::vector<std::string>{"--allow-origin", "http://127.0.0.1:5555"});
+      b->alpha = login(b->server->port(), "alpha@example.com", "alpha-secret-1");
+      b->beta = login(b->server->port(), "beta@example.com", "beta-secret-1");
+      slot = std::move(b);
+    }
+    b_ = slot.get();
+  }
+  static void TearDownTestSuite() {
+    for (auto& [name, b] : backends()) {
+      if (!b) continue;
+      b->server.reset();
+      b->pg.reset();
+      run_command({"rm", "-rf", b->tmp});
+    }
+    backends().clear();
+  }
+
+  unsigned short port() const { return b_->server->port(); }
+  const Session& alpha() const { return b_->alpha; }
+  const Session& beta() const { return b_->beta; }
+
+  // The session's id of a seeded dish (a second seeded workspace gets fresh ids).
+  std::int64_t dish(const Session& s, const std::string& name) {
+    auto& cache = dish_ids_[s.business_id];
+    if (cache.empty()) {
+      for (const auto& c : s.get("/v2/menu").body["data"]["categories"]) {
+        for (const auto& i : c["items"]) cache[i["name"]] = i["id"];
+      }
+    }
+    return cache.at(name);
+  }
+
+  // A dine-in order on table 1 of the session's outlet: 2 x arancini (4 pieces), 1 x mojito.
+  json place_order(const Session& s, json extra = json::object(),
+                   std::map<std::string, std::string> headers = {}) {
+    json body = {{"customer_name", "Asha"},
+                 {"customer_phone", "+91 98765 43210"},
+                 {"order_type", "dine_in"},
+                 {"table_id", nullptr},
+                 {"subtotal", 908},
+                 {"tax_amount", 45.4},
+                 {"total_amount", 953.4},
+                 {"items",
+                  {{{"menu_item_id", dish(s, "Truffle Mushroom Arancini")},
+                    {"variant_id", 11},
+                    {"quantity", 2},
+                    {"unit_price", 349}},
+                   {{"menu_item_id", dish(s, "Fresh Passionfruit & Mint Mojito")},
+                    {"variant_id", nullptr},
+                    {"quantity", 1},
+                    {"unit_price", 210}}}}};
+    body.update(extra);
+    auto r = s.post("/v2/orders", body, headers);
+    EXPECT_EQ(r.status, 201) << r.body.dump();
+    return r.body["data"];
+  }
+
+  Backend* b_ = nullptr;
+  static inline std::map<std::int64_t, std::map<std::string, std::int64_t>> dish_ids_;
+};
+
+TEST_P(ApiTest, LoginAnswersTokenUserBusinessAndOutletsAndRefusesBadCredentials) {
+  auto r = http_call(port(), "POST", "/v2/auth/login",
+                     json{{"email", "ALPHA@example.com"}, {"password", "alpha-secret-1"}}.dump(),
+                     {{"Content-Type", "application/json"}});
+  ASSERT_EQ(r.status, 200) << r.body.dump();
+  const json& d = r.body["data"];
+  EXPECT_EQ(d["access_token"].get<std::string>().size(), 64u);
+  EXPECT_EQ(d["user"]["roles"][0]["name"], "Administrator / Owner");
+  EXPECT_EQ(d["business"]["slug"], "alpha");
+  EXPECT_EQ(d["locations"].size(), 1u);
+
+  struct Case {
+    std::string body, content_type;
+    int status;
+  } cases[] = {
+      {R"({"email":"alpha@example.com","password":"wrong"})", "application/json", 401},
+      {R"({"email":"nobody@example.com","password":"x"})", "application/json", 401},
+      {R"({"email":"alpha@example.com"})", "application/json", 400},
+      {R"({"email":"alpha@exa)", "application/json", 400},
+      {"email=alpha", "application/x-www-form-urlencoded", 415},
+  };
+  for (const auto& c : cases) {
+    auto res =
+        http_call(port(), "POST", "/v2/auth/login", c.body, {{"Content-Type", c.content_type}});
+    EXPECT_EQ(res.status, c.status) << c.body;
+    EXPECT_TRUE(res.body["message"].is_string()) << c.body;
+  }
+}
+
+TEST_P(ApiTest, RequestsWithoutAValidTokenOrWithAnotherTenantsHeadersAreRefused) {
+  EXPECT_EQ(http_call(port(), "GET", "/v2/orders").status, 401);
+  EXPECT_EQ(http_call(port(), "GET", "/v2/orders", "", {{"Authorization", "Bearer nope"}}).status,
+            401);
+  Session swapped = alpha();
+  swapped.business_id = beta().business_id;
+  EXPECT_EQ(swapped.get("/v2/orders").status, 403);
+  swapped = alpha();
+  swapped.location_id = beta().location_id;
+  EXPECT_EQ(swapped.get("/v2/tables").status, 403);
+  EXPECT_EQ(http_call(port(), "GET", "/healthz").status, 200);
+}
+
+TEST_P(ApiTest, LogoutRevokesTheToken) {
+  Session s = login(port(), "alpha@example.com", "alpha-secret-1");
+  EXPECT_EQ(s.get("/v2/menu").status, 200);
+  EXPECT_EQ(s.post("/v2/auth/logout", json::object()).status, 200);
+  EXPECT_EQ(s.get("/v2/menu").status, 401);
+}
+
+TEST_P(ApiTest, PlacingAnOrderComputesTheBillAndCreatesAKitchenTicket) {
+  json order = place_order(
+      alpha(),
+      {{"table_id", 1},
+       {"discount_amount", 145.8},
+       {"charge_amount", 0},
+       {"subtotal", 1458},
+       {"items",
+        {{{"menu_item_id", 1},
+          {"variant_id", 11},
+          {"quantity", 2},
+          {"unit_price", 349},
+          {"selected_addons", {{{"id", 101}, {"price", 60}}}}},
+         {{"menu_item_id", 3}, {"variant_id", 32}, {"quantity", 1}, {"unit_price", 700}}}}});
+  // 1458 - 145.80 = 1312.20 taxable: CGST 32.80 + SGST 32.80 (the product lies below the tie).
+  EXPECT_EQ(order["status"], "placed");
+  EXPECT_DOUBLE_EQ(order["subtotal"].get<double>(), 1458);
+  EXPECT_DOUBLE_EQ(order["cgst_amount"].get<double>(), 32.8);
+  EXPECT_DOUBLE_EQ(order["tax_total"].get<double>(), 65.6);
+  EXPECT_DOUBLE_EQ(order["grand_total"].get<double>(), 1377.8);
+  EXPECT_EQ(order["table_number"], "T-01");
+  EXPECT_EQ(order["items"][1]["item_name"], "Quattro Formaggi Sourdough Pizza (12 Inch Large)");
+  EXPECT_EQ(order["order_number"].get<std::string>().rfind("ORD-", 0), 0u);
+
+  auto tickets = alpha().get("/v2/kitchen/tickets");
+  ASSERT_EQ(tickets.status, 200);
+  bool found = false;
+  for (const auto& t : tickets.body["data"]) {
+    if (t["order_id"] == order["id"]) {
+      found = true;
+      EXPECT_EQ(t["status"], "new");
+      EXPECT_EQ(t["items"].size(), 2u);
+      EXPECT_EQ(
+          alpha()
+              .put("/v2/kitchen/tickets/" + t["id"].dump() + "/status", {{"status", "preparing"}})
+              .body["data"]["status"],
+          "preparing");
+    }
+  }
+  EXPECT_TRUE(found);
+  auto tables = alpha().get("/v2/tables").body["data"];
+  EXPECT_EQ(tables[0]["status"], "occupied");
+}
+
+TEST_P(ApiTest, BadOrdersAreRefusedWithAMessageAndCreateNothing) {
+  auto before = alpha().get("/v2/orders").body["data"].size();
+  json good_item = {{"menu_item_id", 1}, {"quantity", 1}, {"unit_price", 349}};
+  struct Case {
+    json body;
+    int status;
+  } cases[] = {
+      {{{"items", json::array()}}, 400},
+      {{{"items", {{{"menu_item_id", 999}, {"quantity", 1}, {"unit_price", 1}}}}}, 400},
+      {{{"items", {{{"menu_item_id", 1}, {"variant_id", 99}, {"quantity", 1}, {"unit_price", 1}}}}},
+       400},
+      {{{"items", {{{"menu_item_id", 1}, {"quantity", 0}, {"unit_price", 1}}}}}, 400},
+      {{{"items", {{{"menu_item_id", 1}, {"quantity", 1}, {"unit_price", -5}}}}}, 400},
+      {{{"items", {good_item}}, {"order_type", "drone"}}, 400},
+      {{{"items", {good_item}}, {"table_id", 424242}}, 400},
+      {{{"items", {good_item}}, {"subtotal", 10}}, 400},
+  };
+  for (const auto& c : cases) {
+    auto r = alpha().post("/v2/orders", c.body);
+    EXPECT_EQ(r.status, c.status) << c.body.dump();
+    EXPECT_TRUE(r.body["message"].is_string()) << c.body.dump();
+  }
+  EXPECT_EQ(alpha().get("/v2/orders").body["data"].size(), before);
+  auto big = http_call(port(), "POST", "/v2/orders", std::string(2 << 20, ' '), alpha().headers());
+  EXPECT_EQ(big.status, 413);
+}
+
+TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayments) {
+  json first = place_order(alpha());
+  json second = place_order(alpha(), {{"order_type", "takeaway"}});
+  auto list = alpha().get("/v2/orders").body["data"];
+  ASSERT_GE(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], second["id"]);
+  EXPECT_EQ(list[1]["id"], first["id"]);
+  EXPECT_EQ(list[0]["items"].size(), 2u);
+
+  auto pay = alpha().post("/v2/payments", {{"order_id", first["id"]},
+                                           {"payment_method_id", 1},
+                                           {"amount", 953.4},
+                                           {"transaction_reference", ""},
+                                           {"cash_tendered", 1000},
+                                           {"change_amount", 46.6}});
+  ASSERT_EQ(pay.status, 201) << pay.body.dump();
+  EXPECT_EQ(pay.body["data"]["payment"]["method"], "cash");
+  EXPECT_EQ(pay.body["data"]["invoice"]["status"], "paid");
+  EXPECT_EQ(pay.body["data"]["invoice"]["hsn_sac_code"], "996331");
+
+  auto detail = alpha().get("/v2/orders/" + first["id"].dump());
+  ASSERT_EQ(detail.status, 200);
+  const json& o = detail.body["data"]["order"];
+  EXPECT_EQ(o["status"], "completed");
+  EXPECT_EQ(o["payment_status"], "paid");
+  EXPECT_EQ(o["invoices"].size(), 1u);
+  EXPECT_DOUBLE_EQ(o["payments"][0]["change_amount"].get<double>(), 46.6);
+  EXPECT_EQ(o["kitchen_tickets"][0]["status"], "completed");
+
+  // Paying twice, cancelling a paid order and unknown statuses are refused.
+  EXPECT_EQ(alpha().post("/v2/payments", {{"order_id", first["id"]}, {"amount", 1}}).status, 409);
+  EXPECT_EQ(alpha().post("/v2/orders/" + first["id"].dump() + "/cancel", {{"reason", "x"}}).status,
+            409);
+  EXPECT_EQ(
+      alpha().put("/v2/orders/" + second["id"].dump() + "/status", {{"status", "eaten"}}).status,
+      400);
+  EXPECT_EQ(alpha()
+                .put("/v2/orders/" + second["id"].dump() + "/status", {{"status", "preparing"}})
+                .body["data"]["status"],
+            "preparing");
+  EXPECT_EQ(alpha()
+                .post("/v2/orders/" + second["id"].dump() + "/cancel", {{"reason", "left"}})
+                .body["data"]["status"],
+            "cancelled");
+  EXPECT_EQ(alpha().post("/v2/payments", {{"order_id", second["id"]}, {"amount", 5}}).status, 409);
+  EXPECT_EQ(alpha()
+                .post("/v2/orders/" + second["id"].dump() + "/split-bill",
+                      {{"split_type", "equal"}, {"splits", {{{"amount", 1}}}}})
+                .status,
+            201);
+}
+
+TEST_P(ApiTest, AnotherTenantCanNeitherReadNorChangeAnOrderByGuessingItsId) {
+  json order = place_order(alpha());
+  std::string id = order["id"].dump();
+  EXPECT_EQ(beta().get("/v2/orders/" + id).status, 404);
+  EXPECT_EQ(beta().put("/v2/orders/" + id + "/status", {{"status", "served"}}).status, 404);
+  EXPECT_EQ(beta().post("/v2/orders/" + id + "/cancel", {{"reason", "x"}}).status, 404);
+  EXPECT_EQ(beta().post("/v2/payments", {{"order_id", order["id"]}, {"amount", 1}}).status, 404);
+  for (const auto& o : beta().get("/v2/orders").body["data"]) EXPECT_NE(o["id"], order["id"]);
+  for (const auto& t : beta().get("/v2/kitchen/tickets").body["data"]) {
+    EXPECT_NE(t["order_id"], order["id"]);
+  }
+  auto item =
+      alpha().post("/v2/menu/items",
+                   {{"name", "Alpha Secret Dish"},
+                    {"category_id", alpha().get("/v2/menu").body["data"]["categories"][0]["id"]},
+                    {"price", 10}});
+  ASSERT_EQ(item.status, 201) << item.body.dump();
+  std::string item_id = item.body["data"]["id"].dump();
+  EXPECT_EQ(beta().get("/v2/menu/items/" + item_id).status, 404);
+  EXPECT_EQ(beta().put("/v2/menu/items/" + item_id, {{"price", 1}}).status, 404);
+  EXPECT_EQ(beta().del("/v2/menu/items/" + item_id).status, 404);
+  EXPECT_EQ(alpha().get("/v2/menu/items/" + item_id).body["data"]["price"], 10);
+}
+
+TEST_P(ApiTest, AnIdempotencyKeyAnswersTheFirstResultAndCreatesNothingMore) {
+  std::string key = "order-" + GetParam() + "-" + std::to_string(::getpid());
+  auto before = alpha().get("/v2/orders").body["data"].size();
+  json a = place_order(alpha(), json::object(), {{"Idempotency-Key", key}});
+  auto again = alpha().post(
+      "/v2/orders",
+      {{"customer_name", "Asha"},
+       {"customer_phone", "+91 98765 43210"},
+       {"order_type", "dine_in"},
+       {"table_id", nullptr},
+       {"subtotal", 908},
+       {"tax_amount", 45.4},
+       {"total_amount", 953.4},
+       {"items",
+        {{{"menu_item_id", 1}, {"variant_id", 11}, {"quantity", 2}, {"unit_price", 349}},
+         {{"menu_item_id", 5}, {"variant_id", nullptr}, {"quantity", 1}, {"unit_price", 210}}}}},
+      {{"Idempotency-Key", key}});
+  EXPECT_EQ(again.status, 201);
+  EXPECT_EQ(again.body["data"]["id"], a["id"]);
+  EXPECT_EQ(again.headers["idempotent-replayed"], "true");
+  EXPECT_EQ(alpha().get("/v2/orders").body["data"].size(), before + 1);
+  // The same key for a different request is a conflict; in another workspace it is unrelated.
+  EXPECT_EQ(alpha()
+                .post("/v2/orders", {{"items", {{{"menu_item_id", 6}, {"unit_price", 280}}}}},
+                      {{"Idempotency-Key", key}})
+                .status,
+            409);
+  json beta_item = {{"menu_item_id", dish(beta(), "Belgian Molten Chocolate Lava Cake")},
+                    {"unit_price", 280}};
+  EXPECT_EQ(beta().post("/v2/orders", {{"items", {beta_item}}}, {{"Idempotency-Key", key}}).status,
+            201);
+
+  json pay = {{"order_id", a["id"]}, {"payment_method_id", 2}, {"amount", 953.4}};
+  auto p1 = alpha().post("/v2/payments", pay, {{"Idempotency-Key", key + "-pay"}});
+  auto p2 = alpha().post("/v2/payments", pay, {{"Idempotency-Key", key + "-pay"}});
+  ASSERT_EQ(p1.status, 201);
+  EXPECT_EQ(p2.status, 201);
+  EXPECT_EQ(p1.body["data"]["invoice"]["invoice_number"],
+            p2.body["data"]["invoice"]["invoice_number"]);
+
+  json guest = {{"name", "Meera"}, {"phone", "90000 11111"}};
+  auto c1 = alpha().post("/v2/customers", guest, {{"Idempotency-Key", key + "-c"}});
+  auto c2 = alpha().post("/v2/customers", guest, {{"Idempotency-Key", key + "-c"}});
+  EXPECT_EQ(c1.body["data"]["id"], c2.body["data"]["id"]);
+}
+
+TEST_P(ApiTest, InvoiceNumbersAreConsecutivePerOutletAndSurviveARestart) {
+  auto pay_new_order = [&](const Session& s) {
+    json o = place_order(s);
+    auto r = s.post("/v2/payments",
+                    {{"order_id", o["id"]}, {"payment_method_id", 3}, {"amount", 953.4}});
+    EXPECT_EQ(r.status, 201) << r.body.dump();
+    return r.body["data"]["invoice"]["invoice_number"].get<std::string>();
+  };
+  auto seq = [](const std::string& n) { return std::stoll(n.substr(n.rfind('-') + 1)); };
+  std::string a1 = pay_new_order(alpha());
+  std::string b1 = pay_new_order(beta());
+  std::string a2 = pay_new_order(alpha());
+  EXPECT_EQ(seq(a2), seq(a1) + 1);
+  EXPECT_LE(a1.size(), 16u);
+  EXPECT_EQ(
+      a1.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/"),
+      std::string::npos);
+  (void)b1;
+
+  b_->server->stop();
+  b_->server->start();
+  b_->alpha.port = b_->beta.port = port();
+  EXPECT_EQ(alpha().get("/v2/orders").status, 200);  // tokens outlive the restart
+  std::string a3 = pay_new_order(alpha());
+  EXPECT_EQ(seq(a3), seq(a2) + 1);
+}
+
+TEST_P(ApiTest, MenuTreeHoldsTheSeededCatalogueAndEditsApply) {
+  auto menu = alpha().get("/v2/menu");
+  ASSERT_EQ(menu.status, 200);
+  const json& cats = menu.body["data"]["categories"];
+  ASSERT_EQ(cats.size(), 6u);
+  EXPECT_EQ(cats[0]["name"], "Starters & Appetizers");
+  const json& arancini = cats[0]["items"][0];
+  EXPECT_EQ(arancini["name"], "Truffle Mushroom Arancini");
+  EXPECT_EQ(arancini["price"], 349);
+  EXPECT_EQ(arancini["variants"][1]["variant_id"], 12);
+  EXPECT_EQ(arancini["addon_groups"][0]["options"][0]["option_name"], "Extra Mozzarella");
+  EXPECT_EQ(arancini["is_available"], 1);
+
+  auto cat = alpha().post("/v2/menu/categories", {{"name", "Soups & Salads"}, {"sort_order", 9}});
+  ASSERT_EQ(cat.status, 201);
+  EXPECT_EQ(cat.body["data"]["slug"], "soups-salads");
+  std::string cid = cat.body["data"]["id"].dump();
+  auto item = alpha().post("/v2/menu/items", {{"name", "Tomato Shorba"},
+                                              {"category_id", cat.body["data"]["id"]},
+                                              {"price", 150},
+                                              {"dietary_type", "vegan"}});
+  ASSERT_EQ(item.status, 201);
+  std::string iid = item.body["data"]["id"].dump();
+  EXPECT_EQ(alpha()
+                .put("/v2/menu/items/" + iid, {{"is_available", 0}, {"price", 175}})
+                .body["data"]["is_available"],
+            0);
+  EXPECT_EQ(alpha().post("/v2/menu/items", {{"name", "X"}, {"category_id", 999999}}).status, 400);
+  EXPECT_EQ(alpha().put("/v2/menu/items/" + iid, {{"dietary_type", "meat"}}).status, 400);
+  EXPECT_EQ(alpha().del("/v2/menu/categories/" + cid).status, 409);  // still holds the soup
+  EXPECT_EQ(alpha().del("/v2/menu/items/" + iid).status, 200);
+  EXPECT_EQ(alpha().get("/v2/menu/items/" + iid).status, 404);
+  EXPECT_EQ(alpha().put("/v2/menu/categories/" + cid, {{"name", "Soups"}}).body["data"]["name"],
+            "Soups");
+  EXPECT_EQ(alpha().del("/v2/menu/categories/" + cid).status, 200);
+}
+
+TEST_P(ApiTest, TablesReservationsAndWaitlist) {
+  auto tables = alpha().get("/v2/tables").body["data"];
+  ASSERT_GE(tables.size(), 6u);
+  EXPECT_EQ(tables[4]["area_name"], "VIP Lounge");
+  auto t = alpha().post("/v2/tables", {{"capacity", 2}, {"shape", "circle"}});
+  ASSERT_EQ(t.status, 201);
+  std::string tid = t.body["data"]["id"].dump();
+  EXPECT_EQ(t.body["data"]["status"], "vacant");
+  EXPECT_EQ(alpha().put("/v2/tables/" + tid, {{"status", "reserved"}}).body["data"]["status"],
+            "reserved");
+  EXPECT_EQ(alpha().put("/v2/tables/" + tid, {{"status", "available"}}).body["data"]["status"],
+            "vacant");
+  EXPECT_EQ(alpha().put("/v2/tables/" + tid, {{"shape", "hexagon"}}).status, 400);
+  EXPECT_EQ(beta().put("/v2/tables/" + tid, {{"capacity", 9}}).status, 404);
+  EXPECT_EQ(alpha().del("/v2/tables/" + tid).status, 200);
+
+  auto res = alpha().post("/v2/reservations", {{"customer_name", "Kabir"},
+                                               {"customer_phone", "9000000001"},
+                                               {"guest_count", 4},
+                                               {"reservation_time", "2026-08-01T19:30:00Z"}});
+  ASSERT_EQ(res.status, 201);
+  EXPECT_EQ(res.body["data"]["status"], "confirmed");
+  EXPECT_EQ(alpha().post("/v2/reservations", {{"customer_name", "Kabir"}}).status, 400);
+  EXPECT_TRUE(beta().get("/v2/reservations").body["data"].empty());
+
+  auto w = alpha().post("/v2/waitlist", {{"customer_name", "Dev"}, {"party_size", 3}});
+  ASSERT_EQ(w.status, 201);
+  std::string wid = w.body["data"]["id"].dump();
+  EXPECT_EQ(alpha().put("/v2/waitlist/" + wid + "/status", {{"status", "seated"}}).status, 200);
+  EXPECT_EQ(alpha().put("/v2/waitlist/" + wid + "/status", {{"status", "eaten"}}).status, 400);
+}
+
+TEST_P(ApiTest, CustomersAreFoundByPhoneDigitsAndEarnPointsOnPayment) {
+  auto list = alpha().get("/v2/customers").body["data"];
+  ASSERT_GE(list.size(), 4u);
+  EXPECT_EQ(list[0]["tier_name"], "VIP");
+  // A known phone written differently updates that guest rather than adding one.
+  auto again = alpha().post("/v2/customers", {{"name", "Aarav M."}, {"phone", "+91 98765-43210"}});
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body["data"]["id"], list[0]["id"]);
+  auto fresh = alpha().post("/v2/customers", {{"name", "Zoya"}, {"phone", "9555512345"}});
+  EXPECT_EQ(fresh.status, 201);
+  EXPECT_EQ(fresh.body["data"]["tags"][0], "New Guest");
+  EXPECT_EQ(alpha().post("/v2/customers", {{"email", "not-an-email"}, {"name", "Q"}}).status, 400);
+  std::string id = list[0]["id"].dump();
+  auto before = alpha().get("/v2/loyalty/points/" + id).body["data"]["current_points"].get<int>();
+  json o = place_order(alpha());  // total 953.40 for phone +91 98765 43210
+  ASSERT_EQ(alpha().post("/v2/payments", {{"order_id", o["id"]}, {"amount", 953.4}}).status, 201);
+  auto loyalty = alpha().get("/v2/loyalty/points/" + id).body["data"];
+  EXPECT_EQ(loyalty["customer_loyalty"]["current_points"].get<int>(), before + 9);
+  EXPECT_EQ(beta().get("/v2/customers/" + id).status, 404);
+  EXPECT_EQ(beta().get("/v2/loyalty/points/" + id).status, 404);
+}
+
+TEST_P(ApiTest, CorsAdmitsListedOriginsOnlyAndLaterFamiliesAnswer404) {
+  auto pre = http_call(port(), "OPTIONS", "/v2/orders", "",
+                       {{"Origin", "zelmora://localhost"},
+                        {"Access-Control-Request-Method", "POST"},
+                        {"Access-Control-Request-Headers", "authorization,idempotency-key"}});
+  EXPECT_EQ(pre.status, 204);
+  EXPECT_EQ(pre.headers["access-control-allow-origin"], "zelmora://localhost");
+  EXPECT_NE(pre.headers["access-control-allow-headers"].find("Idempotency-Key"), std::string::npos);
+  EXPECT_NE(pre.headers["access-control-allow-headers"].find("X-Location-ID"), std::string::npos);
+  auto extra = http_call(port(), "GET", "/healthz", "", {{"Origin", "http://127.0.0.1:5555"}});
+  EXPECT_EQ(extra.headers["access-control-allow-origin"], "http://127.0.0.1:5555");
+  auto evil = http_call(port(), "OPTIONS", "/v2/orders", "", {{"Origin", "https://evil.example"}});
+  EXPECT_EQ(evil.status, 403);
+  EXPECT_EQ(evil.headers.count("access-control-allow-origin"), 0u);
+  for (std::string p :
+       {"/v2/inventory/items", "/v2/recipes/3", "/v2/tax/gstr1-report?period_month=2026-07"}) {
+    auto r = alpha().get(p);
+    EXPECT_EQ(r.status, 404) << p;
+    EXPECT_TRUE(r.body["message"].is_string()) << p;
+  }
+}
+
+TEST_P(ApiTest, RepeatedFailedLoginsAreRateLimited) {
+  json bad = {{"email", "beta@example.com"}, {"password", "wrong"}};
+  int last = 0;
+  for (int i = 0; i < 11; ++i) {
+    last = http_call(port(), "POST", "/v2/auth/login", bad.dump(),
+                     {{"Content-Type", "application/json"}})
+               .status;
+  }
+  EXPECT_EQ(last, 429);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ApiTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace zelmora::testing

@@ -1,0 +1,83 @@
+// Money, GST and numbering rules.
+#include <gtest/gtest.h>
+
+#include "server/src/domain/money.h"
+#include "server/src/domain/numbering.h"
+#include "server/src/domain/validation.h"
+#include "server/src/http/app.h"
+
+namespace zelmora::domain {
+namespace {
+
+struct BillCase {
+  double subtotal, discount, charge;
+  double taxable, cgst, tax, total;
+};
+
+class BillTest : public ::testing::TestWithParam<BillCase> {};
+
+TEST_P(BillTest, MatchesThePosCart) {
+  const auto& c = GetParam();
+  Bill b = compute_bill(c.subtotal, c.discount, c.charge);
+  EXPECT_DOUBLE_EQ(b.taxable, c.taxable);
+  EXPECT_DOUBLE_EQ(b.cgst, c.cgst);
+  EXPECT_DOUBLE_EQ(b.sgst, c.cgst);
+  EXPECT_DOUBLE_EQ(b.tax, c.tax);
+  EXPECT_DOUBLE_EQ(b.total, c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BillTest,
+                         ::testing::Values(
+                             // 1312.20 * 0.025 is stored just below 32.805: it rounds down, not up.
+                             BillCase{1458, 145.8, 0, 1312.2, 32.8, 65.6, 1377.8},
+                             BillCase{597, 89.55, 0, 507.45, 12.69, 25.38, 532.83},
+                             // 25 * 0.025 = 0.625 exactly: the tie goes away from zero.
+                             BillCase{25, 0, 0, 25, 0.63, 1.26, 26.26},
+                             // A discount above the subtotal stops at it; a charge is still taxed.
+                             BillCase{100, 500, 0, 0, 0, 0, 0},
+                             BillCase{100, 500, 30, 30, 0.75, 1.5, 31.5}));
+
+TEST(MoneyTest, RoundsTheExactValueTiesAwayFromZero) {
+  EXPECT_DOUBLE_EQ(round_money(1.005), 1.0);  // 1.005 is stored as 1.00499999…
+  EXPECT_DOUBLE_EQ(round_money(0.125), 0.13);
+  EXPECT_DOUBLE_EQ(round_money(-0.125), -0.13);
+  EXPECT_EQ(to_paise(32.8), 3280);
+  EXPECT_EQ(to_paise(0.29), 29);
+}
+
+TEST(NumberingTest, FinancialYearRunsFromAprilToMarch) {
+  EXPECT_EQ(financial_year(1774915199), "2526");  // 2026-03-30T23:59:59Z
+  EXPECT_EQ(financial_year(1775001600), "2627");  // 2026-04-01T00:00:00Z
+}
+
+TEST(NumberingTest, InvoiceNumbersStayWithinSixteenCharacters) {
+  EXPECT_EQ(invoice_number("2526", 42).value(), "INV-2526-000042");
+  EXPECT_EQ(invoice_number("2526", 1234567).value(), "INV-2526-1234567");
+  EXPECT_FALSE(invoice_number("2526", 12345678).ok());
+  EXPECT_FALSE(is_valid_invoice_number("INV 1"));
+  EXPECT_EQ(table_label(4), "T-04");
+  EXPECT_EQ(table_label(123), "T-123");
+}
+
+TEST(ValidationTest, SlugsAndPhones) {
+  EXPECT_EQ(slugify("Soups & Salads"), "soups-salads");
+  EXPECT_EQ(slugify("Chef's Picks!"), "chef-s-picks-");
+  EXPECT_EQ(phone_digits("+91 98765-43210"), "919876543210");
+  auto j = nlohmann::json{{"id", "12"}, {"bad", 1.5}, {"neg", -3}};
+  EXPECT_EQ(require_id(j, "id").value(), 12);
+  EXPECT_FALSE(require_id(j, "bad").ok());
+  EXPECT_FALSE(require_id(j, "neg").ok());
+  EXPECT_FALSE(require_money(j, "neg").ok());
+}
+
+TEST(HostTest, WorkspaceFollowsTheHostName) {
+  EXPECT_EQ(http::workspace_of_host("bistro-api.zelmora.in").slug, "bistro");
+  EXPECT_EQ(http::workspace_of_host("Bistro-API.zelmora.in:443").slug, "bistro");
+  EXPECT_TRUE(http::workspace_of_host("127.0.0.1:8787").slug.empty());
+  EXPECT_TRUE(http::workspace_of_host("localhost:8787").custom_host.empty());
+  EXPECT_EQ(http::workspace_of_host("api.mybistro.com").custom_host, "api.mybistro.com");
+  EXPECT_EQ(http::workspace_of_host("pos.mybistro.com").custom_host, "pos.mybistro.com");
+}
+
+}  // namespace
+}  // namespace zelmora::domain
