@@ -48,11 +48,12 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
-// Runs fn on the user-interface thread (immediately queued; never inline).
+// Queues fn for a later turn of the user-interface thread's loop; callable from any thread.
+// Queued functions run in the order they were queued.
 void on_ui_thread(std::function<void()> fn) {
   auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

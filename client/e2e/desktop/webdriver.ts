@@ -1,6 +1,6 @@
 // A small W3C WebDriver client that drives the real desktop host through WebKitWebDriver.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -75,6 +75,22 @@ export class HostSession {
 
   private call(method: string, path: string, body?: unknown): Promise<unknown> {
     return request(this.base, method, `/session/${this.sessionId}${path}`, body);
+  }
+
+  /** Ids of the host processes the driver started (children of the driver). */
+  hostPids(): number[] {
+    const pids: number[] = [];
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+        const [state, parent] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        if (Number(parent) === this.driver.pid && state !== 'Z') pids.push(Number(entry));
+      } catch {
+        // the process ended while we looked
+      }
+    }
+    return pids;
   }
 
   async navigate(url: string): Promise<void> {
