@@ -17,6 +17,7 @@ import {
   Input,
   Pager,
   Tabs,
+  TabsContent,
   TabsList,
   TabsTrigger,
   cn,
@@ -177,163 +178,163 @@ export function FloorPage({
           <TabsTrigger value="reservations">Reservations</TabsTrigger>
           <TabsTrigger value="waitlist">Waitlist</TabsTrigger>
         </TabsList>
-      </Tabs>
 
-      {view === 'floor' && (
-        <Card>
-          <div className="flex flex-wrap items-center justify-between gap-3 p-3">
-            <div className="flex gap-1" role="group" aria-label="Status filter">
-              {STATUS_FILTERS.map((s) => (
-                <Button
-                  key={s}
-                  size="sm"
-                  variant={statusFilter === s ? 'module' : 'outline'}
-                  aria-pressed={statusFilter === s}
-                  onClick={() => {
-                    setStatusFilter(s);
+        <TabsContent value="floor">
+          <Card>
+            <div className="flex flex-wrap items-center justify-between gap-3 p-3">
+              <div className="flex gap-1" role="group" aria-label="Status filter">
+                {STATUS_FILTERS.map((s) => (
+                  <Button
+                    key={s}
+                    size="sm"
+                    variant={statusFilter === s ? 'module' : 'outline'}
+                    aria-pressed={statusFilter === s}
+                    onClick={() => {
+                      setStatusFilter(s);
+                      setPage(1);
+                    }}
+                  >
+                    {capitalise(s)}
+                  </Button>
+                ))}
+              </div>
+              <div className="w-64">
+                <Input
+                  icon={<Search />}
+                  placeholder="Filter table number..."
+                  value={search}
+                  onChange={(e) => {
+                    setSearch(e.target.value);
                     setPage(1);
                   }}
-                >
-                  {capitalise(s)}
-                </Button>
-              ))}
+                />
+              </div>
             </div>
-            <div className="w-64">
-              <Input
-                icon={<Search />}
-                placeholder="Filter table number..."
-                value={search}
-                onChange={(e) => {
-                  setSearch(e.target.value);
-                  setPage(1);
-                }}
-              />
-            </div>
-          </div>
-          <DataList
-            columns="1fr 1.4fr 1fr 1.4fr 1fr"
-            header={['Table Number', 'Dining Area', 'Capacity', 'Occupant / Guest', 'Status']}
-          >
-            {slice.rows.map((t) => (
-              <DataRow key={t.id}>
-                <DataCell className="font-semibold">{t.table_number}</DataCell>
-                <DataCell>{t.area_name}</DataCell>
-                <DataCell>{t.capacity} Guests</DataCell>
-                <DataCell>
-                  {t.guest_name ? t.guest_name : <i className="text-muted-foreground">None</i>}
-                </DataCell>
-                <DataCell>
-                  <Badge variant={tableBadge(t.status)}>{t.status}</Badge>
-                </DataCell>
-              </DataRow>
-            ))}
-          </DataList>
-          <Pager
-            footer={`Showing ${slice.first} to ${slice.last} of ${slice.total} Tables`}
-            page={slice.page}
-            pages={slice.pages}
-            onPage={setPage}
-          />
-        </Card>
-      )}
-
-      {view === 'reservations' && (
-        <Card>
-          <CardHeader>
-            <CardTitle>Table Reservations Log</CardTitle>
-            <CardDescription>
-              Matching schema.sql database tables reservations and reservation_tables
-            </CardDescription>
-          </CardHeader>
-          <CardContent>
             <DataList
-              columns="1.3fr 1.2fr 0.8fr 0.9fr 1.4fr 0.8fr"
-              header={[
-                'Guest Name',
-                'Phone',
-                'Party Size',
-                'Assigned Table',
-                'Reservation Time',
-                'Status',
-              ]}
+              columns="1fr 1.4fr 1fr 1.4fr 1fr"
+              header={['Table Number', 'Dining Area', 'Capacity', 'Occupant / Guest', 'Status']}
             >
-              {reservations.map((r) => (
-                <DataRow key={r.id}>
-                  <DataCell className="font-semibold">{r.customer_name}</DataCell>
-                  <DataCell>{r.customer_phone}</DataCell>
-                  <DataCell>{r.guest_count} People</DataCell>
-                  <DataCell>{r.table_number || '—'}</DataCell>
-                  <DataCell>{new Date(r.reservation_time).toLocaleString()}</DataCell>
+              {slice.rows.map((t) => (
+                <DataRow key={t.id}>
+                  <DataCell className="font-semibold">{t.table_number}</DataCell>
+                  <DataCell>{t.area_name}</DataCell>
+                  <DataCell>{t.capacity} Guests</DataCell>
                   <DataCell>
-                    <Badge variant="success">{r.status}</Badge>
+                    {t.guest_name ? t.guest_name : <i className="text-muted-foreground">None</i>}
+                  </DataCell>
+                  <DataCell>
+                    <Badge variant={tableBadge(t.status)}>{t.status}</Badge>
                   </DataCell>
                 </DataRow>
               ))}
             </DataList>
-          </CardContent>
-        </Card>
-      )}
+            <Pager
+              footer={`Showing ${slice.first} to ${slice.last} of ${slice.total} Tables`}
+              page={slice.page}
+              pages={slice.pages}
+              onPage={setPage}
+            />
+          </Card>
+        </TabsContent>
 
-      {view === 'waitlist' && (
-        <Card>
-          <CardHeader>
-            <CardTitle>Live Customer Queue Waitlist</CardTitle>
-            <CardDescription>Matching schema.sql database table waitlist_entries</CardDescription>
-          </CardHeader>
-          <CardContent>
-            {waitlistError && (
-              <p role="alert" className="mb-2 text-sm text-destructive">
-                {waitlistError}
-              </p>
-            )}
-            <DataList
-              columns="1.3fr 1.2fr 0.8fr 0.9fr 0.8fr 1.6fr"
-              header={[
-                'Customer Name',
-                'Phone',
-                'Party Size',
-                'Est. Wait Time',
-                'Status',
-                'Actions',
-              ]}
-            >
-              {waitlist.map((w) => (
-                <DataRow key={w.id}>
-                  <DataCell className="font-semibold">{w.customer_name}</DataCell>
-                  <DataCell>{w.customer_phone}</DataCell>
-                  <DataCell>{w.party_size} Guests</DataCell>
-                  <DataCell>{w.estimated_wait_min} Mins</DataCell>
-                  <DataCell>
-                    <Badge variant="warning">{w.status}</Badge>
-                  </DataCell>
-                  <DataCell className="flex gap-2">
-                    <Button
-                      size="sm"
-                      disabled={busyEntry === w.id}
-                      aria-label={`Mark ${w.customer_name} seated`}
-                      onClick={() => void markEntry(w, SEATED)}
-                    >
-                      Mark Seated
-                    </Button>
-                    <Button
-                      size="sm"
-                      variant="outline"
-                      disabled={busyEntry === w.id}
-                      aria-label={`Mark ${w.customer_name} left`}
-                      onClick={() => void markEntry(w, LEFT)}
-                    >
-                      Mark Left
-                    </Button>
-                  </DataCell>
-                </DataRow>
-              ))}
-            </DataList>
-            {waitlist.length === 0 && (
-              <p className="p-6 text-center text-sm text-muted-foreground">No parties waiting.</p>
-            )}
-          </CardContent>
-        </Card>
-      )}
+        <TabsContent value="reservations">
+          <Card>
+            <CardHeader>
+              <CardTitle>Table Reservations Log</CardTitle>
+              <CardDescription>
+                Matching schema.sql database tables reservations and reservation_tables
+              </CardDescription>
+            </CardHeader>
+            <CardContent>
+              <DataList
+                columns="1.3fr 1.2fr 0.8fr 0.9fr 1.4fr 0.8fr"
+                header={[
+                  'Guest Name',
+                  'Phone',
+                  'Party Size',
+                  'Assigned Table',
+                  'Reservation Time',
+                  'Status',
+                ]}
+              >
+                {reservations.map((r) => (
+                  <DataRow key={r.id}>
+                    <DataCell className="font-semibold">{r.customer_name}</DataCell>
+                    <DataCell>{r.customer_phone}</DataCell>
+                    <DataCell>{r.guest_count} People</DataCell>
+                    <DataCell>{r.table_number || '—'}</DataCell>
+                    <DataCell>{new Date(r.reservation_time).toLocaleString()}</DataCell>
+                    <DataCell>
+                      <Badge variant="success">{r.status}</Badge>
+                    </DataCell>
+                  </DataRow>
+                ))}
+              </DataList>
+            </CardContent>
+          </Card>
+        </TabsContent>
+
+        <TabsContent value="waitlist">
+          <Card>
+            <CardHeader>
+              <CardTitle>Live Customer Queue Waitlist</CardTitle>
+              <CardDescription>Matching schema.sql database table waitlist_entries</CardDescription>
+            </CardHeader>
+            <CardContent>
+              {waitlistError && (
+                <p role="alert" className="mb-2 text-sm text-destructive">
+                  {waitlistError}
+                </p>
+              )}
+              <DataList
+                columns="1.3fr 1.2fr 0.8fr 0.9fr 0.8fr 1.6fr"
+                header={[
+                  'Customer Name',
+                  'Phone',
+                  'Party Size',
+                  'Est. Wait Time',
+                  'Status',
+                  'Actions',
+                ]}
+              >
+                {waitlist.map((w) => (
+                  <DataRow key={w.id}>
+                    <DataCell className="font-semibold">{w.customer_name}</DataCell>
+                    <DataCell>{w.customer_phone}</DataCell>
+                    <DataCell>{w.party_size} Guests</DataCell>
+                    <DataCell>{w.estimated_wait_min} Mins</DataCell>
+                    <DataCell>
+                      <Badge variant="warning">{w.status}</Badge>
+                    </DataCell>
+                    <DataCell className="flex gap-2">
+                      <Button
+                        size="sm"
+                        disabled={busyEntry === w.id}
+                        aria-label={`Mark ${w.customer_name} seated`}
+                        onClick={() => void markEntry(w, SEATED)}
+                      >
+                        Mark Seated
+                      </Button>
+                      <Button
+                        size="sm"
+                        variant="outline"
+                        disabled={busyEntry === w.id}
+                        aria-label={`Mark ${w.customer_name} left`}
+                        onClick={() => void markEntry(w, LEFT)}
+                      >
+                        Mark Left
+                      </Button>
+                    </DataCell>
+                  </DataRow>
+                ))}
+              </DataList>
+              {waitlist.length === 0 && (
+                <p className="p-6 text-center text-sm text-muted-foreground">No parties waiting.</p>
+              )}
+            </CardContent>
+          </Card>
+        </TabsContent>
+      </Tabs>
 
       <BookingDialog
         open={bookingOpen}
