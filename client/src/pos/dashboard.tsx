@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { ClipboardList, Grid3x3, RefreshCw, ShoppingCart } from 'lucide-react';
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle } from '@/ui';
 import type { PageProps } from '@/core/page-registry';
@@ -105,40 +106,77 @@ export function OperationsDashboard({
               All caught up! No pending kitchen orders.
             </div>
           ) : (
-            <table className="w-full text-sm" aria-label="Live Kitchen Tickets">
-              <thead>
-                <tr className="border-b border-border text-left text-xs text-muted-foreground">
-                  <th className="py-1">Order #</th>
-                  <th>Type &amp; Table</th>
-                  <th>Customer</th>
-                  <th>Items</th>
-                  <th className="text-right">Total</th>
-                  <th className="text-right">Status</th>
-                </tr>
-              </thead>
-              <tbody>
-                {live.map((o) => (
-                  <tr key={o.id} className="border-b border-border">
-                    <td className="py-1 font-mono font-semibold">{o.order_number}</td>
-                    <td>
-                      {kitchenTypeText(o.order_type)}
-                      {o.table_number ? ` (${o.table_number})` : ''}
-                    </td>
-                    <td>{o.customer_name || 'Guest'}</td>
-                    <td>{(o.items ?? []).length} items</td>
-                    <td className="text-right">₹{String(o.total_amount)}</td>
-                    <td className="text-right">
-                      <Badge variant={o.status === 'cooking' ? 'warning' : 'default'}>
-                        {o.status}
-                      </Badge>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+            <KitchenList orders={live} />
           )}
         </CardContent>
       </Card>
+    </div>
+  );
+}
+
+const kRowHeight = 36;
+const kColumns = '1.2fr 1.4fr 1.4fr 0.8fr 1fr 1fr';
+
+/** The waiting orders; only the rows in view are rendered, so a busy day stays light. */
+function KitchenList({ orders }: { orders: Order[] }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  // No React Compiler here; the virtualizer's functions change with every scroll.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtual = useVirtualizer({
+    count: orders.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => kRowHeight,
+    overscan: 8,
+  });
+  const cell = 'truncate px-2';
+  return (
+    <div role="table" aria-label="Live Kitchen Tickets" className="text-sm">
+      <div
+        role="row"
+        className="grid border-b border-border py-1 text-xs text-muted-foreground"
+        style={{ gridTemplateColumns: kColumns }}
+      >
+        {['Order #', 'Type & Table', 'Customer', 'Items', 'Total', 'Status'].map((h, i) => (
+          <div key={h} role="columnheader" className={i >= 4 ? `${cell} text-right` : cell}>
+            {h}
+          </div>
+        ))}
+      </div>
+      <div ref={scroller} className="max-h-96 overflow-y-auto">
+        <div role="rowgroup" className="relative" style={{ height: virtual.getTotalSize() }}>
+          {virtual.getVirtualItems().map((row) => {
+            const o = orders[row.index];
+            return (
+              <div
+                key={o.id}
+                role="row"
+                className="absolute inset-x-0 grid items-center border-b border-border"
+                style={{ gridTemplateColumns: kColumns, height: kRowHeight, top: row.start }}
+              >
+                <div role="cell" className={`${cell} font-mono font-semibold`}>
+                  {o.order_number}
+                </div>
+                <div role="cell" className={cell}>
+                  {kitchenTypeText(o.order_type)}
+                  {o.table_number ? ` (${o.table_number})` : ''}
+                </div>
+                <div role="cell" className={cell}>
+                  {o.customer_name || 'Guest'}
+                </div>
+                <div role="cell" className={cell}>
+                  {(o.items ?? []).length} items
+                </div>
+                <div role="cell" className={`${cell} text-right`}>
+                  ₹{String(o.total_amount)}
+                </div>
+                <div role="cell" className={`${cell} text-right`}>
+                  <Badge variant={o.status === 'cooking' ? 'warning' : 'default'}>{o.status}</Badge>
+                </div>
+              </div>
+            );
+          })}
+        </div>
+      </div>
     </div>
   );
 }

@@ -1,7 +1,14 @@
+import { memo } from 'react';
 import { Card, CardContent } from '@/ui';
 
 /** One headline number of a screen, findable by its label. */
-export function KeyFigure({ label, value }: { label: string; value: string }) {
+export const KeyFigure = memo(function KeyFigure({
+  label,
+  value,
+}: {
+  label: string;
+  value: string;
+}) {
   return (
     <Card>
       <CardContent className="pt-4">
@@ -12,4 +19,4 @@ export function KeyFigure({ label, value }: { label: string; value: string }) {
       </CardContent>
     </Card>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { ChevronLeft, ChevronRight, RefreshCw, Search } from 'lucide-react';
 import {
   Badge,
@@ -53,11 +53,12 @@ const kDefaultServices: OrdersLogServices = {
   printKitchenTicket,
 };
 
+// One formatter for every row: building one per call costs milliseconds each.
+const kTimeFormat = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
+
 function orderTime(iso: string): string {
   const d = new Date(iso);
-  return Number.isNaN(d.getTime())
-    ? ''
-    : d.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  return Number.isNaN(d.getTime()) ? '' : kTimeFormat.format(d);
 }
 
 function statusVariant(status: string): 'success' | 'warning' | 'default' {
@@ -117,30 +118,36 @@ export function OrdersLog({
     [indexed, date, channel, deferredSearch],
   );
   const figures = useMemo(() => orderFigures(filtered), [filtered]);
-  const shown = pageOf(filtered, page);
+  const shown = useMemo(() => pageOf(filtered, page), [filtered, page]);
 
-  const fetchDetail = async (id: number) => {
-    const fresh = await svc.orders.getOrderById(id);
-    if (selectedId.current === id) setDetail(fresh);
-    return fresh;
-  };
+  const fetchDetail = useCallback(
+    async (id: number) => {
+      const fresh = await svc.orders.getOrderById(id);
+      if (selectedId.current === id) setDetail(fresh);
+      return fresh;
+    },
+    [svc],
+  );
 
-  const openOrder = async (order: Order) => {
-    selectedId.current = order.id;
-    setSelected(order);
-    setDetail(null);
-    setProfile(null);
-    setDetailLoading(true);
-    try {
-      const fresh = await fetchDetail(order.id);
-      const found = fresh?.customer_phone
-        ? await svc.customers.lookupByPhone(fresh.customer_phone)
-        : null;
-      if (selectedId.current === order.id) setProfile(found);
-    } finally {
-      if (selectedId.current === order.id) setDetailLoading(false);
-    }
-  };
+  const openOrder = useCallback(
+    async (order: Order) => {
+      selectedId.current = order.id;
+      setSelected(order);
+      setDetail(null);
+      setProfile(null);
+      setDetailLoading(true);
+      try {
+        const fresh = await fetchDetail(order.id);
+        const found = fresh?.customer_phone
+          ? await svc.customers.lookupByPhone(fresh.customer_phone)
+          : null;
+        if (selectedId.current === order.id) setProfile(found);
+      } finally {
+        if (selectedId.current === order.id) setDetailLoading(false);
+      }
+    },
+    [svc, fetchDetail],
+  );
 
   const closeOrder = () => {
     selectedId.current = null;
@@ -304,44 +311,7 @@ export function OrdersLog({
                 </td>
               </tr>
             )}
-            {shown.rows.map((o) => (
-              <tr
-                key={o.id}
-                className="cursor-pointer border-b border-border hover:bg-muted/50"
-                onClick={() => void openOrder(o)}
-              >
-                <td className="p-3 font-mono font-semibold">{o.order_number}</td>
-                <td>
-                  <span className="capitalize">{orderTypeText(o.order_type)}</span>
-                  {o.table_number && (
-                    <span className="ml-1 text-muted-foreground">{o.table_number}</span>
-                  )}
-                </td>
-                <td>
-                  <div>{o.customer_name || 'Walk-in Guest'}</div>
-                  <div className="text-xs text-muted-foreground">{o.customer_phone}</div>
-                </td>
-                <td>{orderTime(o.created_at)}</td>
-                <td>
-                  <Badge variant={statusVariant(o.status)}>{o.status}</Badge>
-                </td>
-                <td className="text-right font-semibold">
-                  ₹{(Number(o.total_amount) || 0).toFixed(2)}
-                </td>
-                <td className="p-3 text-right">
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      void openOrder(o);
-                    }}
-                  >
-                    Inspect 360 →
-                  </Button>
-                </td>
-              </tr>
-            ))}
+            <OrderRows rows={shown.rows} onOpen={openOrder} />
           </tbody>
         </table>
         <CardContent className="flex items-center justify-between pt-3">
@@ -376,6 +346,54 @@ export function OrdersLog({
     </div>
   );
 }
+
+/** The rows of one page; typing in the search re-renders the page, not these rows. */
+const OrderRows = memo(function OrderRows({
+  rows,
+  onOpen,
+}: {
+  rows: Order[];
+  onOpen(order: Order): Promise<void>;
+}) {
+  return (
+    <>
+      {rows.map((o) => (
+        <tr
+          key={o.id}
+          className="cursor-pointer border-b border-border hover:bg-muted/50"
+          onClick={() => void onOpen(o)}
+        >
+          <td className="p-3 font-mono font-semibold">{o.order_number}</td>
+          <td>
+            <span className="capitalize">{orderTypeText(o.order_type)}</span>
+            {o.table_number && <span className="ml-1 text-muted-foreground">{o.table_number}</span>}
+          </td>
+          <td>
+            <div>{o.customer_name || 'Walk-in Guest'}</div>
+            <div className="text-xs text-muted-foreground">{o.customer_phone}</div>
+          </td>
+          <td>{orderTime(o.created_at)}</td>
+          <td>
+            <Badge variant={statusVariant(o.status)}>{o.status}</Badge>
+          </td>
+          <td className="text-right font-semibold">₹{(Number(o.total_amount) || 0).toFixed(2)}</td>
+          <td className="p-3 text-right">
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={(e) => {
+                e.stopPropagation();
+                void onOpen(o);
+              }}
+            >
+              Inspect 360 →
+            </Button>
+          </td>
+        </tr>
+      ))}
+    </>
+  );
+});
 
 export default function OrdersLogPage(props: PageProps) {
   return <OrdersLog {...props} />;
