@@ -1,0 +1,167 @@
+// A cashier's two orders in the built client in Chromium against the real back end: a KOT with
+// a variant, an add-on and a 10 % discount, then a cash settlement with change and a printed
+// bill. The server's totals, the invoice and the bill must equal the grand total on screen.
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { preview, type PreviewServer } from 'vite';
+import { BackEnd, freePort, launchChromium, type Session } from './data/setup';
+
+const clientRoot = join(__dirname, '..');
+
+type ServerOrder = {
+  id: number;
+  total_amount?: number;
+  grand_total?: number;
+  discount_amount?: number;
+  discount_total?: number;
+  kitchen_tickets?: unknown[];
+  invoices?: { grand_total: number }[];
+  items?: unknown[];
+};
+
+const rupees = (text: string | null) => Number((text ?? '').replace(/[^\d.]/g, ''));
+
+describe('POS terminal against the real back end', () => {
+  let server: PreviewServer;
+  let backEnd: BackEnd;
+  let browser: Browser;
+  let page: Page;
+  let session: Session;
+
+  beforeAll(async () => {
+    if (!existsSync(join(clientRoot, 'dist/index.html'))) {
+      throw new Error('client/dist is missing: build the client first (make build)');
+    }
+    const port = await freePort();
+    const origin = `http://127.0.0.1:${port}`;
+    server = await preview({
+      root: clientRoot,
+      configFile: join(clientRoot, 'vite.config.ts'),
+      logLevel: 'error',
+      preview: { port, strictPort: true, host: '127.0.0.1' },
+    });
+    backEnd = new BackEnd(await freePort(), origin);
+    backEnd.prepare();
+    await backEnd.start();
+    session = await backEnd.login();
+    const before = (await backEnd.request('GET', '/v2/orders', undefined, session)).data as
+      ServerOrder[] | { orders: ServerOrder[] };
+    seen = Math.max(0, ...(Array.isArray(before) ? before : before.orders).map((o) => o.id));
+    browser = await launchChromium();
+    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    page.on('dialog', (d) => void d.dismiss());
+    await page.goto(origin);
+    await page.evaluate(() => {
+      // Headless print would do nothing visible; count the calls instead.
+      (window as unknown as { printed: number }).printed = 0;
+      window.print = () => void (window as unknown as { printed: number }).printed++;
+    });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await backEnd?.dispose();
+    await new Promise<void>((r) => (server ? server.httpServer.close(() => r()) : r()));
+  });
+
+  const order = async (id: number): Promise<ServerOrder> => {
+    const data = (await backEnd.request('GET', `/v2/orders/${id}`, undefined, session)).data as
+      ServerOrder | { order: ServerOrder };
+    return 'order' in data ? data.order : data;
+  };
+
+  let seen = 0;
+  /** The next order the client delivers (writes reach the server shortly after the UI). */
+  const nextOrder = async (ready: (o: ServerOrder) => boolean): Promise<ServerOrder> => {
+    for (let i = 0; i < 100; i++) {
+      const data = (await backEnd.request('GET', '/v2/orders', undefined, session)).data as
+        ServerOrder[] | { orders: ServerOrder[] };
+      const list = Array.isArray(data) ? data : data.orders;
+      const newest = [...list].sort((a, b) => b.id - a.id)[0];
+      if (newest && newest.id > seen) {
+        const detail = await order(newest.id);
+        if (ready(detail)) {
+          seen = newest.id;
+          return detail;
+        }
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error('the order did not reach the server');
+  };
+
+  const grandTotal = async () =>
+    rupees(await page.getByTestId('grand-total').first().textContent());
+
+  const openTerminal = async () => {
+    await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
+    await page.getByTestId('dish-tile').first().waitFor();
+  };
+
+  it('logs in and opens the terminal', async () => {
+    await page.getByLabel('Workspace Domain').fill(session.baseUrl.replace('http://', ''));
+    await page.locator('#email').fill(backEnd.email);
+    await page.locator('#password').fill('e2e-password-1234');
+    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
+    await openTerminal();
+  });
+
+  it('sends a KOT with a variant, an add-on and a 10% discount', async () => {
+    await page.getByRole('button', { name: 'Truffle Mushroom Arancini' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('radio', { name: /6 Pieces/ }).click();
+    await dialog.getByRole('button', { name: /\+₹/ }).first().click();
+    await dialog.getByRole('button', { name: /Add to Order/ }).click();
+    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
+    await page.getByRole('button', { name: 'Apply Discount / Coupon' }).click();
+    await page.getByRole('button', { name: '10%', exact: true }).click();
+    const total = await grandTotal();
+    expect(total).toBeGreaterThan(0);
+
+    await page.getByRole('button', { name: 'Send KOT' }).click();
+    await page.getByTestId('dish-tile').first().waitFor({ state: 'detached' });
+
+    const placed = await nextOrder(() => true);
+    expect(placed.total_amount ?? placed.grand_total).toBeCloseTo(total, 2);
+    expect(placed.discount_total ?? placed.discount_amount ?? 0).toBeGreaterThan(0);
+    expect(placed.items).toHaveLength(2);
+    expect(placed.kitchen_tickets?.length).toBeGreaterThan(0);
+  });
+
+  it('settles a cash order with change and prints the bill with the same total', async () => {
+    await openTerminal();
+    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
+    await page.getByRole('button', { name: 'Truffle Mushroom Arancini' }).click();
+    await page
+      .getByRole('dialog')
+      .getByRole('button', { name: /Add to Order/ })
+      .click();
+    const total = await grandTotal();
+
+    await page.getByRole('button', { name: /Pay & Settle/ }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: '₹2000' }).click();
+    const change = rupees(await dialog.getByTestId('change-due').textContent());
+    expect(change).toBeCloseTo(2000 - total, 2);
+    await dialog.getByRole('button', { name: /Confirm & Settle/ }).click();
+    await dialog.getByText('Payment Settled Successfully').waitFor();
+    expect(await dialog.getByText(`₹${change.toFixed(2)}`).count()).toBeGreaterThan(0);
+
+    await dialog.getByRole('button', { name: /58mm Thermal/ }).click();
+    const bill = page.locator('#zelmora-print-root');
+    await bill.waitFor({ state: 'attached' });
+    await page.waitForFunction(() => (window as unknown as { printed: number }).printed > 0);
+    const billText = (await bill.textContent()) ?? '';
+    expect(billText).toContain(`NET PAYABLE:₹${total.toFixed(2)}`);
+    expect(billText).toContain(`CHANGE DUE:₹${change.toFixed(2)}`);
+
+    await dialog.getByRole('button', { name: 'Next Customer / New Order' }).click();
+    await page.getByTestId('dish-tile').first().waitFor({ state: 'detached' });
+
+    const settled = await nextOrder((o) => (o.invoices?.length ?? 0) > 0);
+    expect(settled.total_amount ?? settled.grand_total).toBeCloseTo(total, 2);
+    expect(settled.invoices?.[0]?.grand_total).toBeCloseTo(total, 2);
+  });
+});
