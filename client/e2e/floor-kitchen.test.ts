@@ -44,17 +44,18 @@ describe('Floor and kitchen against the real back end', () => {
     }
     throw new Error('the server never reached the expected state');
   };
+  /** Opens a page from the sidebar, expanding its module first when it is folded. */
+  const openPage = async (moduleId: string, label: string) => {
+    const module = page.locator(`[data-module="${moduleId}"] > button`);
+    if ((await module.getAttribute('aria-expanded')) !== 'true') await module.click();
+    await page.getByRole('button', { name: label, exact: true }).click();
+  };
   const openKitchen = async () => {
-    await page.locator('[data-module="kitchen_kds"] > button').click();
-    const wall = page.getByRole('button', { name: 'Live KOT Wall' });
-    if (await wall.isVisible()) await wall.click();
+    await openPage('kitchen_kds', 'Live KOT Wall');
     await page.getByText('Kitchen Display System (KDS)').waitFor();
   };
   const openFloor = async (view: 'Reservations' | 'Waitlist') => {
-    const floor = page.getByRole('button', { name: 'Tables & Floor' });
-    if (!(await floor.isVisible()))
-      await page.locator('[data-module="operations_pos"] > button').click();
-    await floor.click();
+    await openPage('operations_pos', 'Tables & Floor');
     await page.getByText('Tables, Reservations & Guest Waitlist').waitFor();
     await page.getByRole('tab', { name: view }).click();
   };
