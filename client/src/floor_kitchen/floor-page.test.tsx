@@ -1,4 +1,4 @@
-import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DiningTable, Reservation, WaitlistEntry } from '@/data/table-service';
@@ -56,7 +56,7 @@ function fakeService(over: Partial<FloorTables> = {}) {
 
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
-// Typing through user-event in jsdom is slow on a busy machine.
+// Dialogs and role queries in jsdom are slow on a busy machine.
 vi.setConfig({ testTimeout: 20_000 });
 
 describe('floor view', () => {
@@ -72,7 +72,9 @@ describe('floor view', () => {
     await user.click(screen.getByRole('button', { name: 'Reserved' }));
     expect(screen.getByText('Showing 1 to 1 of 1 Tables')).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: 'All' }));
-    await user.type(screen.getByPlaceholderText('Filter table number...'), 'roof');
+    fireEvent.change(screen.getByPlaceholderText('Filter table number...'), {
+      target: { value: 'roof' },
+    });
     expect(screen.getByText('Showing 1 to 2 of 2 Tables')).toBeInTheDocument();
   });
 
@@ -99,10 +101,11 @@ describe('reservations view', () => {
     expect(service.createReservation).not.toHaveBeenCalled();
     expect(screen.getByRole('dialog')).toBeInTheDocument();
 
-    await user.type(within(dialog).getByLabelText('Customer Name'), 'Dev Patel');
+    fireEvent.change(within(dialog).getByLabelText('Customer Name'), {
+      target: { value: 'Dev Patel' },
+    });
     const guests = within(dialog).getByLabelText('Guest Count');
-    await user.clear(guests);
-    await user.type(guests, '0');
+    fireEvent.change(guests, { target: { value: '0' } });
     await user.click(within(dialog).getByRole('button', { name: 'Save Reservation' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     expect(service.createReservation).toHaveBeenCalledWith(
@@ -117,7 +120,9 @@ describe('reservations view', () => {
     const again = await screen.findByRole('dialog');
     expect(within(again).getByLabelText('Customer Name')).toHaveValue('');
     expect(within(again).getByLabelText('Guest Count')).toHaveValue(0);
-    await user.type(within(again).getByLabelText('Customer Name'), 'Isha Rao');
+    fireEvent.change(within(again).getByLabelText('Customer Name'), {
+      target: { value: 'Isha Rao' },
+    });
     await user.click(within(again).getByRole('button', { name: 'Save Reservation' }));
     await waitFor(() => expect(service.createReservation).toHaveBeenCalledTimes(2));
     expect(vi.mocked(service.createReservation).mock.calls[1][0]).toMatchObject({
@@ -145,13 +150,25 @@ describe('waitlist view', () => {
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });
 
+  it('shows the sample queue while the back end has none and seats it locally', async () => {
+    const user = userEvent.setup({ delay: null });
+    const service = fakeService({ getWaitlist: vi.fn(async () => []) });
+    render(<FloorPage pageId="waitlist" service={service} />);
+    await user.click(await screen.findByRole('button', { name: 'Mark Vikram Singh seated' }));
+    await waitFor(() => expect(screen.queryByText('Vikram Singh')).not.toBeInTheDocument());
+    expect(screen.getByText('Sneha Kapoor')).toBeInTheDocument();
+    expect(service.updateWaitlistStatus).not.toHaveBeenCalled();
+  });
+
   it('keeps the walk-in form filled when the back end refuses the party', async () => {
     const user = userEvent.setup({ delay: null });
     const service = fakeService({ addToWaitlist: vi.fn(async () => false) });
     render(<FloorPage pageId="waitlist" service={service} />);
     await user.click(await screen.findByRole('button', { name: /Add to Waitlist/ }));
     const dialog = await screen.findByRole('dialog');
-    await user.type(within(dialog).getByLabelText('Customer Name'), 'Kabir Das');
+    fireEvent.change(within(dialog).getByLabelText('Customer Name'), {
+      target: { value: 'Kabir Das' },
+    });
     await user.click(within(dialog).getByRole('button', { name: 'Add to Waitlist' }));
     expect(await within(dialog).findByRole('alert')).toBeInTheDocument();
     expect(within(dialog).getByLabelText('Customer Name')).toHaveValue('Kabir Das');
