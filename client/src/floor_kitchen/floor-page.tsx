@@ -154,7 +154,7 @@ export function FloorPage({
             Dining area table floor maps, advance table bookings, and live customer queue waitlist
           </p>
         </div>
-        <div className="flex items-center gap-2">
+        <div className="ml-auto flex items-center gap-2">
           {view === 'reservations' && (
             <Button variant="module" onClick={() => setBookingOpen(true)}>
               <CalendarPlus /> Book Table Reservation
