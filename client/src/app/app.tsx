@@ -1,19 +1,24 @@
 import { Suspense, lazy } from 'react';
 import type { ReactNode } from 'react';
-import { AppShell } from '../core/app-shell';
+import { AppGate, LoadingScreen } from '../core/app-gate';
 import type { AppShellProps } from '../core/app-shell';
 import { registeredPages } from '../core/page-registry';
 import { AuthProvider } from '../core/session';
 import { ThemeProvider } from '../core/theme';
-import { POSProvider } from '../pos/pos-context';
 import { pages } from './pages';
+
+// The shell, the POS cart state and the data services come as one chunk whose download
+// starts at once, in parallel with the session restore, so the login screen does not wait
+// for them and a restored session does not wait in a waterfall.
+const signedIn = import('./signed-in');
+const SignedIn = lazy(() => signedIn);
 
 // Loaded after the shell appears: its dialog pulls in the popover primitives.
 const OutboxIndicator = lazy(() =>
   import('../data/outbox-indicator').then((m) => ({ default: m.OutboxIndicator })),
 );
 
-/** Providers from the outside in: theme, session, POS cart, then the shell. */
+/** Providers from the outside in: theme, session, then (signed in) the POS cart and the shell. */
 export function App({
   headerExtras,
   updateDialog,
@@ -21,19 +26,21 @@ export function App({
   return (
     <ThemeProvider defaultTheme="dark" storageKey="zelmora-theme">
       <AuthProvider>
-        <POSProvider>
-          <AppShell
-            pages={{ ...registeredPages(), ...pages }}
-            headerExtras={
-              headerExtras ?? (
-                <Suspense fallback={null}>
-                  <OutboxIndicator />
-                </Suspense>
-              )
-            }
-            updateDialog={updateDialog}
-          />
-        </POSProvider>
+        <AppGate>
+          <Suspense fallback={<LoadingScreen />}>
+            <SignedIn
+              pages={{ ...registeredPages(), ...pages }}
+              headerExtras={
+                headerExtras ?? (
+                  <Suspense fallback={null}>
+                    <OutboxIndicator />
+                  </Suspense>
+                )
+              }
+              updateDialog={updateDialog}
+            />
+          </Suspense>
+        </AppGate>
       </AuthProvider>
     </ThemeProvider>
   );

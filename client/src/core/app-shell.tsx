@@ -1,4 +1,4 @@
-import { Loader2, Moon, PanelLeft, Sun } from 'lucide-react';
+import { Moon, PanelLeft, Sun } from 'lucide-react';
 import { Suspense, createElement, lazy, useCallback, useEffect, useState } from 'react';
 import type { ComponentType, ReactNode } from 'react';
 import { Button } from '../ui/button';
@@ -6,7 +6,7 @@ import { cn } from '../ui/cn';
 import { EmptyState } from '../ui/empty-state';
 import { Spinner } from '../ui/spinner';
 import { Tooltip } from '../ui/tooltip';
-import { LoginScreen } from './login-screen';
+import { AppGate } from './app-gate';
 import { MODULES, applyModuleColors, findModule, findModuleOfPage } from './modules';
 import type { AppModule } from './modules';
 import { resolvePage } from './page-registry';
@@ -36,15 +36,6 @@ const MobileDrawer = lazy(() =>
 const UpdatesUnavailableDialog = lazy(() =>
   import('./shell-overlays').then((m) => ({ default: m.UpdatesUnavailableDialog })),
 );
-
-export function LoadingScreen() {
-  return (
-    <div className="flex h-screen w-full flex-col items-center justify-center gap-3 bg-background text-foreground">
-      <Loader2 className="size-8 animate-spin text-primary" aria-hidden />
-      <p className="text-sm text-muted-foreground">Initializing Zelmora Enterprise RMS...</p>
-    </div>
-  );
-}
 
 function ThemeToggle() {
   const { theme, toggleTheme } = useTheme();
@@ -223,10 +214,17 @@ function Shell({
   );
 }
 
+/** The shell for the current session; render it only inside `AppGate` (a session exists). */
+export function SessionShell(props: AppShellProps) {
+  const { session } = useAuth();
+  return session ? <Shell {...props} session={session} /> : null;
+}
+
 /** Loading screen while the session restores, then the login screen or the shell. */
 export function AppShell(props: AppShellProps) {
-  const { session, isLoading } = useAuth();
-  if (isLoading) return <LoadingScreen />;
-  if (!session) return <LoginScreen />;
-  return <Shell {...props} session={session} />;
+  return (
+    <AppGate>
+      <SessionShell {...props} />
+    </AppGate>
+  );
 }

@@ -9,7 +9,6 @@ import {
 } from 'react';
 import type { ReactNode } from 'react';
 import { apiClient } from './api-client';
-import { cacheService } from './cache-service';
 import { resolveServerAddress } from './server-address';
 import { mapLoginData, tokenOf } from './session-model';
 import type { Business, Location, Session, SessionUser } from './session-model';
@@ -136,7 +135,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   const logout = useCallback(() => {
-    cacheService.clearAll().catch((error) => console.debug('Cache clear on logout error:', error));
+    // Not awaited; the cache service is loaded on demand so the login screen stays small.
+    import('./cache-service')
+      .then(({ cacheService }) => cacheService.clearAll())
+      .catch((error) => console.debug('Cache clear on logout error:', error));
     void tokenStore.remove();
     removeItem(KEYS.userData);
     removeItem(KEYS.businessData);

@@ -1,0 +1,24 @@
+import { Loader2 } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { LoginScreen } from './login-screen';
+import { useAuth } from './session';
+
+export function LoadingScreen() {
+  return (
+    <div className="flex h-screen w-full flex-col items-center justify-center gap-3 bg-background text-foreground">
+      <Loader2 className="size-8 animate-spin text-primary" aria-hidden />
+      <p className="text-sm text-muted-foreground">Initializing Zelmora Enterprise RMS...</p>
+    </div>
+  );
+}
+
+/**
+ * Loading screen while the session restores, the login screen without a session, else
+ * `children` (the shell). Kept apart from the shell so the shell can load as its own chunk.
+ */
+export function AppGate({ children }: { children: ReactNode }) {
+  const { session, isLoading } = useAuth();
+  if (isLoading) return <LoadingScreen />;
+  if (!session) return <LoginScreen />;
+  return <>{children}</>;
+}
