@@ -354,10 +354,14 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& options
       options.report_startup = true;
     } else if (arg == "--print-to-pdf") {
       if (i + 1 >= argc) return "--print-to-pdf needs a folder";
-      options.print_to_pdf_dir = argv[++i];
+      const std::string dir = argv[++i];
       std::error_code ec;
-      if (!std::filesystem::is_directory(options.print_to_pdf_dir, ec))
-        return "--print-to-pdf: " + options.print_to_pdf_dir + " is not a folder";
+      if (!std::filesystem::is_directory(dir, ec))
+        return "--print-to-pdf: " + dir + " is not a folder";
+      // Kept absolute: the print's output address must be a file URI, which a relative path
+      // cannot form, and GTK then writes to its default file instead.
+      options.print_to_pdf_dir = std::filesystem::absolute(dir, ec).string();
+      if (ec) return "--print-to-pdf: " + dir + ": " + ec.message();
     } else {
       return "unknown option " + arg;
     }

@@ -4,7 +4,7 @@
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build, type Rolldown } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
@@ -14,6 +14,7 @@ import { HostSession, hostOrigin, waitFor } from './webdriver';
 
 let host: HostSession;
 let printDir: string;
+let moduleScript: Promise<string> | undefined;
 
 const order: PrintOrder = {
   id: 1001,
@@ -52,18 +53,24 @@ async function printModuleScript(): Promise<string> {
   return `${output.output[0].code}\nwindow.__zelmoraPrint = zelmoraPrintModule;`;
 }
 
-beforeAll(async () => {
-  printDir = mkdtempSync(join(tmpdir(), 'zelmora-pos-print-'));
+/** A host on the application page with the print module loaded, printing into dir. */
+async function startPrintingHost(dir: string): Promise<HostSession> {
+  moduleScript ??= printModuleScript();
   const [script, session] = await Promise.all([
-    printModuleScript(),
-    HostSession.start({ args: ['--print-to-pdf', printDir] }),
+    moduleScript,
+    HostSession.start({ args: ['--print-to-pdf', dir] }),
   ]);
-  host = session;
-  await host.navigate(`${hostOrigin}/`);
-  await host.execute(script);
-  await host.execute(
+  await session.navigate(`${hostOrigin}/`);
+  await session.execute(script);
+  await session.execute(
     `document.body.insertAdjacentHTML('afterbegin', '<p>APPLICATION SCREEN 5150</p>');`,
   );
+  return session;
+}
+
+beforeAll(async () => {
+  printDir = mkdtempSync(join(tmpdir(), 'zelmora-pos-print-'));
+  host = await startPrintingHost(printDir);
 });
 
 afterAll(async () => {
@@ -72,9 +79,14 @@ afterAll(async () => {
 });
 
 /** Prints through the page's `printBill` / `printTaxInvoice`; returns the new PDF's text. */
-async function printToText(routine: 'printBill' | 'printTaxInvoice', req: PrintRequest) {
-  const before = new Set(readdirSync(printDir));
-  const outcome = await host.executeAsync<string>(
+async function printToText(
+  routine: 'printBill' | 'printTaxInvoice',
+  req: PrintRequest,
+  session = host,
+  dir = printDir,
+) {
+  const before = new Set(readdirSync(dir));
+  const outcome = await session.executeAsync<string>(
     `const [routine, req, done] = arguments;
      window.__zelmoraPrint[routine](req).then(() => done('printed'), (e) => done(String(e)));`,
     routine,
@@ -83,9 +95,9 @@ async function printToText(routine: 'printBill' | 'printTaxInvoice', req: PrintR
   expect(outcome).toBe('printed');
   let text = '';
   await waitFor(async () => {
-    const pdf = readdirSync(printDir).find((f) => f.endsWith('.pdf') && !before.has(f));
+    const pdf = readdirSync(dir).find((f) => f.endsWith('.pdf') && !before.has(f));
     if (!pdf) return false;
-    text = execFileSync('pdftotext', ['-layout', join(printDir, pdf), '-'], { encoding: 'utf8' });
+    text = execFileSync('pdftotext', ['-layout', join(dir, pdf), '-'], { encoding: 'utf8' });
     return text.trim() !== '';
   }, 20_000);
   return text.replace(/[ \t]+/g, ' ');
@@ -125,4 +137,17 @@ it('takes the document out of the page once it is printed', async () => {
       )),
     10_000,
   );
+});
+
+it('prints into a folder given relative to the working directory', async () => {
+  // The driver starts the host in this process's working directory.
+  const dir = mkdtempSync(join(tmpdir(), 'zelmora-pos-print-rel-'));
+  const session = await startPrintingHost(relative(process.cwd(), dir));
+  try {
+    const text = await printToText('printBill', { order, format: 'thermal_80mm' }, session, dir);
+    expect(text).toMatch(/NET PAYABLE: ?₹1377\.80/);
+  } finally {
+    await session.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
