@@ -76,6 +76,12 @@ describe('document numbers', () => {
 });
 
 describe('thermal bill', () => {
+  it('never breaks a long invoice or order number across lines', () => {
+    const html = billHtml({ order, invoiceNumber: 'INV-2627-000001' }, 'thermal_58mm');
+    expect(html).toContain('<span style="white-space:nowrap">INV-2627-000001</span>');
+    expect(html).toContain('<span style="white-space:nowrap">#ORD-849102</span>');
+  });
+
   it('prints the lines, numbers and totals with the customer escaped', () => {
     const html = billHtml(
       { order, paymentMethod: 'cash', cashTendered: 1500, changeAmount: 0 },

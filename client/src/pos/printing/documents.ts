@@ -157,6 +157,12 @@ const kDash = 'border-top:1px dashed #000;margin:4px 0;';
 const kMono = "font-family:'Courier New', Courier, monospace;";
 
 /** Thermal customer bill; the narrow layout for "thermal_58mm", else the 80 mm layout. */
+// A number that must read as one piece on a narrow slip: the line may wrap before it, never inside
+// it (long invoice numbers such as "INV-2627-000001" otherwise break at a hyphen).
+function unbroken(text: string): string {
+  return `<span style="white-space:nowrap">${escapeHtml(text)}</span>`;
+}
+
 export function billHtml(req: PrintRequest, format: PrintFormat): string {
   const narrow = format === 'thermal_58mm';
   const v = <T>(n: T, w: T) => (narrow ? n : w);
@@ -168,7 +174,7 @@ export function billHtml(req: PrintRequest, format: PrintFormat): string {
   const sub = v('8px', '9px');
   const rows: string[] = [];
   rows.push(
-    `<tr><td>BILL: ${escapeHtml(billNumber(o, req.invoiceNumber))}</td><td style="text-align:right">ORD: #${escapeHtml(o.order_number)}</td></tr>`,
+    `<tr><td>BILL: ${unbroken(billNumber(o, req.invoiceNumber))}</td><td style="text-align:right">ORD: ${unbroken(`#${o.order_number}`)}</td></tr>`,
     `<tr><td>DATE: ${escapeHtml(printDate(o))}</td><td style="text-align:right">TIME: ${escapeHtml(printTime(o))}</td></tr>`,
     `<tr><td>TYPE: ${escapeHtml(orderTypeLabel(o))}</td><td style="text-align:right">${o.table_number ? `TBL: ${escapeHtml(o.table_number)}` : ''}</td></tr>`,
   );
