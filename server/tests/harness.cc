@@ -60,6 +60,23 @@ std::string make_temp_dir() {
 }
 
 int run_command(const std::vector<std::string>& argv, std::string* out) {
+  if (!out) {
+    // No pipe: a daemon started by the command (pg_ctl start) would hold it open forever.
+    pid_t pid = fork();
+    if (pid == 0) {
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   pid_t pid = fork();
@@ -117,9 +134,8 @@ PostgresCluster::PostgresCluster() {
                             dir_ + "/log", "-o",
                             "-p " + std::to_string(port_) + " -k " + socket_dir_ +
                                 " -c listen_addresses='' -c fsync=on",
-                            "start"}),
-                  &out) != 0) {
-    std::fprintf(stderr, "pg_ctl start failed: %s\n", out.c_str());
+                            "start"})) != 0) {
+    std::fprintf(stderr, "pg_ctl start failed; see %s/log\n", dir_.c_str());
     return;
   }
   ok_ = true;

@@ -65,6 +65,11 @@ std::string phone_digits(const std::string& phone) {
   return d;
 }
 
+std::string phone_key(const std::string& phone) {
+  std::string d = phone_digits(phone);
+  return d.size() > 10 ? d.substr(d.size() - 10) : d;
+}
+
 bool is_valid_email(const std::string& email) {
   auto at = email.find('@');
   if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return false;

@@ -57,7 +57,7 @@ Status write_customer(Connection& c, const Tenant& t, std::int64_t id, const Cus
   ZM_CHECK(
       c.query("UPDATE customers SET name = $1, phone = $2, phone_digits = $3, email = $4, "
               "date_of_birth = $5, anniversary_date = $6 WHERE id = $7 AND business_id = $8",
-              {f.name, f.phone, domain::phone_digits(f.phone), f.email, f.dob, f.anniversary, id,
+              {f.name, f.phone, domain::phone_key(f.phone), f.email, f.dob, f.anniversary, id,
                t.business_id}));
   return ok_status();
 }
@@ -84,7 +84,7 @@ Result<Created> Store::save_customer(const Tenant& t, const json& body,
   if (in.name.empty() && in.phone.empty()) {
     return Error::invalid("A customer needs a name or a phone number");
   }
-  std::string digits = domain::phone_digits(in.phone);
+  std::string digits = domain::phone_key(in.phone);
   auto save = [&](Connection& c) -> Result<Created> {
     // A known phone number names the same guest: update that customer instead of adding one.
     if (!digits.empty()) {
@@ -140,7 +140,7 @@ Result<json> Store::update_customer(const Tenant& t, std::int64_t id, const json
 Result<json> Store::loyalty(const Tenant& t, std::int64_t customer_id) {
   return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(cust, load_customer(c, t, customer_id));
-    std::string digits = domain::phone_digits(cust["phone"].get<std::string>());
+    std::string digits = domain::phone_key(cust["phone"].get<std::string>());
     json history = json::array();
     if (!digits.empty()) {
       ZM_TRY(rows, c.query("SELECT o.id, o.order_number, o.total_paise, o.updated_at, "
@@ -148,7 +148,7 @@ Result<json> Store::loyalty(const Tenant& t, std::int64_t customer_id) {
                            "o.payment_status = 'paid' ORDER BY o.id DESC LIMIT 1000",
                            {t.business_id}));
       for (std::size_t i = 0; i < rows.size() && history.size() < 50; ++i) {
-        if (domain::phone_digits(rows.s(i, "customer_phone")) != digits) continue;
+        if (domain::phone_key(rows.s(i, "customer_phone")) != digits) continue;
         history.push_back({{"order_id", rows.i(i, "id")},
                            {"order_number", rows.s(i, "order_number")},
                            {"points", rows.i(i, "total_paise") / 10000},

@@ -483,7 +483,7 @@ Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
                 {now, in.order_id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
     ZM_CHECK(release_table(c, t, in.order_id));
-    std::string digits = domain::phone_digits(order["customer_phone"].get<std::string>());
+    std::string digits = domain::phone_key(order["customer_phone"].get<std::string>());
     if (!digits.empty()) {
       // One loyalty point per full 100 rupees billed.
       std::int64_t total = paise("total_amount");
