@@ -223,7 +223,11 @@ struct App::Impl {
       }
       return error_response(reply.error());
     }
-    Response r = json_response(reply->status, json{{"data", reply->data}});
+    // Move the answer into the envelope: a brace-initialised json would deep-copy the whole tree,
+    // which for a day's order list costs as much as building it.
+    json body = json::object();
+    body["data"] = std::move(reply->data);
+    Response r = json_response(reply->status, body);
     if (reply->replayed) r.headers.emplace_back("Idempotent-Replayed", "true");
     return r;
   }
