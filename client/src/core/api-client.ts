@@ -1,4 +1,3 @@
-import { hostFetch } from '../bridge/host-fetch';
 import { DEFAULT_DEV_BASE } from './config';
 import { isInsideHost } from './host';
 
@@ -36,7 +35,9 @@ export interface ApiTransport {
 
 const defaultTransport: ApiTransport = {
   insideHost: isInsideHost,
-  hostFetch: (input, init) => hostFetch(input, init),
+  // Loaded on first use: only the desktop host needs the bridge adapter, and keeping it out of
+  // the login screen's script keeps start-up small.
+  hostFetch: async (input, init) => (await import('../bridge/host-fetch')).hostFetch(input, init),
   fetch: (input, init) => globalThis.fetch(input, init),
 };
 
