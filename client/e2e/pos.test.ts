@@ -1,14 +1,10 @@
 // A cashier's two orders in the built client in Chromium against the real back end: a KOT with
 // a variant, an add-on and a 10 % discount, then a cash settlement with change and a printed
 // bill. The server's totals, the invoice and the bill must equal the grand total on screen.
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { preview, type PreviewServer } from 'vite';
-import { BackEnd, freePort, launchChromium, type Session } from './data/setup';
-
-const clientRoot = join(__dirname, '..');
+import type { Page } from 'playwright-core';
+import type { BackEnd, Session } from './data/setup';
+import { openApp, type App } from './support/app';
 
 type ServerOrder = {
   id: number;
@@ -24,46 +20,21 @@ type ServerOrder = {
 const rupees = (text: string | null) => Number((text ?? '').replace(/[^\d.]/g, ''));
 
 describe('POS terminal against the real back end', () => {
-  let server: PreviewServer;
+  let app: App;
   let backEnd: BackEnd;
-  let browser: Browser;
   let page: Page;
   let session: Session;
 
   beforeAll(async () => {
-    if (!existsSync(join(clientRoot, 'dist/index.html'))) {
-      throw new Error('client/dist is missing: build the client first (make build)');
-    }
-    const port = await freePort();
-    const origin = `http://127.0.0.1:${port}`;
-    server = await preview({
-      root: clientRoot,
-      configFile: join(clientRoot, 'vite.config.ts'),
-      logLevel: 'error',
-      preview: { port, strictPort: true, host: '127.0.0.1' },
-    });
-    backEnd = new BackEnd(await freePort(), origin);
-    backEnd.prepare();
-    await backEnd.start();
-    session = await backEnd.login();
+    app = await openApp();
+    ({ backEnd, page, session } = app);
     const before = (await backEnd.request('GET', '/v2/orders', undefined, session)).data as
       ServerOrder[] | { orders: ServerOrder[] };
     seen = Math.max(0, ...(Array.isArray(before) ? before : before.orders).map((o) => o.id));
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    page.on('dialog', (d) => void d.dismiss());
-    await page.goto(origin);
-    await page.evaluate(() => {
-      // Headless print would do nothing visible; count the calls instead.
-      (window as unknown as { printed: number }).printed = 0;
-      window.print = () => void (window as unknown as { printed: number }).printed++;
-    });
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await backEnd?.dispose();
-    await new Promise<void>((r) => (server ? server.httpServer.close(() => r()) : r()));
+    await app?.close();
   });
 
   const order = async (id: number): Promise<ServerOrder> => {
@@ -101,10 +72,6 @@ describe('POS terminal against the real back end', () => {
   };
 
   it('logs in and opens the terminal', async () => {
-    await page.getByLabel('Workspace Domain').fill(session.baseUrl.replace('http://', ''));
-    await page.locator('#email').fill(backEnd.email);
-    await page.locator('#password').fill('e2e-password-1234');
-    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
     await openTerminal();
   });
 
