@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "services/cache/file_io.h"
+#include "services/common/file_io.h"
 #include "services/cache/store.h"
 
 namespace zelmora::cache {

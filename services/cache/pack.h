@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/cache/result.h"
+#include "services/common/result.h"
 
 namespace zelmora::cache {
 

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/cache/file_io.h"
+#include "services/common/file_io.h"
 #include "services/cache/pack.h"
-#include "services/cache/result.h"
+#include "services/common/result.h"
 
 namespace zelmora::cache {
 

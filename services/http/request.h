@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/bridge/command.h"
-#include "services/cache/result.h"
+#include "services/common/result.h"
 
 namespace zelmora::http {
 

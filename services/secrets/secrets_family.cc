@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "services/cache/file_io.h"
-#include "services/cache/result.h"
+#include "services/common/file_io.h"
+#include "services/common/result.h"
 
 namespace zelmora::secrets {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "services/cache/result.h"
+#include "services/common/result.h"
 
 namespace zelmora::services {
 

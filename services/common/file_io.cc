@@ -1,4 +1,4 @@
-#include "services/cache/file_io.h"
+#include "services/common/file_io.h"
 
 #include <fcntl.h>
 #include <signal.h>
