@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -353,6 +355,69 @@ TEST_P(ApiTest, AnIdempotencyKeyAnswersTheFirstResultAndCreatesNothingMore) {
   auto c1 = alpha().post("/v2/customers", guest, {{"Idempotency-Key", key + "-c"}});
   auto c2 = alpha().post("/v2/customers", guest, {{"Idempotency-Key", key + "-c"}});
   EXPECT_EQ(c1.body["data"]["id"], c2.body["data"]["id"]);
+}
+
+TEST_P(ApiTest, EveryResendableCreateHonoursItsIdempotencyKey) {
+  std::string key = "create-" + GetParam() + "-" + std::to_string(::getpid());
+  // How many rows of a list answer carry `id`.
+  auto count_in = [](const json& list, const json& id) {
+    return std::count_if(list.begin(), list.end(), [&](const json& r) { return r["id"] == id; });
+  };
+  auto listed = [&](const std::string& path) { return alpha().get(path).body["data"]; };
+  auto menu_items = [&]() {
+    json all = json::array();
+    const json menu = listed("/v2/menu");
+    for (const auto& c : menu["categories"]) {
+      for (const auto& i : c["items"]) all.push_back(i);
+    }
+    return all;
+  };
+  std::int64_t category = dish(alpha(), "Truffle Mushroom Arancini");
+  category = alpha().get("/v2/menu/items/" + std::to_string(category)).body["data"]["category_id"];
+  struct Case {
+    std::string path;
+    json body, other;
+    std::function<json()> list;
+  };
+  const std::vector<Case> cases = {
+      {"/v2/tables",
+       {{"table_number", "R-1"}, {"capacity", 2}},
+       {{"capacity", 3}},
+       [&] { return listed("/v2/tables"); }},
+      {"/v2/reservations",
+       {{"customer_name", "Ira"}, {"reservation_time", "2026-09-01T19:00:00Z"}},
+       {{"customer_name", "Ivo"}, {"reservation_time", "2026-09-01T19:00:00Z"}},
+       [&] { return listed("/v2/reservations"); }},
+      {"/v2/waitlist",
+       {{"customer_name", "Uma"}, {"party_size", 2}},
+       {{"customer_name", "Uma"}, {"party_size", 5}},
+       [&] { return listed("/v2/waitlist"); }},
+      {"/v2/menu/categories",
+       {{"name", "Resent Soups"}},
+       {{"name", "Other Soups"}},
+       [&] { return listed("/v2/menu")["categories"]; }},
+      {"/v2/menu/items",
+       {{"name", "Resent Rasam"}, {"category_id", category}, {"price", 90}},
+       {{"name", "Resent Rasam"}, {"category_id", category}, {"price", 95}},
+       menu_items},
+  };
+  std::map<std::string, std::string> made;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string k = key + c.path;
+    auto first = alpha().post(c.path, c.body, {{"Idempotency-Key", k}});
+    ASSERT_EQ(first.status, 201) << first.body.dump();
+    auto again = alpha().post(c.path, c.body, {{"Idempotency-Key", k}});
+    EXPECT_EQ(again.status, 201);
+    EXPECT_EQ(again.body["data"]["id"], first.body["data"]["id"]);
+    EXPECT_EQ(again.headers["idempotent-replayed"], "true");
+    EXPECT_EQ(alpha().post(c.path, c.other, {{"Idempotency-Key", k}}).status, 409);
+    EXPECT_EQ(count_in(c.list(), first.body["data"]["id"]), 1);
+    made[c.path] = first.body["data"]["id"].dump();
+  }
+  // Leave the seeded menu as other cases expect it.
+  EXPECT_EQ(alpha().del("/v2/menu/items/" + made["/v2/menu/items"]).status, 200);
+  EXPECT_EQ(alpha().del("/v2/menu/categories/" + made["/v2/menu/categories"]).status, 200);
 }
 
 TEST_P(ApiTest, InvoiceNumbersAreConsecutivePerOutletAndSurviveARestart) {

@@ -7,7 +7,7 @@ void add_menu_routes(http::Router& r, Services s) {
   r.add("GET", "/v2/menu",
         [s](http::Context& ctx) { return reply(s.store.menu_tree(ctx.tenant)); });
   r.add("POST", "/v2/menu/categories", [s](http::Context& ctx) {
-    return reply(s.store.create_category(ctx.tenant, ctx.body), 201);
+    return reply(s.store.create_category(ctx.tenant, ctx.body, ctx.idempotency));
   });
   r.add("PUT", "/v2/menu/categories/{id}", [s](http::Context& ctx) {
     return reply(s.store.update_category(ctx.tenant, ctx.ids[0], ctx.body));
@@ -18,7 +18,7 @@ void add_menu_routes(http::Router& r, Services s) {
   r.add("GET", "/v2/menu/items/{id}",
         [s](http::Context& ctx) { return reply(s.store.menu_item(ctx.tenant, ctx.ids[0])); });
   r.add("POST", "/v2/menu/items", [s](http::Context& ctx) {
-    return reply(s.store.create_menu_item(ctx.tenant, ctx.body), 201);
+    return reply(s.store.create_menu_item(ctx.tenant, ctx.body, ctx.idempotency));
   });
   r.add("PUT", "/v2/menu/items/{id}", [s](http::Context& ctx) {
     return reply(s.store.update_menu_item(ctx.tenant, ctx.ids[0], ctx.body));

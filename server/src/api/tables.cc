@@ -6,8 +6,9 @@ namespace zelmora::api {
 
 void add_table_routes(http::Router& r, Services s) {
   r.add("GET", "/v2/tables", [s](http::Context& ctx) { return reply(s.store.tables(ctx.tenant)); });
-  r.add("POST", "/v2/tables",
-        [s](http::Context& ctx) { return reply(s.store.create_table(ctx.tenant, ctx.body), 201); });
+  r.add("POST", "/v2/tables", [s](http::Context& ctx) {
+    return reply(s.store.create_table(ctx.tenant, ctx.body, ctx.idempotency));
+  });
   r.add("PUT", "/v2/tables/{id}", [s](http::Context& ctx) {
     return reply(s.store.update_table(ctx.tenant, ctx.ids[0], ctx.body));
   });
@@ -17,12 +18,12 @@ void add_table_routes(http::Router& r, Services s) {
   r.add("GET", "/v2/reservations",
         [s](http::Context& ctx) { return reply(s.store.reservations(ctx.tenant)); });
   r.add("POST", "/v2/reservations", [s](http::Context& ctx) {
-    return reply(s.store.create_reservation(ctx.tenant, ctx.body), 201);
+    return reply(s.store.create_reservation(ctx.tenant, ctx.body, ctx.idempotency));
   });
   r.add("GET", "/v2/waitlist",
         [s](http::Context& ctx) { return reply(s.store.waitlist(ctx.tenant)); });
   r.add("POST", "/v2/waitlist", [s](http::Context& ctx) {
-    return reply(s.store.add_to_waitlist(ctx.tenant, ctx.body), 201);
+    return reply(s.store.add_to_waitlist(ctx.tenant, ctx.body, ctx.idempotency));
   });
   r.add("PUT", "/v2/waitlist/{id}/status", [s](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(status, domain::require_text(ctx.body, "status", 32));

@@ -75,6 +75,12 @@ struct Created {
   bool replayed = false;
 };
 
+// A fresh row's answer as a 201 create.
+inline Result<Created> created(Result<json> r) {
+  if (!r) return r.error();
+  return Created{201, std::move(r.value())};
+}
+
 class Store {
  public:
   explicit Store(std::unique_ptr<Database> db);
@@ -96,23 +102,28 @@ class Store {
 
   // Menu.
   Result<json> menu_tree(const Tenant& t);
-  Result<json> create_category(const Tenant& t, const json& body);
+  Result<Created> create_category(const Tenant& t, const json& body,
+                                  const std::optional<Idempotency>& idem);
   Result<json> update_category(const Tenant& t, std::int64_t id, const json& body);
   Status delete_category(const Tenant& t, std::int64_t id);
   Result<json> menu_item(const Tenant& t, std::int64_t id);
-  Result<json> create_menu_item(const Tenant& t, const json& body);
+  Result<Created> create_menu_item(const Tenant& t, const json& body,
+                                   const std::optional<Idempotency>& idem);
   Result<json> update_menu_item(const Tenant& t, std::int64_t id, const json& body);
   Status delete_menu_item(const Tenant& t, std::int64_t id);
 
   // Tables, reservations, waitlist (of the tenant's outlet).
   Result<json> tables(const Tenant& t);
-  Result<json> create_table(const Tenant& t, const json& body);
+  Result<Created> create_table(const Tenant& t, const json& body,
+                               const std::optional<Idempotency>& idem);
   Result<json> update_table(const Tenant& t, std::int64_t id, const json& body);
   Status delete_table(const Tenant& t, std::int64_t id);
   Result<json> reservations(const Tenant& t);
-  Result<json> create_reservation(const Tenant& t, const json& body);
+  Result<Created> create_reservation(const Tenant& t, const json& body,
+                                     const std::optional<Idempotency>& idem);
   Result<json> waitlist(const Tenant& t);
-  Result<json> add_to_waitlist(const Tenant& t, const json& body);
+  Result<Created> add_to_waitlist(const Tenant& t, const json& body,
+                                  const std::optional<Idempotency>& idem);
   Result<json> update_waitlist_status(const Tenant& t, std::int64_t id, const std::string& status);
 
   // Customers and loyalty (of the business).

@@ -203,13 +203,14 @@ Result<json> Store::menu_tree(const Tenant& t) {
   });
 }
 
-Result<json> Store::create_category(const Tenant& t, const json& body) {
+Result<Created> Store::create_category(const Tenant& t, const json& body,
+                                       const std::optional<Idempotency>& idem) {
   ZM_CHECK(domain::require_object(body));
   ZM_TRY(name, domain::require_text(body, "name", 200));
   ZM_TRY(desc, domain::optional_text(body, "description", "", 2000));
   ZM_TRY(slug, domain::optional_text(body, "slug", domain::slugify(name), 200));
   ZM_TRY(active, domain::optional_flag(body, "is_active", true));
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return idempotent(t, "POST /v2/menu/categories", idem, [&](Connection& c) -> Result<Created> {
     ZM_TRY(count, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE business_id = $1",
                           {t.business_id}));
     ZM_TRY(order, domain::optional_int(body, "sort_order", count.i(0, "n") + 1, 0, 1'000'000));
@@ -218,7 +219,7 @@ Result<json> Store::create_category(const Tenant& t, const json& body) {
                          "sort_order, is_active, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
                          {t.business_id, name, slug, desc, order, std::int64_t{active ? 1 : 0},
                           domain::now_iso()}));
-    return load_category(c, t.business_id, id);
+    return created(load_category(c, t.business_id, id));
   });
 }
 
@@ -260,7 +261,8 @@ Result<json> Store::menu_item(const Tenant& t, std::int64_t id) {
   return in_tx<json>(*db_, false, [&](Connection& c) { return load_item(c, t.business_id, id); });
 }
 
-Result<json> Store::create_menu_item(const Tenant& t, const json& body) {
+Result<Created> Store::create_menu_item(const Tenant& t, const json& body,
+                                        const std::optional<Idempotency>& idem) {
   if (!body.is_object() || !body.contains("category_id")) {
     return Error::invalid("Field 'category_id' is required");
   }
@@ -269,7 +271,7 @@ Result<json> Store::create_menu_item(const Tenant& t, const json& body) {
   defaults.hsn = "996331";
   ZM_TRY(f, read_item(body, defaults));
   if (!body.contains("name")) return Error::invalid("Field 'name' is required");
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return idempotent(t, "POST /v2/menu/items", idem, [&](Connection& c) -> Result<Created> {
     ZM_CHECK(require_category(c, t.business_id, f.category_id));
     ZM_TRY(id,
            insert_id(c,
@@ -281,7 +283,7 @@ Result<json> Store::create_menu_item(const Tenant& t, const json& body) {
                      {t.business_id, f.category_id, f.name, f.slug, f.description,
                       domain::to_paise(f.price), f.hsn, f.dietary, f.prep, f.image_url,
                       std::int64_t{f.available ? 1 : 0}, f.variants.dump(), domain::now_iso()}));
-    return load_item(c, t.business_id, id);
+    return created(load_item(c, t.business_id, id));
   });
 }
 

@@ -127,9 +127,10 @@ Result<json> Store::tables(const Tenant& t) {
   });
 }
 
-Result<json> Store::create_table(const Tenant& t, const json& body) {
+Result<Created> Store::create_table(const Tenant& t, const json& body,
+                                    const std::optional<Idempotency>& idem) {
   ZM_TRY(f, read_table(body, TableFields{}));
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return idempotent(t, "POST /v2/tables", idem, [&](Connection& c) -> Result<Created> {
     std::string number = f.number;
     if (number.empty()) {
       ZM_TRY(n, c.query("SELECT COUNT(*) AS n FROM dining_tables WHERE business_id = $1 AND "
@@ -143,7 +144,7 @@ Result<json> Store::create_table(const Tenant& t, const json& body) {
                          "shape) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
                          {t.business_id, t.location_id, number, f.capacity, f.area_id, f.area,
                           f.status, f.x, f.y, f.w, f.h, f.shape}));
-    return load_table(c, t, id);
+    return created(load_table(c, t, id));
   });
 }
 
@@ -199,7 +200,8 @@ Result<json> Store::reservations(const Tenant& t) {
   });
 }
 
-Result<json> Store::create_reservation(const Tenant& t, const json& body) {
+Result<Created> Store::create_reservation(const Tenant& t, const json& body,
+                                          const std::optional<Idempotency>& idem) {
   ZM_CHECK(domain::require_object(body));
   ZM_TRY(name, domain::require_text(body, "customer_name", 200));
   ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
@@ -208,7 +210,7 @@ Result<json> Store::create_reservation(const Tenant& t, const json& body) {
   ZM_TRY(when, domain::require_text(body, "reservation_time", 40));
   ZM_TRY(requests, domain::optional_text(body, "special_requests", "", 2000));
   ZM_TRY(table_id, domain::optional_id(body, "table_id"));
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return idempotent(t, "POST /v2/reservations", idem, [&](Connection& c) -> Result<Created> {
     if (table_id) ZM_CHECK(load_table(c, t, *table_id));
     ZM_TRY(id, insert_id(c,
                          "INSERT INTO reservations (business_id, location_id, table_id, "
@@ -218,7 +220,7 @@ Result<json> Store::create_reservation(const Tenant& t, const json& body) {
                          {t.business_id, t.location_id, opt(table_id), name, phone, email, guests,
                           when, requests, domain::now_iso()}));
     ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE id = $1", {id}));
-    return reservation_json(rows, 0);
+    return Created{201, reservation_json(rows, 0)};
   });
 }
 
@@ -233,13 +235,14 @@ Result<json> Store::waitlist(const Tenant& t) {
   });
 }
 
-Result<json> Store::add_to_waitlist(const Tenant& t, const json& body) {
+Result<Created> Store::add_to_waitlist(const Tenant& t, const json& body,
+                                       const std::optional<Idempotency>& idem) {
   ZM_CHECK(domain::require_object(body));
   ZM_TRY(name, domain::require_text(body, "customer_name", 200));
   ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
   ZM_TRY(party, domain::optional_int(body, "party_size", 2, 1, 500));
   ZM_TRY(wait, domain::optional_int(body, "estimated_wait_min", 15, 0, 1440));
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return idempotent(t, "POST /v2/waitlist", idem, [&](Connection& c) -> Result<Created> {
     ZM_TRY(id,
            insert_id(c,
                      "INSERT INTO waitlist (business_id, location_id, customer_name, "
@@ -247,7 +250,7 @@ Result<json> Store::add_to_waitlist(const Tenant& t, const json& body) {
                      "VALUES ($1, $2, $3, $4, $5, $6, 'waiting', $7)",
                      {t.business_id, t.location_id, name, phone, party, wait, domain::now_iso()}));
     ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
-    return waitlist_json(rows, 0);
+    return Created{201, waitlist_json(rows, 0)};
   });
 }
 
