@@ -28,7 +28,7 @@ export const ItemTile = memo(function ItemTile({
           onChoose(item);
         }
       }}
-      className={`relative flex cursor-pointer flex-col overflow-hidden rounded-lg border bg-card text-card-foreground transition-shadow [contain-intrinsic-size:auto_220px] [content-visibility:auto] hover:shadow-md ${
+      className={`relative flex cursor-pointer flex-col overflow-hidden rounded-lg border bg-card text-card-foreground transition-shadow hover:shadow-md ${
         inCart > 0 ? 'border-primary ring-2 ring-primary/40' : 'border-border'
       }`}
     >

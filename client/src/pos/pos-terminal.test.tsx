@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useEffect } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order } from '@/data/order-service';
+import { gridColumns } from './dish-grid';
 import type { TerminalDish } from './dish';
 import { POSProvider, usePOS, type POSServices, type POSValue } from './pos-context';
 import PosTerminal, { type TerminalCatalogue } from './pos-terminal';
@@ -105,6 +106,33 @@ const grandTotal = () => screen.getAllByTestId('grand-total')[0].textContent;
 // Whole-terminal renders in jsdom are slow on a loaded machine.
 vi.setConfig({ testTimeout: 30_000 });
 
+// jsdom lays nothing out: give the dish grid a 640 × 600 px viewport and its rows 228 px, so
+// the virtualised grid renders the window a browser would (four columns, a few rows).
+const kLayout: [string, (el: HTMLElement) => number | undefined][] = [
+  ['clientWidth', (el) => (el.dataset.testid === 'dish-grid' ? 640 : undefined)],
+  ['clientHeight', (el) => (el.dataset.testid === 'dish-grid' ? 600 : undefined)],
+  ['offsetHeight', (el) => (el.dataset.index !== undefined ? 228 : undefined)],
+];
+const savedLayout = kLayout.map(
+  ([prop]) => [prop, Object.getOwnPropertyDescriptor(HTMLElement.prototype, prop)] as const,
+);
+beforeAll(() => {
+  for (const [prop, size] of kLayout) {
+    const jsdom = Object.getOwnPropertyDescriptor(HTMLElement.prototype, prop)?.get;
+    Object.defineProperty(HTMLElement.prototype, prop, {
+      configurable: true,
+      get(this: HTMLElement) {
+        return size(this) ?? jsdom?.call(this) ?? 0;
+      },
+    });
+  }
+});
+afterAll(() => {
+  for (const [prop, descriptor] of savedLayout) {
+    if (descriptor) Object.defineProperty(HTMLElement.prototype, prop, descriptor);
+  }
+});
+
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
@@ -127,6 +155,50 @@ describe('POS terminal', () => {
       expect(tab).toHaveTextContent('0');
       expect(tab).toHaveClass('opacity-50');
     }
+  });
+
+  it('renders a window of a long catalogue and finds a dish far down it', async () => {
+    const many: TerminalDish[] = Array.from({ length: 400 }, (_, i) => ({
+      id: 1000 + i,
+      name: `Dish ${i}`,
+      price: 100 + i,
+      dietary_type: 'veg',
+      category_id: 10,
+    }));
+    const user = userEvent.setup({ pointerEventsCheck: 0 });
+    render(
+      <POSProvider services={fakeServices().services}>
+        <Probe />
+        <PosTerminal catalogue={{ ...catalogue, getMenuItems: async () => many }} />
+      </POSProvider>,
+    );
+    await screen.findAllByTestId('dish-tile');
+    expect(screen.getByRole('tab', { name: /All/ })).toHaveTextContent('400');
+    const tiles = screen.getAllByTestId('dish-tile');
+    expect(tiles.length).toBeGreaterThanOrEqual(12);
+    expect(tiles.length).toBeLessThan(40);
+    expect(tiles[0]).toHaveAccessibleName('Dish 0');
+
+    await user.type(screen.getByLabelText('Search dishes by name...'), 'dish 399');
+    await waitFor(() =>
+      expect(screen.getAllByTestId('dish-tile').map((t) => t.getAttribute('aria-label'))).toEqual([
+        'Dish 399',
+      ]),
+    );
+    await user.click(screen.getByRole('button', { name: 'Dish 399' }));
+    expect(pos.cart).toMatchObject([{ menu_item_id: 1399, quantity: 1 }]);
+    expect(screen.getByRole('button', { name: 'Dish 399' })).toHaveTextContent('1 in cart');
+  });
+
+  it.each([
+    [0, 2],
+    [300, 2],
+    [470, 2],
+    [500, 3],
+    [640, 4],
+    [1600, 4],
+  ])('fits the grid columns to a width of %i px: %i', (width, columns) => {
+    expect(gridColumns(width)).toBe(columns);
   });
 
   it('adds plain dishes at once and customised ones once per unit', async () => {

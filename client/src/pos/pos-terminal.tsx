@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
   BookOpen,
   ChevronDown,
@@ -30,8 +30,8 @@ import { unitCount } from './cart';
 import { CartPanel } from './cart-panel';
 import { CustomiseDialog, type Customisation } from './customise-dialog';
 import { hasOptions, type TerminalDish } from './dish';
+import { DishGrid } from './dish-grid';
 import { HeldOrdersDialog } from './held-orders-dialog';
-import { ItemTile } from './item-tile';
 import { usePOS } from './pos-context';
 import { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from './printing';
 import {
@@ -135,7 +135,13 @@ export default function PosTerminal({
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  const filtered = useMemo(() => filterDishes(items, dietary, search), [items, dietary, search]);
+  // The grid follows the search a step behind the field: a keystroke paints the field at once
+  // and the filtering and grid update run afterwards, dropped if another keystroke comes first.
+  const deferredSearch = useDeferredValue(search);
+  const filtered = useMemo(
+    () => filterDishes(items, dietary, deferredSearch),
+    [items, dietary, deferredSearch],
+  );
   const counts = useMemo(() => categoryCounts(filtered), [filtered]);
   const shown = useMemo(
     () => (categoryId === 0 ? filtered : filtered.filter((i) => inCategory(i, categoryId))),
@@ -225,9 +231,14 @@ export default function PosTerminal({
                   if (e.key === 'Escape') {
                     e.preventDefault();
                     setSearch('');
-                  } else if (e.key === 'Enter' && shown.length === 1) {
+                  } else if (e.key === 'Enter') {
+                    // Decided on the text in the field, not on the grid that may lag it.
+                    const matches = filterDishes(items, dietary, search).filter(
+                      (i) => categoryId === 0 || inCategory(i, categoryId),
+                    );
+                    if (matches.length !== 1) return;
                     e.preventDefault();
-                    choose(shown[0]);
+                    choose(matches[0]);
                   }
                 }}
               />
@@ -335,8 +346,8 @@ export default function PosTerminal({
             ))}
           </div>
 
-          <div className="min-h-0 flex-1 overflow-y-auto pb-16 lg:pb-0">
-            {loading ? (
+          {loading ? (
+            <div className="min-h-0 flex-1 overflow-y-auto pb-16 lg:pb-0">
               <div
                 className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4"
                 aria-busy="true"
@@ -349,30 +360,20 @@ export default function PosTerminal({
                   />
                 ))}
               </div>
-            ) : shown.length === 0 ? (
-              <div className="py-16 text-center text-muted-foreground">
-                <div className="font-semibold">No dishes match the selected filters</div>
-                <div className="text-sm">
-                  Try selecting &quot;All&quot; dietary filter or clearing the search
-                </div>
+            </div>
+          ) : shown.length === 0 ? (
+            <div
+              className="min-h-0 flex-1 py-16 text-center text-muted-foreground"
+              data-query={deferredSearch}
+            >
+              <div className="font-semibold">No dishes match the selected filters</div>
+              <div className="text-sm">
+                Try selecting &quot;All&quot; dietary filter or clearing the search
               </div>
-            ) : (
-              <div
-                className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-4"
-                data-testid="dish-grid"
-                data-query={search}
-              >
-                {shown.map((item) => (
-                  <ItemTile
-                    key={item.id}
-                    item={item}
-                    inCart={inCart.get(item.id) ?? 0}
-                    onChoose={choose}
-                  />
-                ))}
-              </div>
-            )}
-          </div>
+            </div>
+          ) : (
+            <DishGrid items={shown} inCart={inCart} onChoose={choose} query={deferredSearch} />
+          )}
         </div>
 
         <aside className="hidden w-full max-w-[390px] min-w-[320px] rounded-lg border border-border lg:flex lg:flex-col">

@@ -1,0 +1,100 @@
+import { memo, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import type { TerminalDish } from './dish';
+import { ItemTile } from './item-tile';
+
+// A tile is never narrower than this; the grid shows as many columns as fit, two to four.
+const kMinTileWidth = 150;
+const kMinColumns = 2;
+const kMaxColumns = 4;
+const kGapPx = 12;
+const kRowEstimatePx = 228;
+
+/** Columns of tiles that fit a grid of the given width (two while the width is unknown). */
+export function gridColumns(width: number): number {
+  const fit = Math.floor((width + kGapPx) / (kMinTileWidth + kGapPx));
+  return Math.min(kMaxColumns, Math.max(kMinColumns, fit));
+}
+
+/** The element's inner width, kept current as it resizes (0 before the first layout). */
+function useInnerWidth(ref: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    const read = () => setWidth(element.clientWidth);
+    read();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(read);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [ref]);
+  return width;
+}
+
+/**
+ * The terminal's dishes as a scrolling grid that renders only the rows in view (plus a few
+ * either side), so a catalogue of thousands costs no more per tap or keystroke than a screenful.
+ * Rows stay in document order, so Tab walks the tiles row by row; a focused tile is scrolled
+ * into view by the browser and the rows around it are rendered on that scroll.
+ */
+export const DishGrid = memo(function DishGrid({
+  items,
+  inCart,
+  onChoose,
+  query,
+}: {
+  items: readonly TerminalDish[];
+  inCart: ReadonlyMap<number, number>;
+  onChoose(item: TerminalDish): void;
+  /** The search text the grid was filtered with, for observers waiting on a keystroke. */
+  query: string;
+}) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const columns = gridColumns(useInnerWidth(scroller));
+  const rowCount = Math.ceil(items.length / columns);
+  // eslint-disable-next-line react-hooks/incompatible-library -- rows are read in this render only
+  const virtual = useVirtualizer({
+    count: rowCount,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => kRowEstimatePx,
+    overscan: 2,
+  });
+  const rows = virtual.getVirtualItems();
+
+  return (
+    <div
+      ref={scroller}
+      className="min-h-0 flex-1 overflow-y-auto pb-16 lg:pb-0"
+      data-testid="dish-grid"
+      data-query={query}
+      aria-rowcount={rowCount}
+    >
+      <div className="relative w-full" style={{ height: virtual.getTotalSize() }}>
+        {rows.map((row) => (
+          <div
+            key={row.key}
+            ref={virtual.measureElement}
+            data-index={row.index}
+            className="absolute top-0 left-0 grid w-full"
+            style={{
+              transform: `translateY(${row.start}px)`,
+              gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+              gap: kGapPx,
+              paddingBottom: kGapPx,
+            }}
+          >
+            {items.slice(row.index * columns, (row.index + 1) * columns).map((item) => (
+              <ItemTile
+                key={item.id}
+                item={item}
+                inCart={inCart.get(item.id) ?? 0}
+                onChoose={onChoose}
+              />
+            ))}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+});
