@@ -2,7 +2,8 @@ import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
 import { warn, type DataApi, type DataCache } from './deps';
 import { isMissing, isRecord, listFrom, textOr, toNumber, type Raw } from './normalize';
-import { outbox, withOutboxNudge } from './outbox';
+import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
+import { OutboxWriter } from './outbox-writer';
 
 export interface Customer {
   id: number;
@@ -161,18 +162,33 @@ function normalizeCustomer(raw: unknown, fallbackPhone: string, listForm: boolea
 
 const SAVED_FIELDS = ['name', 'phone', 'email', 'date_of_birth', 'anniversary_date'] as const;
 
-/** Guests with their loyalty tier, found by phone number and saved with each sale. */
+/**
+ * Guests with their loyalty tier, found by phone number and saved with each sale. Saves go
+ * through the outbox; a guest saved while the back end could not take it stays listed.
+ */
 export class CustomerService {
   private localCustomers: Customer[] = sampleCustomers();
+  private readonly writer: OutboxWriter<Customer>;
+  /** Resolves once guests saved in earlier runs and not yet sent are listed again. */
+  readonly restored: Promise<void>;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = cacheService,
-  ) {}
+    outbox: Outbox = memoryOutbox(api),
+  ) {
+    this.writer = new OutboxWriter<Customer>(outbox, 'customer', {
+      accepted: () => void this.invalidate(),
+    });
+    this.restored = this.writer.restored.then(() => {
+      this.localCustomers = this.writer.withUnsynced(this.localCustomers, 'end');
+    });
+  }
 
   async lookupByPhone(phone: string): Promise<Customer | null> {
     const query = phoneDigits(phone);
     if (query.length < 4) return null;
+    await this.restored;
     const local = this.localCustomers.find((c) => {
       const digits = phoneDigits(c.phone);
       return digits !== '' && (digits.includes(query) || query.includes(digits));
@@ -194,69 +210,100 @@ export class CustomerService {
     }
   }
 
+  /**
+   * Saves the guest locally (merged into the customer with the same id or phone, else added)
+   * and sends it: PUT for a given id, else POST. A guest added here takes the id the back end
+   * issues once it has taken the POST.
+   */
   async createOrUpdateCustomer(fields: Partial<Customer>): Promise<Customer> {
+    await this.restored;
     const body: Raw = {};
     for (const key of SAVED_FIELDS) if (fields[key] !== undefined) body[key] = fields[key];
     const id = toNumber(fields.id);
-    try {
-      if (id > 0) await this.api.put(`/v2/customers/${id}`, body);
-      else await this.api.post('/v2/customers', body);
-    } catch (error) {
-      warn('Failed to persist customer on API:', error);
+
+    const existing = this.findSaved(fields);
+    let customer: Customer;
+    if (existing) {
+      customer = Object.assign(existing, fields);
+    } else {
+      customer = {
+        id: fields.id || this.writer.localId(),
+        name: fields.name || 'Guest Customer',
+        phone: fields.phone || '',
+        tier_name: fields.tier_name || 'Regular',
+        tier_discount_percent: fields.tier_discount_percent ?? 0,
+        loyalty_points: fields.loyalty_points ?? 0,
+        points_monetary_value: fields.points_monetary_value ?? 0,
+        lifetime_spend: fields.lifetime_spend ?? 0,
+        total_orders: 1,
+        tags: fields.tags ?? ['New Guest'],
+        allergens: fields.allergens ?? [],
+      };
+      if (fields.email !== undefined) customer.email = fields.email;
+      if (fields.date_of_birth !== undefined) customer.date_of_birth = fields.date_of_birth;
+      if (fields.anniversary_date !== undefined)
+        customer.anniversary_date = fields.anniversary_date;
+      this.localCustomers = [...this.localCustomers, customer];
     }
     await this.invalidate();
 
-    const existing = this.localCustomers.find(
-      (c) => (fields.id !== undefined && c.id === fields.id) || samePhone(c.phone, fields.phone),
-    );
-    if (existing) {
-      Object.assign(existing, fields);
-      await this.invalidate();
-      return existing;
+    const label = `Customer ${customer.name}${customer.phone ? ` (${customer.phone})` : ''}`;
+    if (id > 0) {
+      await this.writer.write({
+        kind: 'update_customer',
+        method: 'PUT',
+        path: '/v2/customers/{id}',
+        body,
+        id: customer.id === id ? id : this.writer.resolve(id),
+        record: customer,
+        label,
+      });
+    } else {
+      await this.writer.write({
+        kind: 'save_customer',
+        method: 'POST',
+        path: '/v2/customers',
+        body,
+        id: customer.id,
+        record: customer,
+        creates: !existing,
+        label,
+      });
     }
-    const customer: Customer = {
-      id: fields.id || Date.now(),
-      name: fields.name || 'Guest Customer',
-      phone: fields.phone || '',
-      tier_name: fields.tier_name || 'Regular',
-      tier_discount_percent: fields.tier_discount_percent ?? 0,
-      loyalty_points: fields.loyalty_points ?? 0,
-      points_monetary_value: fields.points_monetary_value ?? 0,
-      lifetime_spend: fields.lifetime_spend ?? 0,
-      total_orders: 1,
-      tags: fields.tags ?? ['New Guest'],
-      allergens: fields.allergens ?? [],
-    };
-    if (fields.email !== undefined) customer.email = fields.email;
-    if (fields.date_of_birth !== undefined) customer.date_of_birth = fields.date_of_birth;
-    if (fields.anniversary_date !== undefined) customer.anniversary_date = fields.anniversary_date;
-    this.localCustomers = [...this.localCustomers, customer];
-    await this.invalidate();
     return customer;
   }
 
+  /** The local customer a save is about: same id (also a local id since taken), else same phone. */
+  private findSaved(fields: Partial<Customer>): Customer | undefined {
+    if (fields.id !== undefined) {
+      const serverId = this.writer.resolve(fields.id);
+      const byId = this.localCustomers.find((c) => c.id === fields.id || c.id === serverId);
+      if (byId) return byId;
+    }
+    return this.localCustomers.find((c) => samePhone(c.phone, fields.phone));
+  }
+
   async getCustomers(forceRefresh = false): Promise<Customer[]> {
+    await this.restored;
     try {
+      let list: Customer[] | null = null;
       if (!forceRefresh) {
         const cached = await this.cache.get(LIST_KEY, LIST_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) {
-          this.localCustomers = cached as Customer[];
-          return this.localCustomers;
+        if (Array.isArray(cached) && cached.length > 0) list = cached as Customer[];
+      }
+      if (!list) {
+        const result = await this.api.get('/v2/customers');
+        const raw = result.success ? listFrom(result.data, 'customers') : [];
+        if (raw.length > 0) {
+          list = raw.map((c) => normalizeCustomer(c, '', true));
+          await this.cache.set(LIST_KEY, list, { ttlSeconds: LIST_TTL, compress: true });
         }
       }
-      const result = await this.api.get('/v2/customers');
-      const raw = result.success ? listFrom(result.data, 'customers') : [];
-      if (raw.length > 0) {
-        this.localCustomers = raw.map((c) => normalizeCustomer(c, '', true));
-        await this.cache.set(LIST_KEY, this.localCustomers, {
-          ttlSeconds: LIST_TTL,
-          compress: true,
-        });
-        return this.localCustomers;
-      }
+      if (list) this.localCustomers = list;
     } catch (error) {
       warn('Failed to fetch customers from API, using fallback:', error);
     }
+    this.localCustomers = this.writer.withUnsynced(this.localCustomers, 'end');
     return this.localCustomers;
   }
 
@@ -301,4 +348,8 @@ export class CustomerService {
   }
 }
 
-export const customerService = new CustomerService(withOutboxNudge(apiClient, outbox));
+export const customerService = new CustomerService(
+  withOutboxNudge(apiClient, sharedOutbox),
+  cacheService,
+  sharedOutbox,
+);

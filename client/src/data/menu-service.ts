@@ -31,7 +31,8 @@ import {
   toNumber,
   type Raw,
 } from './normalize';
-import { outbox, withOutboxNudge } from './outbox';
+import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
+import { OutboxWriter } from './outbox-writer';
 import {
   defaultMenuSettings,
   sampleAddonGroups,
@@ -206,15 +207,48 @@ export class MenuService {
   private localTaxes: TaxGroup[] = sampleTaxGroups();
   private localAuditLogs: MenuAuditEntry[] = sampleAuditLogs();
   private localSettings: MenuSettings = defaultMenuSettings();
+  /** Category and item writes; what they create stays listed until the back end takes it. */
+  private readonly categories: OutboxWriter<MenuCategory>;
+  private readonly items: OutboxWriter<MenuItem>;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = cacheService,
-  ) {}
+    outbox: Outbox = memoryOutbox(api),
+  ) {
+    this.categories = new OutboxWriter<MenuCategory>(outbox, 'category', {
+      accepted: (category, localId) => {
+        // Dishes filed under the category while it was unsynced follow its new id.
+        for (const item of [...this.localItems, ...this.items.records()]) {
+          if (item.category_id === localId) item.category_id = category.id;
+          if (item.category_ids) {
+            item.category_ids = item.category_ids.map((c) => (c === localId ? category.id : c));
+          }
+        }
+        void this.invalidate();
+      },
+    });
+    this.items = new OutboxWriter<MenuItem>(outbox, 'item', {
+      accepted: () => void this.invalidate(),
+    });
+  }
+
+  private async restoredWrites(): Promise<void> {
+    await this.categories.restored;
+    await this.items.restored;
+  }
+
+  /** The local stores with the categories and items the back end has not taken yet. */
+  private withUnsynced(): MenuCatalog {
+    this.localCategories = this.categories.withUnsynced(this.localCategories, 'end');
+    this.localItems = this.items.withUnsynced(this.localItems, 'front');
+    return { categories: this.localCategories, items: this.localItems };
+  }
 
   // ---- catalogue -------------------------------------------------------------------------
 
   private async fetchCatalog(forceRefresh = false): Promise<MenuCatalog> {
+    await this.restoredWrites();
     try {
       if (!forceRefresh) {
         const cached = await this.cache.get(CATALOG_KEY, CATALOG_TTL * 1000);
@@ -222,7 +256,7 @@ export class MenuService {
           const catalog = cached as unknown as MenuCatalog;
           this.localCategories = catalog.categories;
           this.localItems = Array.isArray(catalog.items) ? catalog.items : [];
-          return { categories: this.localCategories, items: this.localItems };
+          return this.withUnsynced();
         }
       }
       const result = await this.api.get('/v2/menu');
@@ -238,12 +272,12 @@ export class MenuService {
         if (catalog.categories.length > 0) this.localCategories = catalog.categories;
         if (catalog.items.length > 0) this.localItems = catalog.items;
         await this.cache.set(CATALOG_KEY, catalog, { ttlSeconds: CATALOG_TTL, compress: true });
-        return catalog;
+        return this.withUnsynced();
       }
     } catch (error) {
       warn('API GET /v2/menu failed, using fallback:', error);
     }
-    return { categories: this.localCategories, items: this.localItems };
+    return this.withUnsynced();
   }
 
   // ---- menus (local only) ----------------------------------------------------------------
@@ -318,22 +352,12 @@ export class MenuService {
   }
 
   async createCategory(fields: Partial<MenuCategory> = {}): Promise<MenuCategory> {
+    await this.restoredWrites();
     const name = (fields.name || 'New Category').trim();
     const slug = fields.slug || slugify(name);
-    let id: number | undefined;
-    try {
-      const result = await this.api.post('/v2/menu/categories', {
-        name,
-        description: fields.description ?? null,
-        sort_order: fields.sort_order ?? 0,
-      });
-      if (isRecord(result.data) && !isMissing(result.data.id)) id = toNumber(result.data.id);
-    } catch (error) {
-      warn('API createCategory failed, using local store:', error);
-    }
     const order = fields.sort_order ?? this.localCategories.length + 1;
     const category: MenuCategory = {
-      id: id ?? Date.now(),
+      id: this.categories.localId(),
       name,
       slug,
       description: fields.description ?? '',
@@ -347,26 +371,41 @@ export class MenuService {
     this.localCategories = [...this.localCategories, category];
     this.audit('category', name, 'create', `Created category '${name}'`, null, category);
     await this.invalidate();
+    await this.categories.write({
+      kind: 'create_category',
+      method: 'POST',
+      path: '/v2/menu/categories',
+      body: { name, description: fields.description ?? null, sort_order: fields.sort_order ?? 0 },
+      id: category.id,
+      record: category,
+      creates: true,
+      label: `New category ${name}`,
+    });
     return category;
   }
 
   async updateCategory(id: number, changes: Partial<MenuCategory>): Promise<MenuCategory> {
+    await this.restoredWrites();
     const body: Raw = {};
     if (changes.name !== undefined) body.name = changes.name.trim();
     if (changes.description !== undefined) body.description = changes.description;
     if (changes.sort_order !== undefined) body.sort_order = changes.sort_order;
     if (changes.is_active !== undefined) body.is_active = changes.is_active ? 1 : 0;
-    await this.quietly('PUT', `/v2/menu/categories/${id}`, body);
-    const category = this.localCategories.find((c) => c.id === id);
+    const found = this.categories.find(this.localCategories, id);
+    const before = found && clone(found);
+    const category = await this.categories.update(this.localCategories, id, changes, {
+      kind: 'update_category',
+      path: '/v2/menu/categories/{id}',
+      body,
+      label: (c) => `Changes to category ${c?.name ?? id}`,
+    });
     if (!category) throw new Error('Category not found');
-    const before = clone(category);
-    Object.assign(category, changes, { id });
     this.audit(
       'category',
       category.name,
       'update',
       'Updated category parameters',
-      before,
+      before ?? null,
       category,
     );
     await this.invalidate();
@@ -374,10 +413,14 @@ export class MenuService {
   }
 
   async deleteCategory(id: number): Promise<boolean> {
-    await this.quietly('DELETE', `/v2/menu/categories/${id}`);
-    const category = this.localCategories.find((c) => c.id === id);
+    await this.restoredWrites();
+    const category = await this.categories.remove(this.localCategories, id, {
+      kind: 'delete_category',
+      path: '/v2/menu/categories/{id}',
+      label: (c) => `Remove category ${c?.name ?? id}`,
+    });
     if (!category) return false;
-    this.localCategories = this.localCategories.filter((c) => c.id !== id);
+    this.localCategories = this.localCategories.filter((c) => c !== category);
     this.audit('category', category.name, 'delete', 'Deleted category', category, null);
     await this.invalidate();
     return true;
@@ -445,31 +488,18 @@ export class MenuService {
   }
 
   async createMenuItem(fields: Partial<MenuItem> = {}): Promise<MenuItem> {
+    await this.restoredWrites();
     const name = (fields.name ?? '').trim() || 'New Dish';
     const categoryId = isMissing(fields.category_id) ? 1 : toNumber(fields.category_id);
     const price = isMissing(fields.price) ? 0 : toNumber(fields.price);
-    let id: number | undefined;
-    try {
-      const result = await this.api.post('/v2/menu/items', {
-        name,
-        category_id: categoryId,
-        price,
-        description: fields.description || null,
-        hsn_sac_code: fields.hsn_sac_code || '996331',
-        dietary_type: fields.dietary_type || 'veg',
-        preparation_time_min: fields.preparation_time_min || 15,
-      });
-      if (isRecord(result.data) && !isMissing(result.data.id)) id = toNumber(result.data.id);
-    } catch (error) {
-      warn('POST /v2/menu/items failed, using local memory fallback:', error);
-    }
+    // Nothing is sent for a dish that cannot be filed locally.
     const category =
-      this.localCategories.find((c) => c.id === categoryId) ?? this.localCategories[0];
+      this.categories.find(this.localCategories, categoryId) ?? this.localCategories[0];
     if (!category) throw new Error('No category to put the item in');
-    const now = Date.now();
+    const now = this.items.localId();
     const item: MenuItem = {
       ...clone(fields),
-      id: id ?? now,
+      id: now,
       name,
       slug: fields.slug || slugify(name),
       description: fields.description ?? '',
@@ -493,10 +523,30 @@ export class MenuService {
     this.localItems = [item, ...this.localItems];
     this.audit('item', name, 'create', `Created item '${name}'`, null, item);
     await this.invalidate();
+    await this.items.write({
+      kind: 'create_item',
+      method: 'POST',
+      path: '/v2/menu/items',
+      body: {
+        name,
+        category_id: categoryId,
+        price,
+        description: fields.description || null,
+        hsn_sac_code: fields.hsn_sac_code || '996331',
+        dietary_type: fields.dietary_type || 'veg',
+        preparation_time_min: fields.preparation_time_min || 15,
+      },
+      id: item.id,
+      record: item,
+      creates: true,
+      links: { category_id: this.categories.ref(categoryId) },
+      label: `New dish ${name}`,
+    });
     return item;
   }
 
   async updateMenuItem(id: number, changes: Partial<MenuItem>): Promise<MenuItem> {
+    await this.restoredWrites();
     const body: Raw = {};
     if (changes.name !== undefined) body.name = changes.name.trim();
     for (const key of ['description', 'hsn_sac_code', 'dietary_type'] as const) {
@@ -506,13 +556,21 @@ export class MenuService {
     for (const key of ['preparation_time_min', 'price', 'category_id'] as const) {
       if (changes[key] !== undefined) body[key] = changes[key];
     }
-    await this.quietly('PUT', `/v2/menu/items/${id}`, body);
-    const item = this.localItems.find((i) => i.id === id);
+    const found = this.items.find(this.localItems, id);
+    const before = found && clone(found);
+    const item = await this.items.update(this.localItems, id, changes, {
+      kind: 'update_item',
+      path: '/v2/menu/items/{id}',
+      body,
+      links:
+        changes.category_id === undefined
+          ? undefined
+          : { category_id: this.categories.ref(changes.category_id) },
+      label: (i) => `Changes to dish ${i?.name ?? id}`,
+    });
     if (!item) throw new Error('Item not found');
-    const before = clone(item);
-    Object.assign(item, changes, { id });
-    this.audit('item', item.name, 'update', 'Updated dish properties', before, item);
-    await this.invalidate(id);
+    this.audit('item', item.name, 'update', 'Updated dish properties', before ?? null, item);
+    await this.invalidate(item.id);
     return item;
   }
 
@@ -522,12 +580,16 @@ export class MenuService {
   }
 
   async deleteMenuItem(id: number): Promise<boolean> {
-    await this.quietly('DELETE', `/v2/menu/items/${id}`);
-    const item = this.localItems.find((i) => i.id === id);
+    await this.restoredWrites();
+    const item = await this.items.remove(this.localItems, id, {
+      kind: 'delete_item',
+      path: '/v2/menu/items/{id}',
+      label: (i) => `Remove dish ${i?.name ?? id}`,
+    });
     if (!item) return false;
-    this.localItems = this.localItems.filter((i) => i.id !== id);
+    this.localItems = this.localItems.filter((i) => i !== item);
     this.audit('item', item.name, 'delete', 'Deleted dish', item, null);
-    await this.invalidate(id);
+    await this.invalidate(item.id);
     return true;
   }
 
@@ -702,16 +764,6 @@ export class MenuService {
     ];
   }
 
-  /** Sends a write whose answer the catalogue does not examine. */
-  private async quietly(method: 'PUT' | 'DELETE', path: string, body?: Raw): Promise<void> {
-    try {
-      if (method === 'PUT') await this.api.put(path, body);
-      else await this.api.delete(path);
-    } catch (error) {
-      warn(`${method} ${path} failed:`, error);
-    }
-  }
-
   private async invalidate(itemId?: number): Promise<void> {
     await this.cache.invalidate('menu_*');
     await this.cache.invalidate(CATALOG_KEY);
@@ -719,4 +771,8 @@ export class MenuService {
   }
 }
 
-export const menuService = new MenuService(withOutboxNudge(apiClient, outbox));
+export const menuService = new MenuService(
+  withOutboxNudge(apiClient, sharedOutbox),
+  cacheService,
+  sharedOutbox,
+);

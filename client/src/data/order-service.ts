@@ -15,7 +15,14 @@ import {
   toNumber,
   type Raw,
 } from './normalize';
-import { outbox as sharedOutbox, withOutboxNudge, type Outbox, type OutboxEntry } from './outbox';
+import {
+  memoryOutbox,
+  outbox as sharedOutbox,
+  withOutboxNudge,
+  type Outbox,
+  type OutboxEntry,
+} from './outbox';
+import { OutboxWriter, type RecordWrite } from './outbox-writer';
 import type {
   Invoice,
   Order,
@@ -308,7 +315,7 @@ function localDetail(order: Order, invoices?: Invoice[], payments?: Payment[]): 
   return detail;
 }
 
-type OrderMeta = { order?: Order; invoice?: Invoice; payment?: Payment };
+type PaymentMeta = { invoice?: Invoice; payment?: Payment };
 
 /**
  * Orders, invoices and payments. Reads fall back to the local store; writes change the local
@@ -318,20 +325,22 @@ export class OrderService {
   private localOrders: Order[] = sampleOrders();
   private readonly localInvoices = new Map<number, Invoice[]>();
   private readonly localPayments = new Map<number, Payment[]>();
-  /** Orders made on this device that the back end has not accepted yet, by local id. */
-  private readonly unsynced = new Map<number, Order>();
-  private lastLocalId = 0;
+  /** Sends the writes; holds the orders made here that the back end has not accepted yet. */
+  private readonly writer: OutboxWriter<Order>;
   /** Resolves once orders and payments still in the outbox from earlier runs are restored. */
   readonly restored: Promise<void>;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = cacheService,
-    private readonly outbox: Outbox = sharedOutbox,
+    private readonly outbox: Outbox = memoryOutbox(api),
   ) {
-    outbox.onAccepted((entry, data, serverId) => this.accepted(entry, data, serverId));
-    outbox.onRefused((entry) => this.refused(entry));
-    this.restored = outbox.ready.then(() => this.restore());
+    this.writer = new OutboxWriter<Order>(outbox, 'order', {
+      accepted: (order, localId, data) => this.accepted(order, localId, data),
+      refused: (order) => (order.sync_status = 'refused'),
+    });
+    outbox.onAccepted((entry, data) => this.paymentAccepted(entry, data));
+    this.restored = this.writer.restored.then(() => this.restore());
     void this.restored.then(() => outbox.flush());
   }
 
@@ -360,7 +369,7 @@ export class OrderService {
       warn('Failed to fetch orders from API, using memory list:', error);
       list = null;
     }
-    const all = this.withUnsynced(list ?? this.localOrders);
+    const all = this.writer.withUnsynced(list ?? this.localOrders, 'front');
     if (!status || status === 'all') return all;
     if (status === 'pending')
       return all.filter((o) => o.status === 'pending' || o.status === 'placed');
@@ -369,7 +378,7 @@ export class OrderService {
 
   async getOrderById(id: number): Promise<OrderDetail | null> {
     await this.restored;
-    const serverId = this.outbox.resolveOrderId(id);
+    const serverId = this.writer.resolve(id);
     try {
       const result = await this.api.get(`/v2/orders/${serverId}`);
       if (result.success && isRecord(result.data) && isRecord(result.data.order)) {
@@ -410,8 +419,7 @@ export class OrderService {
     const charge = roundMoney(Math.max(0, toNumber(adjustments?.charge)));
     const { tax, total } = orderTaxes(subtotal, discount, charge);
     // Ids come from the clock, but two orders placed within one millisecond must not merge.
-    const now = Math.max(Date.now(), this.lastLocalId + 1);
-    this.lastLocalId = now;
+    const now = this.writer.localId();
     const order: Order = {
       id: now,
       business_id: 1,
@@ -448,10 +456,9 @@ export class OrderService {
       order.table_number = tableLabel(tableId);
     }
     this.localOrders = [order, ...this.localOrders];
-    this.unsynced.set(order.id, order);
     await this.cache.invalidate(ORDERS_PATTERN);
 
-    await this.outbox.enqueue({
+    await this.writer.write({
       kind: 'create_order',
       method: 'POST',
       path: '/v2/orders',
@@ -473,12 +480,11 @@ export class OrderService {
           unit_price: line.unit_price,
         })),
       },
-      orderRef: order.id,
-      adoptsId: true,
+      id: order.id,
+      record: order,
+      creates: true,
       label: `Order ${order.order_number} (${formatRupees(total)})`,
-      meta: { order: clone(order) },
     });
-    await this.outbox.flush();
     return order;
   }
 
@@ -490,9 +496,10 @@ export class OrderService {
     await this.send({
       kind: 'status',
       method: 'PUT',
-      path: '/v2/orders/{order}/status',
+      path: '/v2/orders/{id}/status',
       body: { status: toServerStatus(status) },
-      orderRef: id,
+      id,
+      record: order,
       label: `Status of ${order?.order_number ?? `order ${id}`} → ${status}`,
     });
   }
@@ -544,7 +551,9 @@ export class OrderService {
         amount: input.amount,
         transaction_reference: payment.transaction_reference,
       },
-      orderRef: orderId,
+      id: orderId,
+      record: order,
+      links: { order_id: this.writer.ref(orderId) },
       label: `Payment ${formatRupees(input.amount)} for ${order?.order_number ?? `order ${orderId}`}`,
       meta: { invoice: clone(invoice), payment: clone(payment) },
     });
@@ -557,16 +566,16 @@ export class OrderService {
     await this.cache.invalidate(ORDERS_PATTERN);
     const order = this.findLocal(id);
     if (order) order.status = 'cancelled';
-    const entry = await this.send({
+    const outcome = await this.send({
       kind: 'cancel',
       method: 'POST',
-      path: '/v2/orders/{order}/cancel',
+      path: '/v2/orders/{id}/cancel',
       body: { reason },
-      orderRef: id,
+      id,
+      record: order,
       label: `Cancel ${order?.order_number ?? `order ${id}`}`,
     });
-    const outstanding = [...this.outbox.pending, ...this.outbox.refused];
-    return !outstanding.some((e) => e.key === entry.key);
+    return outcome.state === 'accepted';
   }
 
   async generateInvoice(orderId: number): Promise<Invoice> {
@@ -596,21 +605,21 @@ export class OrderService {
     await this.send({
       kind: 'split_bill',
       method: 'POST',
-      path: '/v2/orders/{order}/split-bill',
+      path: '/v2/orders/{id}/split-bill',
       body: { split_type: splitType, splits },
-      orderRef: orderId,
+      id: orderId,
       label: `Split bill of order ${orderId}`,
     });
   }
 
-  private async send(entry: Parameters<Outbox['enqueue']>[0]): Promise<OutboxEntry> {
-    const queued = await this.outbox.enqueue(entry);
-    await this.outbox.flush();
-    return queued;
+  private send(write: RecordWrite<Order>) {
+    return this.writer.write(write);
   }
 
   private findLocal(id: number): Order | undefined {
-    return this.localOrders.find((o) => o.id === id) ?? this.unsynced.get(id);
+    return (
+      this.localOrders.find((o) => o.id === id) ?? this.writer.records().find((o) => o.id === id)
+    );
   }
 
   private keepPayment(orderId: number, invoice: Invoice, payment: Payment): void {
@@ -618,69 +627,38 @@ export class OrderService {
     this.localPayments.set(orderId, [payment, ...(this.localPayments.get(orderId) ?? [])]);
   }
 
-  /** The list with every unsynced order the list lacks put in front, newest first. */
-  private withUnsynced(list: Order[]): Order[] {
-    const ids = new Set(list.map((o) => o.id));
-    const missing = [...this.unsynced.values()].filter((o) => !ids.has(o.id)).reverse();
-    return [...missing, ...list];
-  }
-
-  /** Rebuilds the orders, invoices and payments of writes still queued from earlier runs. */
+  /** Rebuilds the invoices and payments of payments still queued from earlier runs. */
   private restore(): void {
     for (const entry of [...this.outbox.pending, ...this.outbox.refused]) {
-      const meta = (entry.meta ?? {}) as OrderMeta;
-      const ref = entry.orderRef ?? 0;
-      if (entry.kind === 'create_order' && meta.order && !this.findLocal(ref)) {
-        const order = clone(meta.order);
-        order.sync_status = entry.refused ? 'refused' : 'pending';
-        this.unsynced.set(order.id, order);
-        this.localOrders = [order, ...this.localOrders];
-        this.lastLocalId = Math.max(this.lastLocalId, order.id);
-      }
-      const order = this.unsynced.get(ref);
-      if (entry.kind === 'status' && order && isRecord(entry.body)) {
-        order.status = fromServerStatus(String(entry.body.status));
-      }
-      if (entry.kind === 'cancel' && order) order.status = 'cancelled';
-      if (entry.kind === 'payment' && meta.invoice && meta.payment) {
-        this.keepPayment(this.outbox.resolveOrderId(ref), meta.invoice, meta.payment);
-        if (order) order.status = 'completed';
+      const meta = (entry.meta ?? {}) as PaymentMeta;
+      if (entry.kind === 'payment' && entry.ref && meta.invoice && meta.payment) {
+        this.keepPayment(this.writer.resolve(entry.ref.id), meta.invoice, meta.payment);
       }
     }
   }
 
-  private accepted(entry: OutboxEntry, data: unknown, serverId?: number): void {
-    const ref = entry.orderRef;
-    if (entry.kind === 'create_order' && ref !== undefined) {
-      const order = this.unsynced.get(ref);
-      this.unsynced.delete(ref);
-      if (!order) return;
-      delete order.sync_status;
-      if (serverId !== undefined) {
-        order.id = serverId;
-        this.moveKey(this.localInvoices, ref, serverId);
-        this.moveKey(this.localPayments, ref, serverId);
-      }
-      const issued = isRecord(data) ? firstUsable(data.order_number) : undefined;
-      if (issued !== undefined) order.order_number = String(issued);
-      void this.cache.invalidate(ORDERS_PATTERN);
+  private accepted(order: Order, localId: number, data: unknown): void {
+    delete order.sync_status;
+    if (order.id !== localId) {
+      this.moveKey(this.localInvoices, localId, order.id);
+      this.moveKey(this.localPayments, localId, order.id);
     }
-    if (entry.kind === 'payment' && isRecord(data) && isRecord(data.invoice)) {
-      const issued = firstUsable(data.invoice.invoice_number);
-      const localId = (entry.meta as OrderMeta | undefined)?.invoice?.id;
-      if (issued === undefined || localId === undefined) return;
-      for (const invoices of this.localInvoices.values()) {
-        for (const invoice of invoices) {
-          if (invoice.id === localId) invoice.invoice_number = String(issued);
-        }
-      }
-    }
+    const issued = isRecord(data) ? firstUsable(data.order_number) : undefined;
+    if (issued !== undefined) order.order_number = String(issued);
+    void this.cache.invalidate(ORDERS_PATTERN);
   }
 
-  private refused(entry: OutboxEntry): void {
-    if (entry.kind !== 'create_order' || entry.orderRef === undefined) return;
-    const order = this.unsynced.get(entry.orderRef);
-    if (order) order.sync_status = 'refused';
+  /** The invoice the back end issued for a payment gives the local invoice its number. */
+  private paymentAccepted(entry: OutboxEntry, data: unknown): void {
+    if (entry.kind !== 'payment' || !isRecord(data) || !isRecord(data.invoice)) return;
+    const issued = firstUsable(data.invoice.invoice_number);
+    const localId = (entry.meta as PaymentMeta | undefined)?.invoice?.id;
+    if (issued === undefined || localId === undefined) return;
+    for (const invoices of this.localInvoices.values()) {
+      for (const invoice of invoices) {
+        if (invoice.id === localId) invoice.invoice_number = String(issued);
+      }
+    }
   }
 
   private moveKey<T>(map: Map<number, T[]>, from: number, to: number): void {
@@ -691,4 +669,8 @@ export class OrderService {
   }
 }
 
-export const orderService = new OrderService(withOutboxNudge(apiClient, sharedOutbox));
+export const orderService = new OrderService(
+  withOutboxNudge(apiClient, sharedOutbox),
+  cacheService,
+  sharedOutbox,
+);

@@ -9,19 +9,28 @@ export interface OutboxRefusal {
   at: string;
 }
 
+/** A record named by a write: its family ("order", "customer", ...) and id. */
+export interface OutboxRef {
+  family: string;
+  /** A local id until the back end has issued one; resolved when the write is sent. */
+  id: number;
+}
+
 export interface OutboxEntry {
   /** Idempotency key of the write; also the entry's identity. */
   key: string;
   /** What the write does, for the owning service ("create_order", "payment", ...). */
   kind: string;
   method: OutboxMethod;
-  /** Request path; "{order}" stands for the order's id as the back end knows it. */
+  /** Request path; "{id}" stands for the id of `ref` as the back end knows it. */
   path: string;
   body: Record<string, unknown> | null;
-  /** The order the write concerns (a local id until the back end has issued one). */
-  orderRef?: number;
-  /** When set, the id in the accepted answer replaces `orderRef` in every later write. */
+  /** The record the write concerns. */
+  ref?: OutboxRef;
+  /** A create: the id in the accepted answer replaces `ref` in every later write. */
   adoptsId?: boolean;
+  /** Body fields that name a record; each is sent with that record's id as the back end knows it. */
+  links?: Record<string, OutboxRef>;
   /** Text shown to the user in the list of unsynced or refused writes. */
   label: string;
   /** Owning service's own record of the write (snapshots shown while it is unsynced). */
@@ -38,7 +47,7 @@ export interface OutboxState {
   revision: number;
   pending: OutboxEntry[];
   refused: OutboxEntry[];
-  /** Local order id → server order id, for writes queued behind the create. */
+  /** "family:local id" → server id, for writes queued behind the create. */
   idMap: Record<string, number>;
 }
 
@@ -56,6 +65,12 @@ export interface OutboxSnapshot {
 export type OutboxAcceptHandler = (entry: OutboxEntry, data: unknown, serverId?: number) => void;
 export type OutboxRefuseHandler = (entry: OutboxEntry) => void;
 
+/** What became of a write by the time `Outbox.write` returns. */
+export type OutboxOutcome =
+  | { state: 'accepted'; data: unknown; serverId?: number }
+  | { state: 'queued' }
+  | { state: 'refused'; status: number; message: string };
+
 export type OutboxApi = DataApi & { getHeaders?: () => Record<string, string> };
 
 export type NewOutboxEntry = Omit<OutboxEntry, 'key' | 'createdAt' | 'attempts' | 'refused'>;
@@ -64,9 +79,16 @@ export function emptyOutboxState(): OutboxState {
   return { revision: 0, pending: [], refused: [], idMap: {} };
 }
 
+function isRef(value: unknown): value is OutboxRef {
+  return isRecord(value) && typeof value.family === 'string' && typeof value.id === 'number';
+}
+
 function isEntry(value: unknown): value is OutboxEntry {
   return (
     isRecord(value) &&
+    (value.ref === undefined || isRef(value.ref)) &&
+    (value.links === undefined ||
+      (isRecord(value.links) && Object.values(value.links).every(isRef))) &&
     typeof value.key === 'string' &&
     typeof value.kind === 'string' &&
     (value.method === 'POST' || value.method === 'PUT' || value.method === 'DELETE') &&

@@ -8,32 +8,18 @@ import {
   OUTBOX_DAMAGED_KEY,
   OUTBOX_STORAGE_KEY,
 } from './outbox-store';
-import { FakeApi, fail, memoryCache, offline, ok, type FakeCall } from './test-fakes';
+import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from './test-fakes';
 
 const line: OrderLineInput = { menu_item_id: 6, name: 'Lava Cake', unit_price: 280, quantity: 1 };
 
-/** A server that can be switched off, issues ids from 9001 and remembers idempotency keys. */
-class FakeServer {
-  up = false;
-  nextId = 9001;
-  readonly seen = new Map<string, unknown>();
-  readonly accepted: FakeCall[] = [];
-  readonly api = new FakeApi();
-
+/** The back end of the order tests: ids from 9001, an issued invoice for each payment. */
+class FakeServer extends FakeBackEnd {
   constructor() {
-    const handle = (call: FakeCall) => {
-      if (!this.up) return offline;
-      const key = call.headers?.['Idempotency-Key'] ?? '';
-      if (this.seen.has(key)) return ok(this.seen.get(key));
-      this.accepted.push(call);
-      const data =
-        call.path === '/v2/payments'
-          ? { invoice: { invoice_number: `INV/26-27/${this.accepted.length}` } }
-          : { id: this.nextId++ };
-      this.seen.set(key, data);
-      return ok(data, 201);
-    };
-    this.api.on('POST', '/v2/orders', handle).on('POST', '/v2/payments', handle);
+    super(9001, (call, server) =>
+      call.path === '/v2/payments'
+        ? { invoice: { invoice_number: `INV/26-27/${server.accepted.length}` } }
+        : { id: server.nextId++ },
+    );
     this.api.on('GET', '/v2/orders', () =>
       this.up
         ? ok(

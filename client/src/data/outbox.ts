@@ -2,20 +2,27 @@ import { apiClient, type ApiResult } from '@/core/api-client';
 import { isInsideHost } from '@/core/host';
 import type { DataApi } from './deps';
 import { isRecord } from './normalize';
-import { HostCacheOutboxStore, LocalStorageOutboxStore, MirroredOutboxStore } from './outbox-store';
+import {
+  HostCacheOutboxStore,
+  LocalStorageOutboxStore,
+  MemoryOutboxStore,
+  MirroredOutboxStore,
+} from './outbox-store';
 import {
   emptyOutboxState,
   type NewOutboxEntry,
   type OutboxAcceptHandler,
   type OutboxApi,
   type OutboxEntry,
+  type OutboxOutcome,
+  type OutboxRef,
   type OutboxRefuseHandler,
   type OutboxSnapshot,
   type OutboxState,
   type OutboxStore,
 } from './outbox-types';
 
-export type { OutboxEntry, OutboxSnapshot } from './outbox-types';
+export type { OutboxEntry, OutboxOutcome, OutboxRef, OutboxSnapshot } from './outbox-types';
 
 /**
  * A persistent queue of writes the back end has not acknowledged yet. A write is stored
@@ -35,6 +42,13 @@ export function isRefusal(result: ApiResult): boolean {
   return status >= 400 && status < 500 && status !== 401 && status !== 408 && status !== 429;
 }
 
+function refKey(ref: OutboxRef): string {
+  return `${ref.family}:${ref.id}`;
+}
+
+/** How many id mappings are kept after their writes are done. */
+const ID_MAP_KEPT = 200;
+
 const TENANT_HEADERS = ['X-Business-ID', 'X-Location-ID'];
 
 function newKey(): string {
@@ -52,6 +66,8 @@ export class Outbox {
   private readonly refuseHandlers: OutboxRefuseHandler[] = [];
   private flushing: Promise<void> | null = null;
   private again = false;
+  /** Outcomes of the writes a `write` call is waiting for, by key. */
+  private readonly awaited = new Map<string, OutboxOutcome | null>();
   /** Serialises saves so an older state never lands after a newer one. */
   private saving: Promise<void> = Promise.resolve();
   readonly ready: Promise<void>;
@@ -106,9 +122,25 @@ export class Outbox {
     return this.state.refused;
   }
 
-  /** The id the back end knows an order by: the issued id for a local order once accepted. */
-  resolveOrderId(id: number): number {
-    return this.state.idMap[String(id)] ?? id;
+  /** The id the back end knows a record by: the issued id for a local record once accepted. */
+  resolveId(ref: OutboxRef): number {
+    return this.state.idMap[refKey(ref)] ?? ref.id;
+  }
+
+  /**
+   * Stores the write, then sends the queue up to it. Returns what became of it: accepted
+   * (with the answer), refused on its merits, or still queued because the back end could not
+   * take it now.
+   */
+  async write(input: NewOutboxEntry): Promise<OutboxOutcome> {
+    const entry = await this.enqueue(input);
+    this.awaited.set(entry.key, null);
+    try {
+      await this.flush();
+      return this.awaited.get(entry.key) ?? { state: 'queued' };
+    } finally {
+      this.awaited.delete(entry.key);
+    }
   }
 
   /** Stores the write durably; it is sent by the next `flush`. */
@@ -126,10 +158,14 @@ export class Outbox {
     return entry;
   }
 
-  /** Replaces the service's record kept with a queued write (an edited unsynced order). */
+  /** Replaces the service's record kept with a queued or refused write (an edited record). */
   async updateMeta(key: string, meta: Record<string, unknown>): Promise<void> {
-    const pending = this.state.pending.map((e) => (e.key === key ? { ...e, meta } : e));
-    this.state = { ...this.state, pending };
+    const change = (e: OutboxEntry) => (e.key === key ? { ...e, meta } : e);
+    this.state = {
+      ...this.state,
+      pending: this.state.pending.map(change),
+      refused: this.state.refused.map(change),
+    };
     await this.persist();
   }
 
@@ -184,11 +220,14 @@ export class Outbox {
   /** Sends the head of the queue; true when the queue may go on. */
   private async sendHead(): Promise<boolean> {
     const entry = this.state.pending[0];
-    const orderId = entry.orderRef === undefined ? undefined : this.resolveOrderId(entry.orderRef);
-    const path =
-      orderId === undefined ? entry.path : entry.path.replace('{order}', String(orderId));
+    const path = entry.ref
+      ? entry.path.replace('{id}', String(this.resolveId(entry.ref)))
+      : entry.path;
     let body = entry.body;
-    if (body && orderId !== undefined && 'order_id' in body) body = { ...body, order_id: orderId };
+    if (body && entry.links) {
+      body = { ...body };
+      for (const [field, ref] of Object.entries(entry.links)) body[field] = this.resolveId(ref);
+    }
     const options = { headers: { ...entry.headers, 'Idempotency-Key': entry.key } };
 
     let result: ApiResult;
@@ -205,6 +244,7 @@ export class Outbox {
       this.state = { ...this.state, pending: this.without(entry.key) };
       this.pruneIdMap();
       await this.persist();
+      this.settle(entry.key, { state: 'accepted', data: result.data, serverId });
       for (const handler of this.acceptHandlers) handler(entry, result.data, serverId);
       return true;
     }
@@ -224,6 +264,7 @@ export class Outbox {
         refused: [...this.state.refused, refused],
       };
       await this.persist();
+      this.settle(entry.key, { state: 'refused', ...refused.refused! });
       for (const handler of this.refuseHandlers) handler(refused);
       return true;
     }
@@ -241,22 +282,37 @@ export class Outbox {
     return this.state.pending.filter((e) => e.key !== key);
   }
 
+  private settle(key: string, outcome: OutboxOutcome): void {
+    if (this.awaited.has(key)) this.awaited.set(key, outcome);
+  }
+
+  /** Takes the issued id of a create: the answer's `id`, or that of its record member. */
   private adoptId(entry: OutboxEntry, data: unknown): number | undefined {
-    if (!entry.adoptsId || entry.orderRef === undefined || !isRecord(data)) return undefined;
-    const raw = isRecord(data.order) && data.id === undefined ? data.order.id : data.id;
+    if (!entry.adoptsId || !entry.ref || !isRecord(data)) return undefined;
+    const member = data[entry.ref.family];
+    const raw = isRecord(member) && data.id === undefined ? member.id : data.id;
     const id = Number(raw);
     if (raw === undefined || raw === null || raw === '' || !Number.isFinite(id)) return undefined;
-    this.state = { ...this.state, idMap: { ...this.state.idMap, [String(entry.orderRef)]: id } };
+    this.state = { ...this.state, idMap: { ...this.state.idMap, [refKey(entry.ref)]: id } };
     return id;
   }
 
-  /** Forgets id mappings no queued or refused write refers to any more. */
+  /**
+   * Forgets the oldest id mappings beyond the newest `ID_MAP_KEPT` that no queued or refused
+   * write refers to. Recent ones stay: a screen may still hold a record by its local id.
+   */
   private pruneIdMap(): void {
-    const used = new Set(
-      [...this.state.pending, ...this.state.refused].map((e) => String(e.orderRef)),
-    );
+    const entries = Object.entries(this.state.idMap);
+    if (entries.length <= ID_MAP_KEPT) return;
+    const used = new Set<string>();
+    for (const e of [...this.state.pending, ...this.state.refused]) {
+      if (e.ref) used.add(refKey(e.ref));
+      for (const ref of Object.values(e.links ?? {})) used.add(refKey(ref));
+    }
     const idMap: Record<string, number> = {};
-    for (const [k, v] of Object.entries(this.state.idMap)) if (used.has(k)) idMap[k] = v;
+    entries.forEach(([k, v], i) => {
+      if (used.has(k) || i >= entries.length - ID_MAP_KEPT) idMap[k] = v;
+    });
     this.state = { ...this.state, idMap };
   }
 
@@ -324,3 +380,8 @@ function defaultStore(): OutboxStore {
 }
 
 export const outbox = new Outbox(apiClient, defaultStore());
+
+/** An outbox of its own, kept in memory, for a service built on another API (tests). */
+export function memoryOutbox(api: OutboxApi): Outbox {
+  return new Outbox(api, new MemoryOutboxStore());
+}

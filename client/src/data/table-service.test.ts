@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeTable, TableService } from './table-service';
-import { FakeApi, memoryCache, ok } from './test-fakes';
+import { FakeApi, fail, memoryCache, ok } from './test-fakes';
 
 describe('normalizeTable', () => {
   it.each([
@@ -34,11 +34,14 @@ describe('TableService', () => {
   });
 
   it('labels a new table after the known count and sends available as vacant', async () => {
-    const api = new FakeApi();
+    const api = new FakeApi()
+      .on('POST', '/v2/tables', ok({ id: 70 }))
+      .on('PUT', '/v2/tables/2', ok({}))
+      .on('DELETE', '/v2/tables/70', ok({}));
     const tables = new TableService(api, memoryCache());
     await tables.getTables();
     const created = await tables.createTable({});
-    expect(created).toMatchObject({ table_number: 'T-7', status: 'available', capacity: 4 });
+    expect(created).toMatchObject({ id: 70, table_number: 'T-7', status: 'available' });
     await tables.updateTable(2, { status: 'available' });
     expect(api.callsTo('PUT', '/v2/tables/2')[0].body).toEqual({ status: 'vacant' });
     await expect(tables.updateTable(99, { capacity: 2 })).rejects.toThrow('Table not found');
@@ -50,7 +53,8 @@ describe('TableService', () => {
     const api = new FakeApi()
       .on('GET', '/v2/reservations', ok({ reservations: [{ id: '3', customer_email: '' }] }))
       .on('GET', '/v2/waitlist', ok([{ id: 5, customer_name: 'Kiran' }]))
-      .on('PUT', '/v2/waitlist/5/status', ok({}));
+      .on('PUT', '/v2/waitlist/5/status', ok({}))
+      .on('POST', '/v2/waitlist', fail(422, 'Name and phone are required'));
     const tables = new TableService(api, memoryCache());
     const [reservation] = await tables.getReservations();
     expect(reservation).toMatchObject({ id: 3, guest_count: 2, status: 'confirmed' });

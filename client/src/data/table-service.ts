@@ -13,7 +13,8 @@ import {
   toNumber,
   type Raw,
 } from './normalize';
-import { outbox, withOutboxNudge } from './outbox';
+import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
+import { OutboxWriter } from './outbox-writer';
 
 export interface DiningTable {
   id: number;
@@ -217,46 +218,55 @@ function normalizeWaitlistEntry(raw: unknown): WaitlistEntry {
   };
 }
 
-function idFrom(data: unknown): number | undefined {
-  return isRecord(data) && !isMissing(data.id) ? toNumber(data.id) : undefined;
-}
-
-/** Dining tables, reservations and the waitlist of the selected outlet. */
+/**
+ * Dining tables, reservations and the waitlist of the selected outlet. Writes go through the
+ * outbox; tables, reservations and waitlist entries created while the back end could not take
+ * them stay listed until it has.
+ */
 export class TableService {
   private localTables: DiningTable[] = sampleFloor();
   private localReservations: Reservation[] = [];
+  private readonly tables: OutboxWriter<DiningTable>;
+  private readonly reservations: OutboxWriter<Reservation>;
+  private readonly waitlist: OutboxWriter<WaitlistEntry>;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = cacheService,
-  ) {}
+    outbox: Outbox = memoryOutbox(api),
+  ) {
+    const accepted = { accepted: () => void this.invalidate(true) };
+    this.tables = new OutboxWriter<DiningTable>(outbox, 'table', accepted);
+    this.reservations = new OutboxWriter<Reservation>(outbox, 'reservation', accepted);
+    this.waitlist = new OutboxWriter<WaitlistEntry>(outbox, 'waitlist', accepted);
+  }
 
   async getTables(forceRefresh = false): Promise<DiningTable[]> {
+    await this.tables.restored;
     try {
+      let list: DiningTable[] | null = null;
       if (!forceRefresh) {
         const cached = await this.cache.get(TABLES_KEY, TABLES_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) {
-          this.localTables = cached as DiningTable[];
-          return this.localTables;
+        if (Array.isArray(cached) && cached.length > 0) list = cached as DiningTable[];
+      }
+      if (!list) {
+        const result = await this.api.get('/v2/tables');
+        const raw = result.success ? listFrom(result.data, 'tables') : [];
+        if (raw.length > 0) {
+          list = raw.map(normalizeTable);
+          await this.cache.set(TABLES_KEY, list, { ttlSeconds: TABLES_TTL, compress: true });
         }
       }
-      const result = await this.api.get('/v2/tables');
-      const raw = result.success ? listFrom(result.data, 'tables') : [];
-      if (raw.length > 0) {
-        this.localTables = raw.map(normalizeTable);
-        await this.cache.set(TABLES_KEY, this.localTables, {
-          ttlSeconds: TABLES_TTL,
-          compress: true,
-        });
-        return this.localTables;
-      }
+      if (list) this.localTables = list;
     } catch (error) {
       warn('Failed to fetch dining tables from API, using fallback:', error);
     }
+    this.localTables = this.tables.withUnsynced(this.localTables, 'end');
     return this.localTables;
   }
 
   async createTable(fields: Partial<DiningTable> = {}): Promise<DiningTable> {
+    await this.tables.restored;
     const label = fields.table_number || `T-${this.localTables.length + 1}`;
     const geometry = {
       pos_x: fields.pos_x ?? 50,
@@ -265,69 +275,74 @@ export class TableService {
       height: fields.height ?? 100,
       shape: fields.shape || 'rect',
     };
-    const base = {
+    const table: DiningTable = {
+      id: this.tables.localId(),
       table_number: label,
       capacity: fields.capacity || 4,
       area_name: fields.area_name || 'Main Dining Hall',
       status: 'available',
+      ...geometry,
     };
-    let table: DiningTable;
-    try {
-      const result = await this.api.post('/v2/tables', {
-        table_number: label,
-        area_id: fields.area_id || 1,
-        capacity: base.capacity,
-        ...geometry,
-      });
-      table = { id: idFrom(result.data) ?? Date.now(), ...base, ...geometry };
-      if (fields.area_id) table.area_id = fields.area_id;
-    } catch (error) {
-      warn('API createTable failed, using local store:', error);
-      table = { id: Date.now(), ...base } as DiningTable;
-    }
+    if (fields.area_id) table.area_id = fields.area_id;
     this.localTables.push(table);
     await this.invalidate();
+    await this.tables.write({
+      kind: 'create_table',
+      method: 'POST',
+      path: '/v2/tables',
+      body: {
+        table_number: label,
+        area_id: fields.area_id || 1,
+        capacity: table.capacity,
+        ...geometry,
+      },
+      id: table.id,
+      record: table,
+      creates: true,
+      label: `New table ${label}`,
+    });
     return table;
   }
 
   /** Fails with "Table not found" when no local table has the id (after the request is sent). */
   async updateTable(id: number, changes: Partial<DiningTable>): Promise<DiningTable> {
+    await this.tables.restored;
     const body: Raw = {};
     for (const key of ['table_number', 'capacity', 'area_id'] as const) {
       if (changes[key] !== undefined) body[key] = changes[key];
     }
     if (changes.status !== undefined) body.status = toServerTableStatus(changes.status);
-    try {
-      await this.api.put(`/v2/tables/${id}`, body);
-    } catch (error) {
-      warn(`PUT /v2/tables/${id} failed:`, error);
-    }
-    const table = this.localTables.find((t) => t.id === id);
+    const table = await this.tables.update(this.localTables, id, changes, {
+      kind: 'update_table',
+      path: '/v2/tables/{id}',
+      body,
+      label: (t) => `Changes to table ${t?.table_number ?? id}`,
+    });
     if (!table) throw new Error('Table not found');
-    Object.assign(table, changes);
     await this.invalidate();
     return table;
   }
 
   async deleteTable(id: number): Promise<boolean> {
-    try {
-      await this.api.delete(`/v2/tables/${id}`);
-    } catch (error) {
-      warn(`DELETE /v2/tables/${id} failed:`, error);
-    }
-    const before = this.localTables.length;
-    this.localTables = this.localTables.filter((t) => t.id !== id);
+    await this.tables.restored;
+    const table = await this.tables.remove(this.localTables, id, {
+      kind: 'delete_table',
+      path: '/v2/tables/{id}',
+      label: (t) => `Remove table ${t?.table_number ?? id}`,
+    });
+    this.localTables = this.localTables.filter((t) => t !== table);
     await this.invalidate();
-    return this.localTables.length < before;
+    return table !== undefined;
   }
 
   async getReservations(forceRefresh = false): Promise<Reservation[]> {
+    await this.reservations.restored;
     try {
       if (!forceRefresh) {
         const cached = await this.cache.get(RESERVATIONS_KEY, RESERVATIONS_TTL * 1000);
         if (Array.isArray(cached) && cached.length > 0) {
           this.localReservations = cached as Reservation[];
-          return this.localReservations;
+          return this.reservations.withUnsynced(this.localReservations, 'front');
         }
       }
       const result = await this.api.get('/v2/reservations');
@@ -339,33 +354,21 @@ export class TableService {
           ttlSeconds: RESERVATIONS_TTL,
           compress: true,
         });
-        return this.localReservations;
       }
     } catch (error) {
       warn('Failed to fetch reservations from API, using fallback:', error);
     }
+    this.localReservations = this.reservations.withUnsynced(this.localReservations, 'front');
     return this.localReservations;
   }
 
   async createReservation(fields: Partial<Reservation> = {}): Promise<Reservation> {
+    await this.reservations.restored;
     const now = new Date().toISOString();
     const guestCount = fields.guest_count || 2;
-    let id: number | undefined;
-    try {
-      const result = await this.api.post('/v2/reservations', {
-        customer_name: fields.customer_name,
-        customer_phone: fields.customer_phone,
-        guest_count: guestCount,
-        reservation_time: fields.reservation_time,
-        table_id: fields.table_id,
-      });
-      id = idFrom(result.data);
-    } catch (error) {
-      warn('API createReservation failed, using local store:', error);
-    }
     const reservation: Reservation = {
       ...clone(fields),
-      id: id ?? Date.now(),
+      id: this.reservations.localId(),
       business_id: fields.business_id ?? 1,
       location_id: fields.location_id ?? 1,
       customer_name: fields.customer_name || 'Guest',
@@ -377,38 +380,89 @@ export class TableService {
     };
     this.localReservations = [reservation, ...this.localReservations];
     await this.invalidate();
+    await this.reservations.write({
+      kind: 'create_reservation',
+      method: 'POST',
+      path: '/v2/reservations',
+      body: {
+        customer_name: fields.customer_name,
+        customer_phone: fields.customer_phone,
+        guest_count: guestCount,
+        reservation_time: fields.reservation_time,
+        table_id: fields.table_id,
+      },
+      id: reservation.id,
+      record: reservation,
+      creates: true,
+      links: fields.table_id ? { table_id: this.tables.ref(fields.table_id) } : undefined,
+      label: `Reservation for ${reservation.customer_name} (${guestCount})`,
+    });
     return reservation;
   }
 
+  /** The back end's waitlist with the entries it has not taken yet in front; those alone when it cannot be read. */
   async getWaitlist(forceRefresh = false): Promise<WaitlistEntry[]> {
+    await this.waitlist.restored;
     try {
       if (!forceRefresh) {
         const cached = await this.cache.get(WAITLIST_KEY, WAITLIST_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) return cached as WaitlistEntry[];
+        if (Array.isArray(cached) && cached.length > 0) {
+          return this.waitlist.withUnsynced(cached as WaitlistEntry[], 'front');
+        }
       }
       const result = await this.api.get('/v2/waitlist');
       if (result.success) {
         const list = listFrom(result.data, 'waitlist').map(normalizeWaitlistEntry);
         await this.cache.set(WAITLIST_KEY, list, { ttlSeconds: WAITLIST_TTL, compress: true });
-        return list;
+        return this.waitlist.withUnsynced(list, 'front');
       }
     } catch (error) {
       warn('Failed to fetch waitlist from API:', error);
     }
-    return [];
+    return this.waitlist.withUnsynced([], 'front');
   }
 
-  /** Sends the entry as given; true when the back end accepted it. */
+  /**
+   * Sends the entry as given. True when the back end accepted it or it waits in the outbox to
+   * be sent (listed meanwhile); false when the back end refused it.
+   */
   async addToWaitlist(entry: Record<string, unknown>): Promise<boolean> {
-    const result = await this.api.post('/v2/waitlist', entry);
+    await this.waitlist.restored;
+    const record: WaitlistEntry = {
+      ...normalizeWaitlistEntry(entry),
+      id: this.waitlist.localId(),
+      created_at: textOr(new Date().toISOString(), entry.created_at),
+    };
+    const outcome = await this.waitlist.write({
+      kind: 'add_to_waitlist',
+      method: 'POST',
+      path: '/v2/waitlist',
+      body: entry,
+      id: record.id,
+      record,
+      creates: true,
+      label: `Waitlist: ${textOr('Guest', entry.customer_name)} (${record.party_size})`,
+    });
     await this.invalidate(true);
-    return result.success;
+    return outcome.state !== 'refused';
   }
 
+  /** True when the back end accepted the change or it waits in the outbox; false when refused. */
   async updateWaitlistStatus(id: number, status: string): Promise<boolean> {
-    const result = await this.api.put(`/v2/waitlist/${id}/status`, { status });
+    await this.waitlist.restored;
+    const local = this.waitlist.records().find((e) => e.id === id);
+    if (local) local.status = status;
+    const outcome = await this.waitlist.write({
+      kind: 'waitlist_status',
+      method: 'PUT',
+      path: '/v2/waitlist/{id}/status',
+      body: { status },
+      id,
+      record: local,
+      label: `Waitlist entry ${local?.customer_name ?? id} → ${status}`,
+    });
     await this.invalidate(true);
-    return result.success;
+    return outcome.state !== 'refused';
   }
 
   private async invalidate(waitlist = false): Promise<void> {
@@ -419,4 +473,8 @@ export class TableService {
   }
 }
 
-export const tableService = new TableService(withOutboxNudge(apiClient, outbox));
+export const tableService = new TableService(
+  withOutboxNudge(apiClient, sharedOutbox),
+  cacheService,
+  sharedOutbox,
+);

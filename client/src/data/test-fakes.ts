@@ -21,14 +21,21 @@ export const offline: ApiResult = { success: false, status: 0, message: 'Unable 
 
 /**
  * A stand-in for the API client: answers are registered per "METHOD path"; anything not
- * registered fails as an unreachable server. Every call is recorded.
+ * registered gets the `otherwise` answer, by default that of an unreachable server. Every
+ * call is recorded.
  */
 export class FakeApi implements DataApi {
   calls: FakeCall[] = [];
   private readonly answers = new Map<string, Answer>();
+  private fallback: Answer = offline;
 
   on(method: string, path: string, answer: Answer): this {
     this.answers.set(`${method} ${path}`, answer);
+    return this;
+  }
+
+  otherwise(answer: Answer): this {
+    this.fallback = answer;
     return this;
   }
 
@@ -38,7 +45,7 @@ export class FakeApi implements DataApi {
 
   private answer(call: FakeCall): Promise<ApiResult> {
     this.calls.push(call);
-    const answer = this.answers.get(`${call.method} ${call.path}`) ?? offline;
+    const answer = this.answers.get(`${call.method} ${call.path}`) ?? this.fallback;
     return Promise.resolve(typeof answer === 'function' ? answer(call) : answer);
   }
 
@@ -55,4 +62,38 @@ export class FakeApi implements DataApi {
 /** A cache with memory only, so tests do not share state through local storage. */
 export function memoryCache(): CacheService {
   return new CacheService({ isHostAvailable: false, storage: () => null });
+}
+
+/**
+ * A back end that can be switched off: while up it accepts every write, issues ids from
+ * `nextId` to creates (POST) and answers a repeated `Idempotency-Key` with its first answer
+ * without doing the write again. `accepted` lists the writes done, in order.
+ */
+export class FakeBackEnd {
+  up = false;
+  readonly seen = new Map<string, unknown>();
+  readonly accepted: FakeCall[] = [];
+  readonly api = new FakeApi();
+
+  constructor(
+    public nextId = 501,
+    answer: (call: FakeCall, server: FakeBackEnd) => unknown = (call) =>
+      call.method === 'POST' ? { id: this.nextId++ } : {},
+  ) {
+    this.api.otherwise((call) => {
+      if (!this.up) return offline;
+      if (call.method === 'GET') return ok([]);
+      const key = call.headers?.['Idempotency-Key'] ?? '';
+      if (this.seen.has(key)) return ok(this.seen.get(key));
+      this.accepted.push(call);
+      const data = answer(call, this);
+      this.seen.set(key, data);
+      return ok(data, call.method === 'POST' ? 201 : 200);
+    });
+  }
+
+  /** "METHOD path" of every write done. */
+  writes(): string[] {
+    return this.accepted.map((c) => `${c.method} ${c.path}`);
+  }
 }
