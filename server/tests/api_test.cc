@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "server/tests/harness.h"
@@ -241,6 +242,48 @@ TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayme
   EXPECT_EQ(list[0]["id"], second["id"]);
   EXPECT_EQ(list[1]["id"], first["id"]);
   EXPECT_EQ(list[0]["items"].size(), 2u);
+  // The list entry carries exactly these members and values, as the client's normaliser reads.
+  json want = {{"id", first["id"]},
+               {"business_id", alpha().business_id},
+               {"location_id", alpha().location_id},
+               {"order_number", first["order_number"]},
+               {"channel_name", "POS Dine-In"},
+               {"order_type", "dine_in"},
+               {"table_id", nullptr},
+               {"table_number", nullptr},
+               {"customer_name", "Asha"},
+               {"customer_phone", "+91 98765 43210"},
+               {"customer_email", ""},
+               {"guest_count", 2},
+               {"status", "placed"},
+               {"payment_status", "unpaid"},
+               {"subtotal", 908.0},
+               {"discount_amount", 0.0},
+               {"discount_total", 0.0},
+               {"charge_amount", 0.0},
+               {"charge_total", 0.0},
+               {"cgst_amount", 22.7},
+               {"sgst_amount", 22.7},
+               {"tax_amount", 45.4},
+               {"tax_total", 45.4},
+               {"total_amount", 953.4},
+               {"grand_total", 953.4},
+               {"notes", ""},
+               {"created_at", first["created_at"]},
+               {"updated_at", first["updated_at"]},
+               {"items", first["items"]}};
+  EXPECT_EQ(list[1], want);
+  const std::set<std::string> item_keys = {
+      "id",       "order_id",   "menu_item_id", "variant_id", "item_name", "variant_name",
+      "quantity", "unit_price", "total_price",  "notes",      "addons",    "status"};
+  for (const auto& item : list[1]["items"]) {
+    std::set<std::string> keys;
+    for (const auto& [k, v] : item.items()) keys.insert(k);
+    EXPECT_EQ(keys, item_keys);
+    EXPECT_EQ(item["status"], "pending");
+  }
+  EXPECT_EQ(list[1]["items"][0]["variant_id"], 11);
+  EXPECT_DOUBLE_EQ(list[1]["items"][0]["total_price"].get<double>(), 698);
 
   auto pay = alpha().post("/v2/payments", {{"order_id", first["id"]},
                                            {"payment_method_id", 1},

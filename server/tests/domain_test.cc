@@ -1,6 +1,12 @@
 // Money, GST and numbering rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "server/src/domain/json_writer.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
@@ -77,6 +83,49 @@ TEST(HostTest, WorkspaceFollowsTheHostName) {
   EXPECT_TRUE(http::workspace_of_host("localhost:8787").custom_host.empty());
   EXPECT_EQ(http::workspace_of_host("api.mybistro.com").custom_host, "api.mybistro.com");
   EXPECT_EQ(http::workspace_of_host("pos.mybistro.com").custom_host, "pos.mybistro.com");
+}
+
+// The streamed answers must read back exactly as the trees nlohmann::json used to dump.
+TEST(JsonWriterTest, WritesNumbersAndStringsAsNlohmannDumpsThem) {
+  const std::vector<double> doubles = {0,     908,   953.4,       0.05, 32.8, 1377.8, -1.5,
+                                       1e-05, 0.001, 12345678.91, 1e15, 0.1,  2.675,  -0.0};
+  const std::vector<std::string> strings = {"",
+                                            "plain",
+                                            "quote \" and \\ back",
+                                            "\n\r\t\b\f",
+                                            std::string("nul\0x", 5),
+                                            "\x01\x1f\x7f",
+                                            "₹ 1,312.20 · Café"};
+  const std::vector<std::int64_t> ints = {0, -1, 42, std::numeric_limits<std::int64_t>::min(),
+                                          std::numeric_limits<std::int64_t>::max()};
+  std::string text;
+  JsonWriter w(text);
+  nlohmann::ordered_json tree = nlohmann::ordered_json::object();
+  w.begin_object();
+  for (std::size_t i = 0; i < doubles.size(); ++i) {
+    w.field("d" + std::to_string(i), doubles[i]);
+    tree["d" + std::to_string(i)] = doubles[i];
+  }
+  w.key("strings").begin_array();
+  tree["strings"] = nlohmann::ordered_json::array();
+  for (const auto& s : strings) {
+    w.value(s);
+    tree["strings"].push_back(s);
+  }
+  w.end_array().key("ints").begin_array();
+  tree["ints"] = nlohmann::ordered_json::array();
+  for (auto v : ints) {
+    w.value(v);
+    tree["ints"].push_back(v);
+  }
+  w.end_array().key("none").null().key("empty").begin_object().end_object();
+  w.key("nan").value(std::nan("")).key("raw").raw("[1,2]");
+  w.end_object();
+  tree["none"] = nullptr;
+  tree["empty"] = nlohmann::ordered_json::object();
+  tree["nan"] = nullptr;
+  tree["raw"] = {1, 2};
+  EXPECT_EQ(text, tree.dump());
 }
 
 }  // namespace

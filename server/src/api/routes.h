@@ -44,6 +44,12 @@ inline Result<http::Reply> reply(Result<nlohmann::json> r, int status = 200) {
   if (!r) return r.error();
   return http::Reply{status, std::move(r.value())};
 }
+inline Result<http::Reply> reply(Result<std::string> json_text) {
+  if (!json_text) return json_text.error();
+  http::Reply r;
+  r.raw = std::move(json_text.value());
+  return r;
+}
 inline Result<http::Reply> reply(Result<store::Created> r) {
   if (!r) return r.error();
   return http::Reply{r->status, std::move(r->data), r->replayed};

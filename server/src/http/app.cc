@@ -223,11 +223,18 @@ struct App::Impl {
       }
       return error_response(reply.error());
     }
-    // Move the answer into the envelope: a brace-initialised json would deep-copy the whole tree,
-    // which for a day's order list costs as much as building it.
-    json body = json::object();
-    body["data"] = std::move(reply->data);
-    Response r = json_response(reply->status, body);
+    Response r;
+    if (!reply->raw.empty()) {
+      r.status = reply->status;
+      r.body.reserve(reply->raw.size() + 9);
+      r.body.append("{\"data\":").append(reply->raw).push_back('}');
+      r.headers.emplace_back("Content-Type", "application/json");
+    } else {
+      // Move the answer into the envelope: a brace-initialised json would deep-copy the tree.
+      json body = json::object();
+      body["data"] = std::move(reply->data);
+      r = json_response(reply->status, body);
+    }
     if (reply->replayed) r.headers.emplace_back("Idempotent-Replayed", "true");
     return r;
   }

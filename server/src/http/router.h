@@ -34,9 +34,13 @@ struct Context {
 };
 
 struct Reply {
+  Reply() = default;
+  Reply(int s, json d, bool was_replayed = false)
+      : status(s), data(std::move(d)), replayed(was_replayed) {}
   int status = 200;
   json data;
   bool replayed = false;
+  std::string raw;  // when set: the data as JSON text already written, in place of `data`
 };
 
 using RouteFn = std::function<Result<Reply>(Context&)>;

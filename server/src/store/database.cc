@@ -8,15 +8,20 @@
 
 namespace zelmora::store {
 
-const Value& Rows::at(std::size_t row, const std::string& col) const {
-  static const Value kNull = nullptr;
+Col Rows::col(std::string_view name) const {
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c] == col) return rows.at(row).at(c);
+    if (columns[c] == name) return Col{c};
   }
-  return kNull;
+  return Col{};
 }
 
-std::int64_t Rows::i(std::size_t row, const std::string& col) const {
+const Value& Rows::at(std::size_t row, Col col) const {
+  static const Value kNull = nullptr;
+  if (col.index == Col::kMissing) return kNull;
+  return rows.at(row).at(col.index);
+}
+
+std::int64_t Rows::i(std::size_t row, Col col) const {
   const Value& v = at(row, col);
   if (auto p = std::get_if<std::int64_t>(&v)) return *p;
   if (auto p = std::get_if<double>(&v)) return static_cast<std::int64_t>(*p);
@@ -24,7 +29,7 @@ std::int64_t Rows::i(std::size_t row, const std::string& col) const {
   return 0;
 }
 
-double Rows::d(std::size_t row, const std::string& col) const {
+double Rows::d(std::size_t row, Col col) const {
   const Value& v = at(row, col);
   if (auto p = std::get_if<double>(&v)) return *p;
   if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<double>(*p);
@@ -32,7 +37,7 @@ double Rows::d(std::size_t row, const std::string& col) const {
   return 0;
 }
 
-std::string Rows::s(std::size_t row, const std::string& col) const {
+std::string Rows::s(std::size_t row, Col col) const {
   const Value& v = at(row, col);
   if (auto p = std::get_if<std::string>(&v)) return *p;
   if (auto p = std::get_if<std::int64_t>(&v)) return std::to_string(*p);
@@ -40,7 +45,13 @@ std::string Rows::s(std::size_t row, const std::string& col) const {
   return "";
 }
 
-bool Rows::is_null(std::size_t row, const std::string& col) const {
+std::string_view Rows::text(std::size_t row, Col col) const {
+  const Value& v = at(row, col);
+  if (auto p = std::get_if<std::string>(&v)) return *p;
+  return {};
+}
+
+bool Rows::is_null(std::size_t row, Col col) const {
   return std::holds_alternative<std::nullptr_t>(at(row, col));
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,12 @@ using Params = std::vector<Value>;
 
 enum class Dialect { kSqlite, kPostgres };
 
+// A column of a result, found once by name and then read by index.
+struct Col {
+  static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
+  std::size_t index = kMissing;
+};
+
 class Rows {
  public:
   std::vector<std::string> columns;
@@ -24,14 +31,23 @@ class Rows {
 
   bool empty() const { return rows.empty(); }
   std::size_t size() const { return rows.size(); }
-  // Typed access by row and column name; a NULL reads as 0 / "" unless checked with is_null.
-  std::int64_t i(std::size_t row, const std::string& col) const;
-  double d(std::size_t row, const std::string& col) const;
-  std::string s(std::size_t row, const std::string& col) const;
-  bool is_null(std::size_t row, const std::string& col) const;
+  // The column of that name; a missing column reads as NULL.
+  Col col(std::string_view name) const;
+  // Typed access by row and column; a NULL reads as 0 / "" unless checked with is_null.
+  std::int64_t i(std::size_t row, Col col) const;
+  double d(std::size_t row, Col col) const;
+  std::string s(std::size_t row, Col col) const;
+  // A text cell without a copy; "" for any other type. Valid while the Rows lives.
+  std::string_view text(std::size_t row, Col col) const;
+  bool is_null(std::size_t row, Col col) const;
+  // The same by column name, for reads of a row or two.
+  std::int64_t i(std::size_t row, std::string_view name) const { return i(row, col(name)); }
+  double d(std::size_t row, std::string_view name) const { return d(row, col(name)); }
+  std::string s(std::size_t row, std::string_view name) const { return s(row, col(name)); }
+  bool is_null(std::size_t row, std::string_view name) const { return is_null(row, col(name)); }
 
  private:
-  const Value& at(std::size_t row, const std::string& col) const;
+  const Value& at(std::size_t row, Col col) const;
 };
 
 class Connection {

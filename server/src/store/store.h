@@ -135,8 +135,10 @@ class Store {
   Result<json> loyalty(const Tenant& t, std::int64_t customer_id);
 
   // Orders, payments, kitchen.
-  Result<json> recent_orders(const Tenant& t, int days);
-  Result<json> order_detail(const Tenant& t, std::int64_t id);
+  // The outlet's orders of the last `days` days, newest first, as JSON text.
+  Result<std::string> recent_orders(const Tenant& t, int days);
+  // {"order": …} with its items, invoices, payments and kitchen tickets, as JSON text.
+  Result<std::string> order_detail(const Tenant& t, std::int64_t id);
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
                                const std::optional<Idempotency>& idem);
   Result<json> set_order_status(const Tenant& t, std::int64_t id, const std::string& status);

@@ -2,8 +2,10 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "server/src/domain/clock.h"
+#include "server/src/domain/json_writer.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
@@ -15,6 +17,7 @@ namespace zelmora::store {
 namespace {
 
 using domain::from_paise;
+using domain::JsonWriter;
 using domain::to_paise;
 
 const std::set<std::string> kOrderStatuses = {"placed", "preparing", "served", "completed",
@@ -31,60 +34,158 @@ std::string line_status(const std::string& order_status) {
   return "pending";
 }
 
-json item_json(const Rows& r, std::size_t i, const std::string& order_status) {
-  json variant = r.is_null(i, "variant_id") ? json(nullptr) : json(r.i(i, "variant_id"));
-  return {{"id", r.i(i, "id")},
-          {"order_id", r.i(i, "order_id")},
-          {"menu_item_id", r.i(i, "menu_item_id")},
-          {"variant_id", variant},
-          {"item_name", r.s(i, "item_name")},
-          {"variant_name", r.s(i, "variant_name")},
-          {"quantity", r.i(i, "quantity")},
-          {"unit_price", from_paise(r.i(i, "unit_price_paise"))},
-          {"total_price", from_paise(r.i(i, "total_price_paise"))},
-          {"notes", r.s(i, "notes")},
-          {"addons", parse_or(r.s(i, "addons_json"), json::array())},
-          {"status", line_status(order_status)}};
+// A text cell as a JSON string (numbers in a text column as their digits).
+void put_text(JsonWriter& w, std::string_view key, const Rows& r, std::size_t i, Col c) {
+  std::string_view v = r.text(i, c);
+  if (v.empty() && !r.is_null(i, c)) {
+    w.field(key, r.s(i, c));
+  } else {
+    w.field(key, v);
+  }
 }
 
-json order_json(const Rows& r, std::size_t i) {
-  std::string label = r.s(i, "table_label");
-  if (label.empty() && !r.is_null(i, "table_id")) label = domain::table_label(r.i(i, "table_id"));
-  double subtotal = from_paise(r.i(i, "subtotal_paise"));
-  double discount = from_paise(r.i(i, "discount_paise"));
-  double charge = from_paise(r.i(i, "charge_paise"));
-  double tax = from_paise(r.i(i, "tax_paise"));
-  double total = from_paise(r.i(i, "total_paise"));
-  std::string type = r.s(i, "order_type");
-  return {{"id", r.i(i, "id")},
-          {"business_id", r.i(i, "business_id")},
-          {"location_id", r.i(i, "location_id")},
-          {"order_number", r.s(i, "order_number")},
-          {"channel_name", type == "dine_in" ? "POS Dine-In" : "POS Counter"},
-          {"order_type", type},
-          {"table_id", r.is_null(i, "table_id") ? json(nullptr) : json(r.i(i, "table_id"))},
-          {"table_number", label.empty() ? json(nullptr) : json(label)},
-          {"customer_name", r.s(i, "customer_name")},
-          {"customer_phone", r.s(i, "customer_phone")},
-          {"customer_email", r.s(i, "customer_email")},
-          {"guest_count", r.i(i, "guest_count")},
-          {"status", r.s(i, "status")},
-          {"payment_status", r.s(i, "payment_status")},
-          {"subtotal", subtotal},
-          {"discount_amount", discount},
-          {"discount_total", discount},
-          {"charge_amount", charge},
-          {"charge_total", charge},
-          {"cgst_amount", from_paise(r.i(i, "cgst_paise"))},
-          {"sgst_amount", from_paise(r.i(i, "sgst_paise"))},
-          {"tax_amount", tax},
-          {"tax_total", tax},
-          {"total_amount", total},
-          {"grand_total", total},
-          {"notes", r.s(i, "notes")},
-          {"created_at", r.s(i, "created_at")},
-          {"updated_at", r.s(i, "updated_at")},
-          {"items", json::array()}};
+void put_id_or_null(JsonWriter& w, std::string_view key, const Rows& r, std::size_t i, Col c) {
+  w.key(key);
+  if (r.is_null(i, c)) {
+    w.null();
+  } else {
+    w.value(r.i(i, c));
+  }
+}
+
+// Stored JSON text that our own writes produced; anything unreadable reads as [].
+void put_stored_list(JsonWriter& w, std::string_view key, std::string_view stored) {
+  w.key(key);
+  if (stored == "[]" || stored.empty()) {
+    w.raw("[]");
+    return;
+  }
+  json parsed = json::parse(stored, nullptr, false);
+  w.raw(parsed.is_array() ? parsed.dump() : "[]");
+}
+
+struct ItemCols {
+  Col id, order_id, menu_item_id, variant_id, item_name, variant_name, quantity, unit_price,
+      total_price, notes, addons;
+  explicit ItemCols(const Rows& r)
+      : id(r.col("id")),
+        order_id(r.col("order_id")),
+        menu_item_id(r.col("menu_item_id")),
+        variant_id(r.col("variant_id")),
+        item_name(r.col("item_name")),
+        variant_name(r.col("variant_name")),
+        quantity(r.col("quantity")),
+        unit_price(r.col("unit_price_paise")),
+        total_price(r.col("total_price_paise")),
+        notes(r.col("notes")),
+        addons(r.col("addons_json")) {}
+};
+
+void write_item(JsonWriter& w, const Rows& r, std::size_t i, const ItemCols& c,
+                const std::string& line_state) {
+  w.begin_object();
+  w.field("id", r.i(i, c.id));
+  w.field("order_id", r.i(i, c.order_id));
+  w.field("menu_item_id", r.i(i, c.menu_item_id));
+  put_id_or_null(w, "variant_id", r, i, c.variant_id);
+  put_text(w, "item_name", r, i, c.item_name);
+  put_text(w, "variant_name", r, i, c.variant_name);
+  w.field("quantity", r.i(i, c.quantity));
+  w.field("unit_price", from_paise(r.i(i, c.unit_price)));
+  w.field("total_price", from_paise(r.i(i, c.total_price)));
+  put_text(w, "notes", r, i, c.notes);
+  put_stored_list(w, "addons", r.text(i, c.addons));
+  w.field("status", line_state);
+  w.end_object();
+}
+
+struct OrderCols {
+  Col id, business_id, location_id, order_number, order_type, table_id, table_label, customer_name,
+      customer_phone, customer_email, guest_count, status, payment_status, subtotal, discount,
+      charge, cgst, sgst, tax, total, notes, created_at, updated_at;
+  explicit OrderCols(const Rows& r)
+      : id(r.col("id")),
+        business_id(r.col("business_id")),
+        location_id(r.col("location_id")),
+        order_number(r.col("order_number")),
+        order_type(r.col("order_type")),
+        table_id(r.col("table_id")),
+        table_label(r.col("table_label")),
+        customer_name(r.col("customer_name")),
+        customer_phone(r.col("customer_phone")),
+        customer_email(r.col("customer_email")),
+        guest_count(r.col("guest_count")),
+        status(r.col("status")),
+        payment_status(r.col("payment_status")),
+        subtotal(r.col("subtotal_paise")),
+        discount(r.col("discount_paise")),
+        charge(r.col("charge_paise")),
+        cgst(r.col("cgst_paise")),
+        sgst(r.col("sgst_paise")),
+        tax(r.col("tax_paise")),
+        total(r.col("total_paise")),
+        notes(r.col("notes")),
+        created_at(r.col("created_at")),
+        updated_at(r.col("updated_at")) {}
+};
+
+// The order's table as the client shows it, or "" for none.
+std::string order_table_label(const Rows& r, std::size_t i, const OrderCols& c) {
+  std::string label = r.s(i, c.table_label);
+  if (label.empty() && !r.is_null(i, c.table_id)) label = domain::table_label(r.i(i, c.table_id));
+  return label;
+}
+
+// The order's members up to and including its "items" list; the caller closes the object
+// (after adding members of its own).
+void write_order_head(JsonWriter& w, const Rows& r, std::size_t i, const OrderCols& c,
+                      const Rows& items, const ItemCols& ic,
+                      const std::vector<std::size_t>& item_rows) {
+  std::string label = order_table_label(r, i, c);
+  std::string_view type = r.text(i, c.order_type);
+  double discount = from_paise(r.i(i, c.discount));
+  double charge = from_paise(r.i(i, c.charge));
+  double tax = from_paise(r.i(i, c.tax));
+  double total = from_paise(r.i(i, c.total));
+  std::string status = r.s(i, c.status);
+  w.begin_object();
+  w.field("id", r.i(i, c.id));
+  w.field("business_id", r.i(i, c.business_id));
+  w.field("location_id", r.i(i, c.location_id));
+  put_text(w, "order_number", r, i, c.order_number);
+  w.field("channel_name", type == "dine_in" ? "POS Dine-In" : "POS Counter");
+  w.field("order_type", type);
+  put_id_or_null(w, "table_id", r, i, c.table_id);
+  w.key("table_number");
+  if (label.empty()) {
+    w.null();
+  } else {
+    w.value(label);
+  }
+  put_text(w, "customer_name", r, i, c.customer_name);
+  put_text(w, "customer_phone", r, i, c.customer_phone);
+  put_text(w, "customer_email", r, i, c.customer_email);
+  w.field("guest_count", r.i(i, c.guest_count));
+  w.field("status", status);
+  put_text(w, "payment_status", r, i, c.payment_status);
+  w.field("subtotal", from_paise(r.i(i, c.subtotal)));
+  w.field("discount_amount", discount);
+  w.field("discount_total", discount);
+  w.field("charge_amount", charge);
+  w.field("charge_total", charge);
+  w.field("cgst_amount", from_paise(r.i(i, c.cgst)));
+  w.field("sgst_amount", from_paise(r.i(i, c.sgst)));
+  w.field("tax_amount", tax);
+  w.field("tax_total", tax);
+  w.field("total_amount", total);
+  w.field("grand_total", total);
+  put_text(w, "notes", r, i, c.notes);
+  put_text(w, "created_at", r, i, c.created_at);
+  put_text(w, "updated_at", r, i, c.updated_at);
+  w.key("items").begin_array();
+  std::string line_state = line_status(status);
+  for (std::size_t j : item_rows) write_item(w, items, j, ic, line_state);
+  w.end_array();
 }
 
 json invoice_json(const Rows& r, std::size_t i) {
@@ -135,21 +236,48 @@ json ticket_json(const Rows& r, std::size_t i) {
           {"created_at", r.s(i, "created_at")}};
 }
 
-// The order of the tenant's outlet with its lines, or 404.
-Result<json> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+// Kitchen tickets with their order's number, type and table, filtered and ordered by `where`.
+Result<Rows> select_tickets(Connection& c, const std::string& where, const Params& params) {
+  return c.query(
+      "SELECT k.*, o.order_number, o.order_type, COALESCE(dt.table_number, '') AS table_label "
+      "FROM kitchen_tickets k JOIN orders o ON o.id = k.order_id LEFT JOIN dining_tables dt ON "
+      "dt.id = o.table_id AND dt.business_id = o.business_id WHERE " +
+          where,
+      params);
+}
+
+// The rows of one order of the tenant's outlet and its lines.
+struct OrderRows {
+  Rows order, items;
+};
+
+Result<OrderRows> load_order_rows(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
   std::string sql =
       std::string(kOrderSelect) + "WHERE o.id = $1 AND o.business_id = $2 AND o.location_id = $3";
   if (lock && c.dialect() == Dialect::kPostgres) sql += " FOR UPDATE OF o";
   ZM_TRY(rows, c.query(sql, {id, t.business_id, t.location_id}));
   if (rows.empty()) return Error::not_found("Order " + std::to_string(id) + " not found");
-  json order = order_json(rows, 0);
   ZM_TRY(items, c.query("SELECT * FROM order_items WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id",
                         {id, t.business_id}));
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    order["items"].push_back(item_json(items, i, order["status"]));
-  }
-  return order;
+  return OrderRows{std::move(rows), std::move(items)};
+}
+
+std::vector<std::size_t> all_rows(const Rows& r) {
+  std::vector<std::size_t> out(r.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i;
+  return out;
+}
+
+// The order of the tenant's outlet with its lines, or 404.
+Result<json> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+  ZM_TRY(rows, load_order_rows(c, t, id, lock));
+  std::string text;
+  JsonWriter w(text);
+  write_order_head(w, rows.order, 0, OrderCols(rows.order), rows.items, ItemCols(rows.items),
+                   all_rows(rows.items));
+  w.end_object();
+  return json::parse(text);
 }
 
 // Ticket states follow the order: cooking, then done; a cancelled order cancels its tickets.
@@ -218,9 +346,9 @@ Result<Created> Store::idempotent(const Tenant& t, const std::string& scope,
   }
 }
 
-Result<json> Store::recent_orders(const Tenant& t, int days) {
+Result<std::string> Store::recent_orders(const Tenant& t, int days) {
   std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(rows, c.query(std::string(kOrderSelect) +
                              "WHERE o.business_id = $1 AND o.location_id = $2 AND "
                              "o.created_at >= $3 ORDER BY o.created_at DESC, o.id DESC",
@@ -229,50 +357,67 @@ Result<json> Store::recent_orders(const Tenant& t, int days) {
                           "WHERE o.business_id = $1 AND o.location_id = $2 AND "
                           "o.created_at >= $3 ORDER BY i.id",
                           {t.business_id, t.location_id, cutoff}));
-    json list = json::array();
-    std::map<std::int64_t, std::size_t> index;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      index[rows.i(i, "id")] = i;
-      list.push_back(order_json(rows, i));
-    }
+    OrderCols oc(rows);
+    ItemCols ic(items);
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> lines;
+    lines.reserve(rows.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      auto it = index.find(items.i(i, "order_id"));
-      if (it == index.end()) continue;
-      json& order = list[it->second];
-      order["items"].push_back(item_json(items, i, order["status"]));
+      lines[items.i(i, ic.order_id)].push_back(i);
     }
-    return list;
+    static const std::vector<std::size_t> kNone;
+    std::string text;
+    text.reserve(rows.size() * 1500 + 2);
+    JsonWriter w(text);
+    w.begin_array();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto it = lines.find(rows.i(i, oc.id));
+      write_order_head(w, rows, i, oc, items, ic, it == lines.end() ? kNone : it->second);
+      w.end_object();
+    }
+    w.end_array();
+    return text;
   });
 }
 
-Result<json> Store::order_detail(const Tenant& t, std::int64_t id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
-    ZM_TRY(order, load_order(c, t, id, false));
+Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
+  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+    ZM_TRY(rows, load_order_rows(c, t, id, false));
     ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
                         {id, t.business_id}));
     ZM_TRY(pay, c.query("SELECT * FROM payments WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
                         {id, t.business_id}));
-    ZM_TRY(kt, c.query("SELECT k.*, o.order_number, o.order_type, '' AS table_label FROM "
-                       "kitchen_tickets k JOIN orders o ON o.id = k.order_id WHERE "
-                       "k.order_id = $1 AND k.business_id = $2 ORDER BY k.id",
-                       {id, t.business_id}));
-    order["invoices"] = json::array();
-    order["payments"] = json::array();
-    order["kitchen_tickets"] = json::array();
-    for (std::size_t i = 0; i < inv.size(); ++i) order["invoices"].push_back(invoice_json(inv, i));
-    for (std::size_t i = 0; i < pay.size(); ++i) order["payments"].push_back(payment_json(pay, i));
+    ZM_TRY(kt, select_tickets(c, "k.order_id = $1 AND k.business_id = $2 ORDER BY k.id",
+                              {id, t.business_id}));
+    OrderCols oc(rows.order);
+    std::string label = order_table_label(rows.order, 0, oc);
+    json invoices = json::array(), payments = json::array(), tickets = json::array();
+    for (std::size_t i = 0; i < inv.size(); ++i) invoices.push_back(invoice_json(inv, i));
+    for (std::size_t i = 0; i < pay.size(); ++i) payments.push_back(payment_json(pay, i));
     for (std::size_t i = 0; i < kt.size(); ++i) {
       json k = ticket_json(kt, i);
-      k["table_number"] = order["table_number"];
-      order["kitchen_tickets"].push_back(k);
+      k["table_number"] = label.empty() ? json(nullptr) : json(label);
+      tickets.push_back(k);
     }
     ZM_TRY(addr, c.query("SELECT delivery_address FROM orders WHERE id = $1 AND business_id = $2",
                          {id, t.business_id}));
     std::string address = addr.s(0, "delivery_address");
-    order["delivery"] = address.empty() ? json(nullptr) : json{{"delivery_address", address}};
-    return json{{"order", order}};
+    std::string text = "{\"order\":";
+    JsonWriter w(text);
+    write_order_head(w, rows.order, 0, oc, rows.items, ItemCols(rows.items), all_rows(rows.items));
+    w.key("invoices").raw(invoices.dump());
+    w.key("payments").raw(payments.dump());
+    w.key("kitchen_tickets").raw(tickets.dump());
+    w.key("delivery");
+    if (address.empty()) {
+      w.null();
+    } else {
+      w.begin_object().field("delivery_address", address).end_object();
+    }
+    w.end_object();
+    text += '}';
+    return text;
   });
 }
 
@@ -503,13 +648,10 @@ Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
 
 Result<json> Store::kitchen_tickets(const Tenant& t) {
   return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
-    ZM_TRY(rows, c.query("SELECT k.*, o.order_number, o.order_type, "
-                         "COALESCE(dt.table_number, '') AS table_label FROM kitchen_tickets k "
-                         "JOIN orders o ON o.id = k.order_id LEFT JOIN dining_tables dt ON "
-                         "dt.id = o.table_id AND dt.business_id = o.business_id WHERE "
-                         "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
-                         "('completed', 'cancelled') ORDER BY k.created_at, k.id",
-                         {t.business_id, t.location_id}));
+    ZM_TRY(rows, select_tickets(c,
+                                "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
+                                "('completed', 'cancelled') ORDER BY k.created_at, k.id",
+                                {t.business_id, t.location_id}));
     json list = json::array();
     for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(ticket_json(rows, i));
     return list;
@@ -526,11 +668,7 @@ Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const st
                         "business_id = $3 AND location_id = $4 RETURNING id",
                         {status, id, t.business_id, t.location_id}));
     if (upd.empty()) return Error::not_found("Kitchen ticket " + std::to_string(id) + " not found");
-    ZM_TRY(rows, c.query("SELECT k.*, o.order_number, o.order_type, "
-                         "COALESCE(dt.table_number, '') AS table_label FROM kitchen_tickets k "
-                         "JOIN orders o ON o.id = k.order_id LEFT JOIN dining_tables dt ON "
-                         "dt.id = o.table_id AND dt.business_id = o.business_id WHERE k.id = $1",
-                         {id}));
+    ZM_TRY(rows, select_tickets(c, "k.id = $1", {id}));
     return ticket_json(rows, 0);
   });
 }
