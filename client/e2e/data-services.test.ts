@@ -1,43 +1,22 @@
 // The menu, the floor and the customers come from the real back end when it answers and
 // from the built-in samples when it does not.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import type { ViteDevServer } from 'vite';
-import type { Harness } from './data/harness';
-import {
-  BackEnd,
-  freePort,
-  launchChromium,
-  openHarness,
-  startHarness,
-  type Session,
-} from './data/setup';
+import type { Page } from 'playwright-core';
+import type { BackEnd, Session } from './support/back-end';
+import { openHarness, type Harness, type HarnessRun } from './support/harness';
 
 describe('data services in Chromium', () => {
-  let vite: ViteDevServer;
+  let run: HarnessRun;
   let backEnd: BackEnd;
-  let browser: Browser;
   let page: Page;
   let session: Session;
 
   beforeAll(async () => {
-    const vitePort = await freePort();
-    const origin = `http://127.0.0.1:${vitePort}`;
-    vite = await startHarness(vitePort);
-    backEnd = new BackEnd(await freePort(), origin);
-    backEnd.prepare();
-    await backEnd.start();
-    session = await backEnd.login();
-    browser = await launchChromium();
-    page = await browser.newPage();
-    await openHarness(page, origin, session);
+    run = await openHarness();
+    ({ backEnd, page, session } = run);
   });
 
-  afterAll(async () => {
-    await browser?.close();
-    await backEnd?.dispose();
-    await vite?.close();
-  });
+  afterAll(() => run?.close());
 
   const read = () =>
     page.evaluate(async () => {
@@ -77,7 +56,7 @@ describe('data services in Chromium', () => {
     await backEnd.stop();
     // A fresh client: nothing from the earlier answers in memory or in the browser's cache.
     await page.evaluate(() => localStorage.clear());
-    await openHarness(page, new URL(page.url()).origin, session);
+    await run.reopen();
     const seen = await read();
     expect(seen.items).toHaveLength(7);
     expect(seen.items).toContain('Belgian Molten Chocolate Lava Cake');

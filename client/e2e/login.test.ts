@@ -3,7 +3,8 @@
 import { spawnSync } from 'node:child_process';
 import type { Browser, Page, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BackEnd, freePort, launchChromium } from './data/setup';
+import { BackEnd, freePort } from './support/back-end';
+import { launchChromium } from './support/browser';
 import { serveBuiltClient, type ServedClient } from './support/client-server';
 
 const sessionKeys = [

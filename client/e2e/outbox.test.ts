@@ -1,47 +1,25 @@
-// Orders and a payment placed while the back end is down survive a restart of the client and
-// reach the real back end exactly once, in order; a refused write is shown and not retried.
+// Orders and a payment, a guest and a waitlist party added while the back end is down survive
+// a restart of the client and reach the real back end exactly once, in order; a refused write
+// is shown and not retried.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import type { ViteDevServer } from 'vite';
-import type { Harness } from './data/harness';
-import {
-  BackEnd,
-  freePort,
-  launchChromium,
-  openHarness,
-  restartClient,
-  startHarness,
-  type Session,
-} from './data/setup';
+import type { Page } from 'playwright-core';
+import type { BackEnd, Session } from './support/back-end';
+import { openHarness, type Harness, type HarnessRun } from './support/harness';
 
 type ServerOrder = { id: number; customer_name: string; order_number: string };
 
 describe('outbox against the real back end', () => {
-  let vite: ViteDevServer;
+  let run: HarnessRun;
   let backEnd: BackEnd;
-  let browser: Browser;
   let page: Page;
   let session: Session;
 
   beforeAll(async () => {
-    const vitePort = await freePort();
-    const origin = `http://127.0.0.1:${vitePort}`;
-    vite = await startHarness(vitePort);
-    backEnd = new BackEnd(await freePort(), origin);
-    backEnd.prepare();
-    await backEnd.start();
-    session = await backEnd.login();
-    await backEnd.stop();
-    browser = await launchChromium();
-    page = await browser.newPage();
-    await openHarness(page, origin, session);
+    run = await openHarness({ backEndUp: false });
+    ({ backEnd, page, session } = run);
   });
 
-  afterAll(async () => {
-    await browser?.close();
-    await backEnd?.dispose();
-    await vite?.close();
-  });
+  afterAll(() => run?.close());
 
   const serverOrders = async (): Promise<ServerOrder[]> => {
     const answer = await backEnd.request('GET', '/v2/orders', undefined, session);
@@ -66,7 +44,7 @@ describe('outbox against the real back end', () => {
     expect(placed.map((o) => o.sync)).toEqual(['pending', 'pending', 'pending']);
     await expect.poll(() => page.getByText('4 unsynced').count()).toBe(1);
 
-    await restartClient(page);
+    await run.restart();
     const listed = await page.evaluate(async () => {
       const { orderService } = (window as unknown as { zm: Harness }).zm;
       return (await orderService.getOrders()).slice(0, 3).map((o) => o.order_number);
@@ -127,5 +105,55 @@ describe('outbox against the real back end', () => {
     await expect
       .poll(() => refused.getByText('Status of order 987654321 → served').count())
       .toBe(1);
+  });
+
+  it('delivers a guest and a waitlist party added offline once, after a restart', async () => {
+    await backEnd.stop();
+    await page.evaluate(async () => {
+      const { customerService, tableService } = (window as unknown as { zm: Harness }).zm;
+      await customerService.createOrUpdateCustomer({ name: 'Outbox Guest', phone: '7012300001' });
+      await tableService.addToWaitlist({
+        customer_name: 'Outbox Party',
+        customer_phone: '7012300002',
+        party_size: 3,
+      });
+    });
+    await expect.poll(() => page.getByText('2 unsynced').count()).toBe(1);
+
+    await run.restart();
+    const listed = await page.evaluate(async () => {
+      const { customerService, tableService } = (window as unknown as { zm: Harness }).zm;
+      return {
+        guests: (await customerService.getCustomers(true)).map((c) => c.name),
+        party: (await tableService.getWaitlist(true)).map((w) => w.customer_name),
+      };
+    });
+    expect(listed.guests).toContain('Outbox Guest');
+    expect(listed.party).toEqual(['Outbox Party']);
+
+    await backEnd.start();
+    await page.getByRole('button', { name: 'Sync now' }).first().click();
+    await expect.poll(() => page.getByText(/\d+ unsynced/).count()).toBe(0);
+
+    const named = async (path: string, member: string, name: string) => {
+      const answer = await backEnd.request('GET', path, undefined, session);
+      const data = answer.data as Record<string, unknown>[] | Record<string, unknown>;
+      const list = (Array.isArray(data) ? data : data[member]) as { id: number; name?: string }[];
+      return list.filter((r) => Object.values(r).includes(name));
+    };
+    const guests = await named('/v2/customers', 'customers', 'Outbox Guest');
+    const parties = await named('/v2/waitlist', 'waitlist', 'Outbox Party');
+    expect(guests).toHaveLength(1);
+    expect(parties).toHaveLength(1);
+
+    const inClient = await page.evaluate(async () => {
+      const { customerService, tableService } = (window as unknown as { zm: Harness }).zm;
+      const guest = await customerService.lookupByPhone('7012300001');
+      const party = (await tableService.getWaitlist(true)).filter(
+        (w) => w.customer_name === 'Outbox Party',
+      );
+      return { guest: guest?.id, party: party.map((w) => w.id) };
+    });
+    expect(inClient).toEqual({ guest: guests[0].id, party: [parties[0].id] });
   });
 });

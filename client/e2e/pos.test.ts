@@ -3,7 +3,7 @@
 // bill. The server's totals, the invoice and the bill must equal the grand total on screen.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BackEnd, Session } from './data/setup';
+import type { BackEnd, Session } from './support/back-end';
 import { openApp, type App } from './support/app';
 
 type ServerOrder = {

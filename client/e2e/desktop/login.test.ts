@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { BackEnd, freePort } from '../data/setup';
+import { BackEnd, freePort } from '../support/back-end';
 import { HostSession, hostOrigin, waitFor } from './webdriver';
 
 let backEnd: BackEnd;

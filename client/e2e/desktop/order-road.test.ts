@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { BackEnd, freePort, type Session } from '../data/setup';
+import { BackEnd, freePort, type Session } from '../support/back-end';
 import { HostSession, hostOrigin, waitFor } from './webdriver';
 
 type ServerOrder = {

@@ -1,12 +1,9 @@
 // The built client served by Vite's preview server, a real zelmora-server on a temporary
 // database, and Chromium logged in to it: the starting point of a browser test of a screen.
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { preview, type PreviewServer } from 'vite';
-import { BackEnd, freePort, launchChromium, type Session } from '../data/setup';
-
-const clientRoot = join(__dirname, '../..');
+import type { Page } from 'playwright-core';
+import type { BackEnd, Session } from './back-end';
+import { serveBuiltClient } from './client-server';
+import { startStack } from './stack';
 
 export interface App {
   page: Page;
@@ -19,31 +16,8 @@ export interface App {
 
 /** Starts everything and logs in; `close` stops whatever was started, also after a failure. */
 export async function openApp(): Promise<App> {
-  if (!existsSync(join(clientRoot, 'dist/index.html'))) {
-    throw new Error('client/dist is missing: build the client first (make build)');
-  }
-  let server: PreviewServer | undefined;
-  let backEnd: BackEnd | undefined;
-  let browser: Browser | undefined;
-  const close = async () => {
-    await browser?.close();
-    await backEnd?.dispose();
-    await new Promise<void>((r) => (server ? server.httpServer.close(() => r()) : r()));
-  };
+  const { origin, backEnd, session, browser, close } = await startStack(serveBuiltClient);
   try {
-    const port = await freePort();
-    const origin = `http://127.0.0.1:${port}`;
-    server = await preview({
-      root: clientRoot,
-      configFile: join(clientRoot, 'vite.config.ts'),
-      logLevel: 'error',
-      preview: { port, strictPort: true, host: '127.0.0.1' },
-    });
-    backEnd = new BackEnd(await freePort(), origin);
-    backEnd.prepare();
-    await backEnd.start();
-    const session = await backEnd.login();
-    browser = await launchChromium();
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     page.on('dialog', (d) => void d.dismiss());
     await page.goto(origin);

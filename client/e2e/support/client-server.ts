@@ -4,7 +4,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { preview, type PreviewServer } from 'vite';
-import { freePort } from '../data/setup';
+import { freePort } from './back-end';
 
 const clientRoot = fileURLToPath(new URL('../..', import.meta.url));
 

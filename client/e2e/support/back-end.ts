@@ -1,13 +1,11 @@
-// Shared pieces of the data-service end-to-end tests: the real zelmora-server on a temporary
-// SQLite file, a Vite server that serves the harness page with the real services, and Chromium.
+// The real zelmora-server on a temporary SQLite file, and free loopback ports for it and for
+// whatever serves the client.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createConnection, createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type Page } from 'playwright-core';
-import { createServer, type ViteDevServer } from 'vite';
 
 const clientRoot = fileURLToPath(new URL('../..', import.meta.url));
 const buildDir = process.env.ZELMORA_BUILD ?? resolve(clientRoot, '../build');
@@ -148,44 +146,17 @@ export class BackEnd {
   }
 }
 
-/** Vite serving the harness page (the real services, compiled on the fly). */
-export async function startHarness(port: number): Promise<ViteDevServer> {
-  const server = await createServer({
-    root: clientRoot,
-    configFile: join(clientRoot, 'vite.config.ts'),
-    logLevel: 'error',
-    server: { port, strictPort: true, host: '127.0.0.1', hmr: false },
-  });
-  await server.listen();
-  return server;
-}
-
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
-}
-
-/** Opens the harness logged in to `session`; the configuration survives reloads. */
-export async function openHarness(page: Page, origin: string, session: Session): Promise<void> {
-  await page.goto(`${origin}/e2e/data/harness.html`);
-  await page.evaluate((config) => {
-    localStorage.setItem('e2e_api_config', JSON.stringify(config));
-  }, session);
-  await restartClient(page);
-}
-
-/** Reloads the page: every service starts again from what the browser has stored. */
-export async function restartClient(page: Page): Promise<void> {
-  await page.reload();
-  await page.waitForFunction(() => 'zm' in window);
+/** A back end prepared, started and logged in to, admitting `origin`; disposed if that fails. */
+export async function startBackEnd(
+  origin: string,
+): Promise<{ backEnd: BackEnd; session: Session }> {
+  const backEnd = new BackEnd(await freePort(), origin);
+  try {
+    backEnd.prepare();
+    await backEnd.start();
+    return { backEnd, session: await backEnd.login() };
+  } catch (error) {
+    await backEnd.dispose();
+    throw error;
+  }
 }
