@@ -16,6 +16,7 @@ struct Fixture {
   std::vector<std::vector<std::string>> launched;
   std::optional<std::string> print_error;
   int prints = 0;
+  std::optional<PrintPage> print_page;
   Dispatcher dispatcher{product_permissions()};
 
   Fixture() {
@@ -26,10 +27,12 @@ struct Fixture {
     Family faulty{"cache", {}};
     faulty.commands["stats"] = [](const Call&, Respond) { throw std::runtime_error("boom"); };
     dispatcher.add_family(faulty);
-    dispatcher.set_own_handler(own_commands([this](WebViewHandle) {
-      ++prints;
-      return print_error;
-    }));
+    dispatcher.set_own_handler(
+        own_commands([this](WebViewHandle, std::optional<PrintPage> page, PrintDone done) {
+          ++prints;
+          print_page = page;
+          done(print_error);
+        }));
   }
 
   // Calls synchronously-answering handlers and returns the one reply.
@@ -100,6 +103,30 @@ TEST(Dispatcher, PrintWebviewResolvesNullOrTheQueueError) {
   EXPECT_EQ(text(f.call("print_webview")), "null");
   f.print_error = "the web view is gone";
   EXPECT_EQ(text(f.call("print_webview")), "the web view is gone");
+  EXPECT_EQ(f.prints, 2);
+}
+
+TEST(Dispatcher, PrintWebviewPassesThePaperOrRefusesAMalformedOne) {
+  Fixture f;
+  EXPECT_EQ(text(f.call("print_webview", {{"page", {{"width_mm", 58}, {"height_mm", 140.5}}}})),
+            "null");
+  ASSERT_TRUE(f.print_page);
+  EXPECT_EQ(f.print_page->width_mm, 58);
+  EXPECT_EQ(f.print_page->height_mm, 140.5);
+  EXPECT_EQ(f.print_page->margin_mm, 0);
+  EXPECT_EQ(text(f.call("print_webview", {{"page", nullptr}})), "null");
+  EXPECT_FALSE(f.print_page);
+
+  const std::string refusal =
+      "invalid args `page` for command `print_webview`: expected an object with width_mm and "
+      "height_mm up to 5000 and a margin_mm leaving room to print";
+  for (const Json& page :
+       {Json("A4"), Json{{"width_mm", 80}}, Json{{"width_mm", "80"}},
+        Json{{"width_mm", 0}, {"height_mm", 100}}, Json{{"width_mm", 80}, {"height_mm", 1e9}},
+        Json{{"width_mm", 80}, {"height_mm", 100}, {"margin_mm", 40}},
+        Json{{"width_mm", 80}, {"height_mm", 100}, {"margin_mm", -1}}}) {
+    EXPECT_EQ(text(f.call("print_webview", {{"page", page}})), refusal) << page.dump();
+  }
   EXPECT_EQ(f.prints, 2);
 }
 

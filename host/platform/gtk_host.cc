@@ -26,6 +26,20 @@ struct ViewState {
   std::uint64_t generation = 0;  // bumped on every committed navigation
 };
 
+// One print of a view's page. done (empty for the page's own window.print()) is called once,
+// when the operation has finished.
+struct PrintJob {
+  WebKitPrintOperation* operation = nullptr;  // owned
+  GtkWidget* window = nullptr;                // parent of the print dialog
+  std::optional<bridge::PrintPage> page;
+  bridge::PrintDone done;
+  std::optional<std::string> error;  // set by the operation's "failed" signal
+  std::string part_path, pdf_path;   // printing to PDF: written to part, renamed to pdf
+  ~PrintJob() {
+    if (operation) g_object_unref(operation);
+  }
+};
+
 struct HostState {
   bridge::Dispatcher* dispatcher = nullptr;
   std::span<const assets::AssetEntry> assets;
@@ -36,9 +50,9 @@ struct HostState {
   bool running = false;
   int exit_code = 0;
   bool restart = false;
-  // Printing to PDF: one job at a time, the rest wait in order.
+  // Printing: one job at a time, the rest wait in order.
   bool printing = false;
-  std::deque<WebKitPrintOperation*> print_queue;
+  std::deque<std::unique_ptr<PrintJob>> print_queue;
   unsigned print_count = 0;
 };
 
@@ -171,51 +185,113 @@ std::shared_ptr<bridge::Channel> make_channel(bridge::WebViewHandle handle, std:
 
 void start_next_print();
 
-void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
-  auto* paths = static_cast<std::pair<std::string, std::string>*>(data);
-  std::error_code ec;
-  std::filesystem::rename(paths->first, paths->second, ec);
-  delete paths;
-  g_object_unref(operation);
+// Ends the running job: renames its PDF into place, answers its caller, starts the next one.
+void finish_print(std::unique_ptr<PrintJob> job) {
+  if (!job->pdf_path.empty()) {
+    std::error_code ec;
+    if (job->error) {
+      std::filesystem::remove(job->part_path, ec);
+    } else {
+      std::filesystem::rename(job->part_path, job->pdf_path, ec);
+      if (ec) job->error = "printing failed: " + ec.message();
+    }
+  }
+  if (job->done) job->done(job->error);
+  if (!g_state) return;  // the loop has ended
   g_state->printing = false;
   on_ui_thread([] {
     if (g_state) start_next_print();
   });
 }
 
-void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
-  std::fprintf(stderr, "printing failed: %s\n", error ? error->message : "unknown error");
+void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->error = std::string("printing failed: ") + (error ? error->message : "unknown error");
+  std::fprintf(stderr, "%s\n", job->error->c_str());
+}
+
+void on_print_finished(WebKitPrintOperation*, gpointer data) {
+  finish_print(std::unique_ptr<PrintJob>(static_cast<PrintJob*>(data)));
+}
+
+// The job's paper as a custom GTK page setup, or null for the printer's default.
+GtkPageSetup* page_setup_of(const PrintJob& job) {
+  if (!job.page) return nullptr;
+  const bridge::PrintPage& page = *job.page;
+  GtkPaperSize* paper =
+      gtk_paper_size_new_custom("zelmora", "ZelMora", page.width_mm, page.height_mm, GTK_UNIT_MM);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_top_margin(setup, page.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, page.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, page.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, page.margin_mm, GTK_UNIT_MM);
+  gtk_paper_size_free(paper);
+  return setup;
 }
 
 void start_next_print() {
   if (g_state->printing || g_state->print_queue.empty()) return;
-  WebKitPrintOperation* operation = g_state->print_queue.front();
+  std::unique_ptr<PrintJob> job = std::move(g_state->print_queue.front());
   g_state->print_queue.pop_front();
   g_state->printing = true;
-  const std::string base = g_state->options.print_to_pdf_dir + "/print-" +
-                           std::to_string(getpid()) + "-" + std::to_string(++g_state->print_count);
-  // Written under a temporary name and renamed when done, so a reader never sees half a file.
-  auto* paths = new std::pair<std::string, std::string>(base + ".part", base + ".pdf");
+
   GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, "Print to File");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gchar* uri = g_filename_to_uri(paths->first.c_str(), nullptr, nullptr);
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  g_free(uri);
-  webkit_print_operation_set_print_settings(operation, settings);
+  if (GtkPageSetup* setup = page_setup_of(*job)) {
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+    webkit_print_operation_set_page_setup(job->operation, setup);
+    g_object_unref(setup);
+  }
+  const bool to_pdf = !g_state->options.print_to_pdf_dir.empty();
+  if (to_pdf) {
+    const std::string base = g_state->options.print_to_pdf_dir + "/print-" +
+                             std::to_string(getpid()) + "-" +
+                             std::to_string(++g_state->print_count);
+    // Written under a temporary name and renamed when done, so a reader never sees half a file.
+    job->part_path = base + ".part";
+    job->pdf_path = base + ".pdf";
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gchar* uri = g_filename_to_uri(job->part_path.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+  }
+  webkit_print_operation_set_print_settings(job->operation, settings);
   g_object_unref(settings);
-  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), nullptr);
-  g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), paths);
-  webkit_print_operation_print(operation);
+
+  WebKitPrintOperation* operation = job->operation;
+  GtkWidget* window = job->window;
+  PrintJob* running = job.release();  // owned by the signal handlers from here on
+  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), running);
+  g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), running);
+  if (to_pdf) {
+    webkit_print_operation_print(operation);
+  } else if (webkit_print_operation_run_dialog(operation, GTK_WINDOW(window)) ==
+             WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    // A cancelled dialog prints nothing and emits no "finished".
+    g_signal_handlers_disconnect_by_data(operation, running);
+    finish_print(std::unique_ptr<PrintJob>(running));
+  }
 }
 
-gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
-  if (g_state->options.print_to_pdf_dir.empty()) return FALSE;  // the GTK print dialog
-  g_state->print_queue.push_back(WEBKIT_PRINT_OPERATION(g_object_ref(operation)));
-  // Started on a later turn: the page's print call must finish before its pages are rendered.
+void queue_print(std::unique_ptr<PrintJob> job) {
+  g_state->print_queue.push_back(std::move(job));
+  // Started on a later turn: a page's print call must return before its pages are rendered.
   on_ui_thread([] {
     if (g_state) start_next_print();
   });
+}
+
+// The page's own window.print(): printed to PDF through the queue, else WebKit's dialog.
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
+  if (g_state->options.print_to_pdf_dir.empty()) return FALSE;
+  auto job = std::make_unique<PrintJob>();
+  job->operation = WEBKIT_PRINT_OPERATION(g_object_ref(operation));
+  auto it = g_state->views.find(view);
+  if (it != g_state->views.end()) job->window = it->second.window;
+  queue_print(std::move(job));
   return TRUE;
 }
 
@@ -391,7 +467,10 @@ RunResult run(bridge::Dispatcher& dispatcher, std::span<const assets::AssetEntry
   gtk_main();
   state.running = false;
   for (auto& [v, s] : std::map(state.views)) gtk_widget_destroy(s.window);
-  for (auto* op : state.print_queue) g_object_unref(op);
+  // Jobs still waiting are answered; a running one belongs to its operation's signals.
+  for (auto& job : state.print_queue)
+    if (job->done) job->done("the event loop has ended");
+  state.print_queue.clear();
   g_object_unref(state.context);
   RunResult result{state.exit_code, state.restart, std::nullopt};
   g_state = nullptr;
@@ -412,27 +491,24 @@ void restart() {
   quit(0);
 }
 
-std::optional<std::string> request_print(bridge::WebViewHandle webview) {
+void request_print(bridge::WebViewHandle webview, std::optional<bridge::PrintPage> page,
+                   bridge::PrintDone done) {
   auto* view = static_cast<WebKitWebView*>(webview.native);
-  if (!g_state || !g_state->running) return "the event loop has ended";
-  if (!g_state->views.contains(view)) return "the web view is gone";
-  on_ui_thread([view] {
-    if (!g_state) return;
+  if (!g_state || !g_state->running) return done("the event loop has ended");
+  on_ui_thread([view, page, done = std::move(done)] {
+    if (!g_state) return done("the event loop has ended");
     auto it = g_state->views.find(view);
-    if (it == g_state->views.end()) return;
-    if (!g_state->options.automation) {
-      webkit_web_view_evaluate_javascript(view, "window.print();", -1, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
-      return;
-    }
-    // WebKit ignores window.print() in a view controlled by automation, so the host starts
-    // the same print operation the page's call would have started.
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    if (!on_print(view, operation, nullptr))
-      webkit_print_operation_run_dialog(operation, GTK_WINDOW(it->second.window));
-    g_object_unref(operation);
+    if (it == g_state->views.end()) return done("the web view is gone");
+    // The host runs the print operation itself rather than the page's window.print(): it then
+    // knows when the print has finished, can give it the paper, and automation views (where
+    // WebKit ignores window.print()) print the same way.
+    auto job = std::make_unique<PrintJob>();
+    job->operation = webkit_print_operation_new(view);
+    job->window = it->second.window;
+    job->page = page;
+    job->done = done;
+    queue_print(std::move(job));
   });
-  return std::nullopt;
 }
 
 }  // namespace zelmora::platform

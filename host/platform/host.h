@@ -8,6 +8,7 @@
 #include "host/assets/asset_table.h"
 #include "host/bridge/command.h"
 #include "host/bridge/dispatcher.h"
+#include "host/bridge/own_commands.h"
 
 namespace zelmora::platform {
 
@@ -35,7 +36,11 @@ RunResult run(bridge::Dispatcher& dispatcher, std::span<const assets::AssetEntry
 void quit(int code);
 // Leave the event loop; the caller of run() then starts the program again.
 void restart();
-// Queues "window.print()" in the web view; an error text when it is gone or the loop has ended.
-std::optional<std::string> request_print(bridge::WebViewHandle webview);
+// Prints the web view's page (any thread): silently to a PDF file with --print-to-pdf, else
+// through the print dialog. One print runs at a time; done is called on the user-interface
+// thread when this one has finished, with the error text when it failed, the view is gone or
+// the loop has ended.
+void request_print(bridge::WebViewHandle webview, std::optional<bridge::PrintPage> page,
+                   bridge::PrintDone done);
 
 }  // namespace zelmora::platform

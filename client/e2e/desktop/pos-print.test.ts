@@ -1,5 +1,5 @@
-// The thermal bill and the A4 tax invoice printed by the real desktop window to PDF through the
-// client's own print routines (document holder, print style sheet, `print_webview`): the PDF
+// The thermal bill, the KOT and the A4 tax invoice printed by the real desktop window to PDF
+// through the client's own print routines (document holder, print style sheet, `print_webview`): the PDF
 // must hold exactly the document, text intact, and none of the application behind it.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
@@ -15,6 +15,7 @@ import { HostSession, hostOrigin, waitFor } from './webdriver';
 let host: HostSession;
 let printDir: string;
 let moduleScript: Promise<string> | undefined;
+let lastPdf = '';
 
 const order: PrintOrder = {
   id: 1001,
@@ -97,10 +98,19 @@ async function printToText(
   await waitFor(async () => {
     const pdf = readdirSync(dir).find((f) => f.endsWith('.pdf') && !before.has(f));
     if (!pdf) return false;
-    text = execFileSync('pdftotext', ['-layout', join(dir, pdf), '-'], { encoding: 'utf8' });
+    lastPdf = join(dir, pdf);
+    text = execFileSync('pdftotext', ['-layout', lastPdf, '-'], { encoding: 'utf8' });
     return text.trim() !== '';
   }, 20_000);
   return text.replace(/[ \t]+/g, ' ');
+}
+
+/** Page count and first page's width in millimetres of a PDF, from pdfinfo. */
+function pdfPages(file: string): { pages: number; widthMm: number } {
+  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
+  const pages = Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]);
+  const widthPt = Number(/^Page size:\s+([\d.]+) x/m.exec(info)?.[1]);
+  return { pages, widthMm: (widthPt * 25.4) / 72 };
 }
 
 it.each(['thermal_58mm', 'thermal_80mm'] as const)(
@@ -126,6 +136,43 @@ it('prints the A4 tax invoice with its GSTIN and SAC rows and grand total', asyn
   expect(text).toContain('GSTIN:');
   expect(text).toContain('SAC 996331');
   expect(text).toMatch(/GRAND TOTAL: ?₹1377\.80/);
+  expect(pdfPages(lastPdf).widthMm).toBeCloseTo(210, 0);
+});
+
+it('prints a bill and a KOT asked for back to back, each whole and on its slip width', async () => {
+  const before = new Set(readdirSync(printDir));
+  const outcome = await host.executeAsync<string>(
+    `const [order, done] = arguments;
+     const print = window.__zelmoraPrint;
+     Promise.all([
+       print.printBill({ order, format: 'thermal_58mm' }),
+       print.printKitchenTicket({ order, format: 'kot' }),
+     ]).then(() => done('printed'), (e) => done(String(e)));`,
+    order,
+  );
+  expect(outcome).toBe('printed');
+  // Both have finished when the prints resolve; the host numbers its files in print order.
+  const serial = (f: string) => Number(/-(\d+)\.pdf$/.exec(f)?.[1]);
+  const pdfs = readdirSync(printDir)
+    .filter((f) => f.endsWith('.pdf') && !before.has(f))
+    .sort((a, b) => serial(a) - serial(b))
+    .map((f) => join(printDir, f));
+  expect(pdfs).toHaveLength(2);
+  const [bill, kot] = pdfs.map((f) =>
+    execFileSync('pdftotext', ['-layout', f, '-'], { encoding: 'utf8' }).replace(/[ \t]+/g, ' '),
+  );
+  expect(bill).toMatch(/NET PAYABLE: ?₹1377\.80/);
+  expect(bill).not.toContain('KITCHEN TICKET');
+  expect(kot).toContain('*** KITCHEN TICKET ***');
+  expect(kot).toContain('TABLE: T-01');
+  expect(kot).toContain('KOT-9102');
+  expect(kot).not.toContain('NET PAYABLE');
+
+  const [billPage, kotPage] = pdfs.map(pdfPages);
+  expect(billPage.pages).toBe(1);
+  expect(billPage.widthMm).toBeCloseTo(58, 0);
+  expect(kotPage.pages).toBe(1);
+  expect(kotPage.widthMm).toBeCloseTo(80, 0);
 });
 
 it('takes the document out of the page once it is printed', async () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { kPrintRootId, kPrintStyleId, printHtml } from './print-html';
+import { kPrintRootId, kPrintStyleId, printHtml, printPaper } from './print-html';
 import { kPreferredPrintFormatKey, printBill } from './print';
 
 type HostWindow = { __ZELMORA_HOST__?: { invoke: (cmd: string) => Promise<unknown> } };
@@ -60,6 +60,43 @@ describe('printHtml', () => {
     expect(document.getElementById(kPrintRootId)?.textContent).toBe('second');
     window.dispatchEvent(new Event('afterprint'));
     expect(document.getElementById(kPrintRootId)).toBeNull();
+  });
+
+  it('runs prints one at a time, each on its own paper', async () => {
+    const finish: (() => void)[] = [];
+    const invoke = vi.fn(
+      (_cmd: string, _args?: unknown) => new Promise<void>((done) => finish.push(done)),
+    );
+    hostWindow.__ZELMORA_HOST__ = { invoke };
+    const root = () => document.getElementById(kPrintRootId)?.textContent;
+    const bill = printHtml('<p>bill</p>', 'thermal_58mm');
+    const kot = printHtml('<p>kot</p>', 'kot');
+    await vi.advanceTimersByTimeAsync(500);
+    // The KOT waits while the host is still printing the bill.
+    expect(invoke).toHaveBeenCalledOnce();
+    expect(invoke.mock.calls[0][1]).toEqual({
+      page: { width_mm: 58, height_mm: 4, margin_mm: 0 },
+    });
+    expect(root()).toBe('bill');
+
+    finish[0]();
+    await bill;
+    await vi.advanceTimersByTimeAsync(120);
+    expect(invoke).toHaveBeenCalledTimes(2);
+    expect(invoke.mock.calls[1][1]).toEqual({
+      page: { width_mm: 80, height_mm: 8, margin_mm: 2 },
+    });
+    expect(root()).toBe('kot');
+    finish[1]();
+    await kot;
+  });
+
+  it.each([
+    ['thermal_58mm', 378, { width_mm: 58, height_mm: 111, margin_mm: 0 }],
+    ['thermal_80mm', 378, { width_mm: 80, height_mm: 115, margin_mm: 2 }],
+    ['a4', 5000, { width_mm: 210, height_mm: 297, margin_mm: 10 }],
+  ])('gives %s a document of %i px the paper %o', (format, px, paper) => {
+    expect(printPaper(format, px)).toEqual(paper);
   });
 
   it('logs a failing web view print and still resolves', async () => {
