@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import {
   BookOpen,
   ChevronDown,
@@ -58,6 +58,12 @@ export interface TerminalCatalogue {
     force?: boolean,
   ): Promise<TerminalDish[]>;
 }
+
+// Memoised so that a keystroke in the search, which re-renders the terminal, skips them; each
+// still re-renders on its own props and on the cart state it reads.
+const TerminalCartPanel = memo(CartPanel);
+const TerminalCustomiseDialog = memo(CustomiseDialog);
+const TerminalHeldOrdersDialog = memo(HeldOrdersDialog);
 
 const kKeyboardHelp =
   'Keyboard: "/" focuses the dish search · Enter adds the only match · Escape clears the search';
@@ -161,18 +167,25 @@ export default function PosTerminal({
     [addToCart],
   );
 
-  const confirmCustomised = (item: TerminalDish, c: Customisation) => {
-    const note = c.note.trim();
-    for (let i = 0; i < c.quantity; i++) {
-      addToCart(item, c.variant, c.addons.length > 0 ? c.addons : null, note || null);
-    }
-    setCustomising(null);
-  };
+  const confirmCustomised = useCallback(
+    (item: TerminalDish, c: Customisation) => {
+      const note = c.note.trim();
+      for (let i = 0; i < c.quantity; i++) {
+        addToCart(item, c.variant, c.addons.length > 0 ? c.addons : null, note || null);
+      }
+      setCustomising(null);
+    },
+    [addToCart],
+  );
+  const closeCustomise = useCallback(() => setCustomising(null), []);
 
-  const placed = (order: Order) => {
-    setCompactOpen(false);
-    onOrderPlaced?.(order);
-  };
+  const placed = useCallback(
+    (order: Order) => {
+      setCompactOpen(false);
+      onOrderPlaced?.(order);
+    },
+    [onOrderPlaced],
+  );
 
   const menuLabel =
     selectedMenuId === 0
@@ -377,7 +390,7 @@ export default function PosTerminal({
         </div>
 
         <aside className="hidden w-full max-w-[390px] min-w-[320px] rounded-lg border border-border lg:flex lg:flex-col">
-          <CartPanel onOrderPlaced={placed} />
+          <TerminalCartPanel onOrderPlaced={placed} />
         </aside>
 
         {units > 0 && (
@@ -394,16 +407,16 @@ export default function PosTerminal({
           <DialogContent className="flex h-[85vh] max-w-md flex-col gap-0 overflow-hidden p-0">
             <DialogTitle className="sr-only">Current Order</DialogTitle>
             <DialogDescription className="sr-only">Cart of the order being built</DialogDescription>
-            <CartPanel onOrderPlaced={placed} />
+            <TerminalCartPanel onOrderPlaced={placed} />
           </DialogContent>
         </Dialog>
 
-        <CustomiseDialog
+        <TerminalCustomiseDialog
           item={customising}
-          onClose={() => setCustomising(null)}
+          onClose={closeCustomise}
           onConfirm={confirmCustomised}
         />
-        <HeldOrdersDialog
+        <TerminalHeldOrdersDialog
           open={heldOpen}
           onOpenChange={setHeldOpen}
           heldOrders={heldOrders}
