@@ -166,6 +166,20 @@ describe('customer, table and menu writes through the outbox', () => {
     expect(noor).toMatchObject({ id: 503, customer_name: 'Noor' });
   });
 
+  it('a create whose answer was lost is sent again with its key and done once', async () => {
+    const server = new FakeBackEnd(501);
+    server.up = true;
+    server.loseAnswers = 1;
+    const s = start(server.api);
+    const party = await s.tables.createReservation({ customer_name: 'Noor', guest_count: 5 });
+    await s.tables.updateTable(2, { capacity: 3 });
+    await s.outbox.flush();
+    expect(server.writes()).toEqual(['POST /v2/reservations', 'PUT /v2/tables/2']);
+    const keys = server.api.calls.map((c) => c.headers?.['Idempotency-Key']);
+    expect(keys[0]).toBe(keys[1]);
+    expect(party.id).toBe(501);
+  });
+
   it('a record deleted before its create was sent is not listed after a restart', async () => {
     const store = new MemoryOutboxStore();
     const first = start(new FakeApi(), store);

@@ -71,6 +71,8 @@ export function memoryCache(): CacheService {
  */
 export class FakeBackEnd {
   up = false;
+  /** How many of the next writes are done but answered as if the connection had dropped. */
+  loseAnswers = 0;
   readonly seen = new Map<string, unknown>();
   readonly accepted: FakeCall[] = [];
   readonly api = new FakeApi();
@@ -88,6 +90,10 @@ export class FakeBackEnd {
       this.accepted.push(call);
       const data = answer(call, this);
       this.seen.set(key, data);
+      if (this.loseAnswers > 0) {
+        this.loseAnswers--;
+        return offline;
+      }
       return ok(data, call.method === 'POST' ? 201 : 200);
     });
   }
