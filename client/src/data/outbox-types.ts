@@ -98,20 +98,46 @@ function isEntry(value: unknown): value is OutboxEntry {
   );
 }
 
+/**
+ * An entry stored before writes could name records of any family: it named its order by
+ * `orderRef`, "{order}" in the path and `order_id` in the body, and kept a new order as
+ * `meta.order`.
+ */
+function upgradeEntry(value: unknown): unknown {
+  if (!isRecord(value) || typeof value.orderRef !== 'number' || value.ref !== undefined) {
+    return value;
+  }
+  const { orderRef, ...entry } = value;
+  const ref: OutboxRef = { family: 'order', id: orderRef };
+  entry.ref = ref;
+  if (typeof entry.path === 'string') entry.path = entry.path.replace('{order}', '{id}');
+  if (isRecord(entry.body) && 'order_id' in entry.body) entry.links = { order_id: ref };
+  if (isRecord(entry.meta) && entry.meta.order !== undefined) {
+    const { order, ...rest } = entry.meta;
+    entry.meta = { ...rest, record: order };
+  }
+  return entry;
+}
+
 /** Reads a stored outbox, or null when the text is not one. */
 export function parseOutboxState(value: unknown): OutboxState | null {
   if (!isRecord(value) || !Array.isArray(value.pending) || !Array.isArray(value.refused)) {
     return null;
   }
-  if (!value.pending.every(isEntry) || !value.refused.every(isEntry)) return null;
+  const pending = value.pending.map(upgradeEntry);
+  const refused = value.refused.map(upgradeEntry);
+  if (!pending.every(isEntry) || !refused.every(isEntry)) return null;
   const idMap: Record<string, number> = {};
   if (isRecord(value.idMap)) {
-    for (const [k, v] of Object.entries(value.idMap)) if (typeof v === 'number') idMap[k] = v;
+    for (const [k, v] of Object.entries(value.idMap)) {
+      // Keys without a family are order ids.
+      if (typeof v === 'number') idMap[k.includes(':') ? k : `order:${k}`] = v;
+    }
   }
   return {
     revision: typeof value.revision === 'number' ? value.revision : 0,
-    pending: value.pending,
-    refused: value.refused,
+    pending,
+    refused,
     idMap,
   };
 }

@@ -166,6 +166,52 @@ describe('outbox', () => {
     expect(one.headers).not.toHaveProperty('Authorization');
   });
 
+  it('reads an outbox stored when writes named only orders, by orderRef', async () => {
+    const order = { id: 111, order_number: 'ORD-000111', status: 'pending', items: [] };
+    const legacy = (kind: string, path: string, body: object, meta?: object) => ({
+      key: kind,
+      kind,
+      method: 'POST',
+      path,
+      body,
+      orderRef: 111,
+      adoptsId: kind === 'create_order' || undefined,
+      label: kind,
+      meta,
+      createdAt: '2026-12-01T10:00:00.000Z',
+      attempts: 1,
+    });
+    localStorage.setItem(
+      OUTBOX_STORAGE_KEY,
+      JSON.stringify({
+        revision: 3,
+        pending: [
+          legacy('create_order', '/v2/orders', { customer_name: 'Old' }, { order }),
+          legacy('cancel', '/v2/orders/{order}/cancel', { reason: 'x' }),
+          legacy('payment', '/v2/payments', { order_id: 111, amount: 10 }),
+        ],
+        refused: [],
+        idMap: {},
+      }),
+    );
+    const server = new FakeServer();
+    server.api.on('POST', '/v2/orders/9001/cancel', (call) => {
+      server.accepted.push(call);
+      return ok({});
+    });
+    const outbox = new Outbox(server.api, new LocalStorageOutboxStore());
+    const orders = new OrderService(server.api, memoryCache(), outbox);
+    expect((await orders.getOrders()).map((o) => o.order_number)).toContain('ORD-000111');
+    server.up = true;
+    await outbox.flush();
+    expect(server.accepted.map((c) => c.path)).toEqual([
+      '/v2/orders',
+      '/v2/orders/9001/cancel',
+      '/v2/payments',
+    ]);
+    expect(server.accepted[2].body).toMatchObject({ order_id: 9001 });
+  });
+
   it('moves an unreadable stored outbox aside instead of overwriting it', async () => {
     localStorage.setItem(OUTBOX_STORAGE_KEY, '{"pending": [oops');
     const outbox = new Outbox(new FakeApi(), new LocalStorageOutboxStore());
