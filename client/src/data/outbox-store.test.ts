@@ -15,7 +15,7 @@ vi.mock('@/bridge/cache', () => ({
 describe('HostCacheOutboxStore', () => {
   it('keeps the outbox in the disk store without a lifetime', async () => {
     const store = new HostCacheOutboxStore();
-    const state = { revision: 3, pending: [], refused: [], idMap: { '17': 9001 } };
+    const state = { revision: 3, pending: [], refused: [], idMap: { 'order:17': 9001 } };
     await store.save(state);
     expect(disk.entries.get(OUTBOX_STORAGE_KEY)?.options).not.toHaveProperty('ttl');
     expect(await store.load()).toEqual(state);
