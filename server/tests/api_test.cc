@@ -328,6 +328,33 @@ TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayme
             201);
 }
 
+TEST_P(ApiTest, AServerSeesEveryOrderWriteMadeThroughAnotherServerOnTheSameDatabase) {
+  ServerProcess other(b_->url);
+  Session second = alpha();
+  second.port = other.port();
+  auto list = [&] { return second.get("/v2/orders").body["data"]; };
+  json before = list();  // the second server now holds this answer
+  json order = place_order(alpha());
+  json after = list();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after[0]["id"], order["id"]);
+
+  std::string id = order["id"].dump();
+  ASSERT_EQ(alpha().put("/v2/orders/" + id + "/status", {{"status", "served"}}).status, 200);
+  EXPECT_EQ(list()[0]["status"], "served");
+  ASSERT_EQ(alpha().post("/v2/payments", {{"order_id", order["id"]}, {"amount", 953.4}}).status,
+            201);
+  EXPECT_EQ(list()[0]["payment_status"], "paid");
+
+  // An order's table label follows a renamed table.
+  json table = alpha().post("/v2/tables", {{"table_number", "Patio-1"}}).body["data"];
+  json at_table = place_order(alpha(), {{"order_type", "takeaway"}, {"table_id", table["id"]}});
+  EXPECT_EQ(list()[0]["table_number"], "Patio-1");
+  alpha().put("/v2/tables/" + table["id"].dump(), {{"table_number", "Patio-9"}});
+  EXPECT_EQ(list()[0]["table_number"], "Patio-9");
+  EXPECT_EQ(list()[0]["id"], at_table["id"]);
+}
+
 TEST_P(ApiTest, AnotherTenantCanNeitherReadNorChangeAnOrderByGuessingItsId) {
   json order = place_order(alpha());
   std::string id = order["id"].dump();

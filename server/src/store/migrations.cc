@@ -121,6 +121,12 @@ CREATE TABLE idempotency_keys (
   request_hash TEXT NOT NULL, status_code BIGINT NOT NULL, response_json TEXT NOT NULL,
   created_at TEXT NOT NULL, PRIMARY KEY (business_id, scope, idem_key))
 )SQL"},
+    // Every change to an order bumps its version, so that a reader can tell from the window's
+    // count and version sum whether an answer built earlier still holds.
+    {2, R"SQL(
+ALTER TABLE orders ADD COLUMN version BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX orders_recent_version ON orders(business_id, location_id, created_at, version)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -36,6 +36,16 @@ inline const char* for_update(const Connection& c) {
   return c.dialect() == Dialect::kPostgres ? " FOR UPDATE" : "";
 }
 
+// Marks every order seated at a table as changed (its label in order answers follows the table).
+inline Status touch_orders_at_table(Connection& c, std::int64_t business_id,
+                                    std::int64_t table_id) {
+  ZM_CHECK(
+      c.query("UPDATE orders SET version = version + 1 WHERE business_id = $1 AND "
+              "table_id = $2",
+              {business_id, table_id}));
+  return ok_status();
+}
+
 inline Value opt(const std::optional<std::int64_t>& v) { return v ? Value{*v} : Value{nullptr}; }
 
 inline nlohmann::json parse_or(const std::string& text, nlohmann::json fallback) {

@@ -155,6 +155,8 @@ class Store {
                              const std::optional<Idempotency>& idem,
                              const std::function<Result<Created>(Connection&)>& create);
   std::unique_ptr<Database> db_;
+  struct OrderListCache;
+  std::unique_ptr<OrderListCache> list_cache_;
 };
 
 }  // namespace zelmora::store

@@ -6,9 +6,6 @@
 
 namespace zelmora::store {
 
-Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
-Store::~Store() = default;
-
 Result<Workspace> Store::create_workspace(const NewWorkspace& w) {
   return in_tx<Workspace>(*db_, true, [&](Connection& c) -> Result<Workspace> {
     ZM_TRY(taken, c.query("SELECT id FROM businesses WHERE slug = $1", {w.slug}));

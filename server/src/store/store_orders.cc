@@ -1,7 +1,10 @@
 // Orders, payments, invoices and kitchen tickets.
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "server/src/domain/clock.h"
@@ -346,9 +349,46 @@ Result<Created> Store::idempotent(const Tenant& t, const std::string& scope,
   }
 }
 
+// Built answers of recent_orders per outlet and window, each with the stamp of the snapshot it
+// was built from. The database stays the only state: an answer is reused only when a fresh
+// stamp shows that no order of its window was added, changed or aged out since.
+struct Store::OrderListCache {
+  struct Entry {
+    std::int64_t count = -1, version_sum = -1;
+    std::string oldest;  // created_at of the oldest order listed; "" when none
+    std::shared_ptr<const std::string> text;
+  };
+  std::mutex mu;
+  std::map<std::tuple<std::int64_t, std::int64_t, int>, Entry> entries;
+};
+
+Store::Store(std::unique_ptr<Database> db)
+    : db_(std::move(db)), list_cache_(std::make_unique<OrderListCache>()) {}
+Store::~Store() = default;
+
 Result<std::string> Store::recent_orders(const Tenant& t, int days) {
   std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
+  auto key = std::make_tuple(t.business_id, t.location_id, days);
   return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+    // One snapshot for the stamp and the lists (SQLite read transactions already are one).
+    if (c.dialect() == Dialect::kPostgres) {
+      ZM_CHECK(c.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    }
+    ZM_TRY(stamp, c.query("SELECT COUNT(*) AS n, COALESCE(SUM(version), 0) AS v FROM orders "
+                          "WHERE business_id = $1 AND location_id = $2 AND created_at >= $3",
+                          {t.business_id, t.location_id, cutoff}));
+    std::int64_t count = stamp.i(0, "n"), version_sum = stamp.i(0, "v");
+    {
+      std::lock_guard lock(list_cache_->mu);
+      auto it = list_cache_->entries.find(key);
+      // Orders never leave the table and versions only grow, so while every cached order is
+      // still inside the window, an equal count and sum mean the very same rows.
+      if (it != list_cache_->entries.end() && it->second.count == count &&
+          it->second.version_sum == version_sum &&
+          (it->second.oldest.empty() || it->second.oldest >= cutoff)) {
+        return *it->second.text;
+      }
+    }
     ZM_TRY(rows, c.query(std::string(kOrderSelect) +
                              "WHERE o.business_id = $1 AND o.location_id = $2 AND "
                              "o.created_at >= $3 ORDER BY o.created_at DESC, o.id DESC",
@@ -365,9 +405,9 @@ Result<std::string> Store::recent_orders(const Tenant& t, int days) {
       lines[items.i(i, ic.order_id)].push_back(i);
     }
     static const std::vector<std::size_t> kNone;
-    std::string text;
-    text.reserve(rows.size() * 1500 + 2);
-    JsonWriter w(text);
+    auto text = std::make_shared<std::string>();
+    text->reserve(rows.size() * 1500 + 2);
+    JsonWriter w(*text);
     w.begin_array();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       auto it = lines.find(rows.i(i, oc.id));
@@ -375,7 +415,12 @@ Result<std::string> Store::recent_orders(const Tenant& t, int days) {
       w.end_object();
     }
     w.end_array();
-    return text;
+    std::string oldest = rows.empty() ? "" : rows.s(rows.size() - 1, oc.created_at);
+    if (static_cast<std::int64_t>(rows.size()) == count) {
+      std::lock_guard lock(list_cache_->mu);
+      list_cache_->entries[key] = {count, version_sum, oldest, text};
+    }
+    return std::string(*text);
   });
 }
 
@@ -540,10 +585,10 @@ Result<json> Store::set_order_status(const Tenant& t, std::int64_t id, const std
     if (status == "cancelled" && order["payment_status"] == "paid") {
       return Error::conflict("A paid order cannot be cancelled");
     }
-    ZM_CHECK(
-        c.query("UPDATE orders SET status = $1, updated_at = $2 WHERE id = $3 AND "
-                "business_id = $4",
-                {status, domain::now_iso(), id, t.business_id}));
+    ZM_CHECK(c.query(
+        "UPDATE orders SET status = $1, updated_at = $2, version = version + 1 WHERE id = $3 AND "
+        "business_id = $4",
+        {status, domain::now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, status));
     if (status == "completed" || status == "cancelled") ZM_CHECK(release_table(c, t, id));
     return load_order(c, t, id, false);
@@ -558,7 +603,8 @@ Result<json> Store::cancel_order(const Tenant& t, std::int64_t id, const std::st
       return Error::conflict("A paid order cannot be cancelled");
     }
     ZM_CHECK(
-        c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, updated_at = "
+        c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, version = version + "
+                "1, updated_at = "
                 "$2 WHERE id = $3 AND business_id = $4",
                 {reason, domain::now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
@@ -622,10 +668,10 @@ Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
       ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
                        {"TXN-" + std::to_string(payment_id), payment_id}));
     }
-    ZM_CHECK(
-        c.query("UPDATE orders SET status = 'completed', payment_status = 'paid', "
-                "updated_at = $1 WHERE id = $2 AND business_id = $3",
-                {now, in.order_id, t.business_id}));
+    ZM_CHECK(c.query(
+        "UPDATE orders SET status = 'completed', payment_status = 'paid', version = version + 1, "
+        "updated_at = $1 WHERE id = $2 AND business_id = $3",
+        {now, in.order_id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
     ZM_CHECK(release_table(c, t, in.order_id));
     std::string digits = domain::phone_key(order["customer_phone"].get<std::string>());

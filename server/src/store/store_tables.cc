@@ -167,6 +167,7 @@ Result<json> Store::update_table(const Tenant& t, std::int64_t id, const json& b
                 "height = $9, shape = $10 WHERE id = $11 AND business_id = $12",
                 {n.number, n.capacity, n.area_id, n.area, n.status, n.x, n.y, n.w, n.h, n.shape, id,
                  t.business_id}));
+    if (n.number != f.number) ZM_CHECK(touch_orders_at_table(c, t.business_id, id));
     if (n.status == "vacant") {
       ZM_CHECK(
           c.query("UPDATE dining_tables SET current_order_id = NULL, guest_name = NULL, "
@@ -185,6 +186,7 @@ Status Store::delete_table(const Tenant& t, std::int64_t id) {
     }
     ZM_CHECK(c.query("DELETE FROM dining_tables WHERE id = $1 AND business_id = $2",
                      {id, t.business_id}));
+    ZM_CHECK(touch_orders_at_table(c, t.business_id, id));
     return ok_status();
   });
 }
