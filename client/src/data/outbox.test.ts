@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { ApiResult } from '@/core/api-client';
+import type { OutboxMethod } from './outbox-types';
 import { OrderService, type OrderLineInput } from './order-service';
 import { Outbox, withOutboxNudge } from './outbox';
 import {
@@ -106,25 +108,31 @@ describe('outbox', () => {
     expect(outbox.refused).toHaveLength(0);
   });
 
-  it.each([
+  it.each<[string, string, ApiResult, OutboxMethod?]>([
     ['network failure', 'pending', offline],
     ['server error', 'pending', fail(503)],
     ['expired session', 'pending', fail(401)],
     ['rate limit', 'pending', fail(429)],
     ['not found', 'refused', fail(404)],
     ['invalid', 'refused', fail(400)],
-  ])('%s leaves the write %s', async (_name, where, answer) => {
-    const api = new FakeApi().on('POST', '/v2/orders/1/cancel', answer);
+    ['removal already done', 'done', fail(404), 'DELETE'],
+    ['removal refused', 'refused', fail(409), 'DELETE'],
+  ])('%s leaves the write %s', async (_name, where, answer, method = 'POST') => {
+    const api = new FakeApi().on(method, '/v2/orders/1/cancel', answer);
     const outbox = new Outbox(api, new MemoryOutboxStore());
     await outbox.enqueue({
       kind: 'cancel',
-      method: 'POST',
+      method,
       path: '/v2/orders/1/cancel',
       body: null,
       label: 'x',
     });
     await outbox.flush();
-    expect(outbox[where as 'pending' | 'refused']).toHaveLength(1);
+    const lists = { pending: outbox.pending.length, refused: outbox.refused.length };
+    expect(lists).toEqual({
+      pending: where === 'pending' ? 1 : 0,
+      refused: where === 'refused' ? 1 : 0,
+    });
   });
 
   it('sends the queue after any successful request of a data service', async () => {

@@ -239,7 +239,9 @@ export class Outbox {
       result = { success: false, status: 0, message: String(error) };
     }
 
-    if (result.success) {
+    // A removal answered "not found" has its effect: the record is gone, perhaps by an earlier
+    // send of this very write whose answer was lost.
+    if (result.success || (entry.method === 'DELETE' && result.status === 404)) {
       const serverId = this.adoptId(entry, result.data);
       this.state = { ...this.state, pending: this.without(entry.key) };
       this.pruneIdMap();
