@@ -119,10 +119,6 @@ export class OutboxWriter<T extends { id: number }> {
     return record;
   }
 
-  isUnsynced(id: number): boolean {
-    return this.unsynced.has(id);
-  }
-
   /** The unsynced records, oldest first. */
   records(): T[] {
     return [...this.unsynced.values()];
