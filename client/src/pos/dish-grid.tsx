@@ -76,17 +76,19 @@ export const DishGrid = memo(function DishGrid({
             key={row.key}
             ref={virtual.measureElement}
             data-index={row.index}
-            className="absolute top-0 left-0 grid w-full"
+            className="absolute left-0 grid w-full"
             style={{
-              transform: `translateY(${row.start}px)`,
+              top: row.start,
               gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
               gap: kGapPx,
               paddingBottom: kGapPx,
             }}
           >
-            {items.slice(row.index * columns, (row.index + 1) * columns).map((item) => (
+            {items.slice(row.index * columns, (row.index + 1) * columns).map((item, slot) => (
+              // Keyed by place, not by dish: a new filter result updates the tiles in view
+              // instead of replacing them, which is most of the cost of a keystroke.
               <ItemTile
-                key={item.id}
+                key={slot}
                 item={item}
                 inCart={inCart.get(item.id) ?? 0}
                 onChoose={onChoose}

@@ -13,7 +13,10 @@ export const ItemTile = memo(function ItemTile({
   inCart: number;
   onChoose(item: TerminalDish): void;
 }) {
-  const [pictureFailed, setPictureFailed] = useState(false);
+  // The picture that failed, not a flag: the grid reuses a tile for another dish when the
+  // filter changes, and that dish's picture deserves its own try.
+  const [failedPicture, setFailedPicture] = useState<string | null>(null);
+  const pictureFailed = !!item.image_url && failedPicture === item.image_url;
   const options = hasOptions(item);
   return (
     <div
@@ -39,7 +42,7 @@ export const ItemTile = memo(function ItemTile({
             alt=""
             loading="lazy"
             className="h-full w-full object-cover"
-            onError={() => setPictureFailed(true)}
+            onError={() => setFailedPicture(item.image_url ?? null)}
           />
         ) : (
           <UtensilsCrossed className="size-8 text-muted-foreground" aria-hidden />

@@ -1,4 +1,13 @@
-import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import {
+  memo,
+  startTransition,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type RefObject,
+} from 'react';
 import {
   BookOpen,
   ChevronDown,
@@ -141,13 +150,10 @@ export default function PosTerminal({
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  // The grid follows the search a step behind the field: a keystroke paints the field at once
-  // and the filtering and grid update run afterwards, dropped if another keystroke comes first.
-  const deferredSearch = useDeferredValue(search);
-  const filtered = useMemo(
-    () => filterDishes(items, dietary, deferredSearch),
-    [items, dietary, deferredSearch],
-  );
+  // The field keeps its own text and paints a keystroke at once; the filter and the grid follow
+  // on a deferred copy, in a transition that a newer keystroke replaces.
+  const onSearch = useCallback((text: string) => startTransition(() => setSearch(text)), []);
+  const filtered = useMemo(() => filterDishes(items, dietary, search), [items, dietary, search]);
   const counts = useMemo(() => categoryCounts(filtered), [filtered]);
   const shown = useMemo(
     () => (categoryId === 0 ? filtered : filtered.filter((i) => inCategory(i, categoryId))),
@@ -178,6 +184,20 @@ export default function PosTerminal({
     [addToCart],
   );
   const closeCustomise = useCallback(() => setCustomising(null), []);
+
+  // Enter in the search adds the dish when exactly one matches the field's text (not the
+  // deferred copy the grid may still show).
+  const addOnlyMatch = useCallback(
+    (text: string) => {
+      const matches = filterDishes(items, dietary, text).filter(
+        (i) => categoryId === 0 || inCategory(i, categoryId),
+      );
+      if (matches.length !== 1) return false;
+      choose(matches[0]);
+      return true;
+    },
+    [items, dietary, categoryId, choose],
+  );
 
   const placed = useCallback(
     (order: Order) => {
@@ -231,41 +251,7 @@ export default function PosTerminal({
               </DropdownMenuContent>
             </DropdownMenu>
 
-            <div className="relative min-w-48 flex-1">
-              <Search className="absolute top-2 left-2 size-4 text-muted-foreground" aria-hidden />
-              <input
-                ref={searchRef}
-                className="w-full rounded-md border border-border bg-background py-1.5 pr-7 pl-8 text-sm outline-none focus:ring-2 focus:ring-primary"
-                placeholder="Search dishes by name..."
-                aria-label="Search dishes by name..."
-                value={search}
-                onChange={(e) => setSearch(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === 'Escape') {
-                    e.preventDefault();
-                    setSearch('');
-                  } else if (e.key === 'Enter') {
-                    // Decided on the text in the field, not on the grid that may lag it.
-                    const matches = filterDishes(items, dietary, search).filter(
-                      (i) => categoryId === 0 || inCategory(i, categoryId),
-                    );
-                    if (matches.length !== 1) return;
-                    e.preventDefault();
-                    choose(matches[0]);
-                  }
-                }}
-              />
-              {search && (
-                <button
-                  type="button"
-                  aria-label="Clear search"
-                  className="absolute top-1.5 right-1.5 rounded p-0.5 hover:bg-muted"
-                  onClick={() => setSearch('')}
-                >
-                  <X className="size-4" />
-                </button>
-              )}
-            </div>
+            <SearchField inputRef={searchRef} onSearch={onSearch} onEnter={addOnlyMatch} />
             <Tooltip content={kKeyboardHelp}>
               <button type="button" aria-label={kKeyboardHelp} className="text-muted-foreground">
                 <Keyboard className="size-4" aria-hidden />
@@ -377,7 +363,7 @@ export default function PosTerminal({
           ) : shown.length === 0 ? (
             <div
               className="min-h-0 flex-1 py-16 text-center text-muted-foreground"
-              data-query={deferredSearch}
+              data-query={search}
             >
               <div className="font-semibold">No dishes match the selected filters</div>
               <div className="text-sm">
@@ -385,7 +371,7 @@ export default function PosTerminal({
               </div>
             </div>
           ) : (
-            <DishGrid items={shown} inCart={inCart} onChoose={choose} query={deferredSearch} />
+            <DishGrid items={shown} inCart={inCart} onChoose={choose} query={search} />
           )}
         </div>
 
@@ -427,6 +413,55 @@ export default function PosTerminal({
     </TooltipProvider>
   );
 }
+
+/** The dish search; "Escape" clears it and "Enter" asks the terminal to add the only match. */
+const SearchField = memo(function SearchField({
+  inputRef,
+  onSearch,
+  onEnter,
+}: {
+  inputRef: RefObject<HTMLInputElement | null>;
+  onSearch(text: string): void;
+  /** True when the text picked a dish. */
+  onEnter(text: string): boolean;
+}) {
+  const [text, setText] = useState('');
+  const change = (next: string) => {
+    setText(next);
+    onSearch(next);
+  };
+  return (
+    <div className="relative min-w-48 flex-1">
+      <Search className="absolute top-2 left-2 size-4 text-muted-foreground" aria-hidden />
+      <input
+        ref={inputRef}
+        className="w-full rounded-md border border-border bg-background py-1.5 pr-7 pl-8 text-sm outline-none focus:ring-2 focus:ring-primary"
+        placeholder="Search dishes by name..."
+        aria-label="Search dishes by name..."
+        value={text}
+        onChange={(e) => change(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Escape') {
+            e.preventDefault();
+            change('');
+          } else if (e.key === 'Enter' && onEnter(text)) {
+            e.preventDefault();
+          }
+        }}
+      />
+      {text && (
+        <button
+          type="button"
+          aria-label="Clear search"
+          className="absolute top-1.5 right-1.5 rounded p-0.5 hover:bg-muted"
+          onClick={() => change('')}
+        >
+          <X className="size-4" />
+        </button>
+      )}
+    </div>
+  );
+});
 
 function CategoryChip({
   label,
