@@ -1,19 +1,11 @@
 import { useRef, useState } from 'react';
-import { CheckCircle2, Printer } from 'lucide-react';
-import {
-  Badge,
-  Button,
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogTitle,
-} from '@/ui';
+import { Printer } from 'lucide-react';
+import { Button, Dialog, DialogContent } from '@/ui';
 import type { Order } from '@/data/order-service';
 import type { SettlementTender } from './cart';
 import type { SettlementResult } from './pos-context';
 import { printBill, printTaxInvoice, type PrintOrder } from './printing';
-import { buildTender, initialTender, tenderReady, TenderForm } from './tender-form';
+import { SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
 
 export interface SettleSummary {
   total: number;
@@ -85,8 +77,6 @@ function SettleBody({
   // The cart clears once settled; the success view still shows what was collected.
   const [summary] = useState(liveSummary);
   const { total } = summary;
-  const [form, setForm] = useState(() => initialTender(total));
-  const [busy, setBusy] = useState(false);
   const [done, setDone] = useState<{ result: SettlementResult; tender: SettlementTender } | null>(
     null,
   );
@@ -95,70 +85,41 @@ function SettleBody({
     return <SuccessView done={done} total={total} onNext={onClose} />;
   }
 
-  const confirm = async () => {
-    setBusy(true);
-    const tender = buildTender(form, total, {
-      name: summary.customerName,
-      phone: summary.customerPhone,
-    });
-    try {
-      const result = await settle(tender);
-      onSettled(result.order);
-      setDone({ result, tender });
-    } catch (err) {
-      window.alert(err instanceof Error && err.message ? err.message : 'Failed to settle payment');
-    } finally {
-      setBusy(false);
-    }
+  const texts: SettleTexts = {
+    title: 'Settle Bill & Collect Payment',
+    badge:
+      summary.orderType.replace('_', ' ') +
+      (summary.tableNumber ? ` • ${summary.tableNumber}` : ''),
+    description: 'Select tender method to record payment and issue GST invoice',
+    amountLabel: 'Total Payable Amount',
+    amountTestId: 'settle-total',
+    breakdown: (
+      <>
+        <div>Subtotal: ₹{summary.subtotal.toFixed(0)}</div>
+        {summary.discount > 0 && <div>Discount: -₹{summary.discount.toFixed(0)}</div>}
+        {summary.charge > 0 && <div>Charges: +₹{summary.charge.toFixed(0)}</div>}
+        <div>GST (CGST+SGST): ₹{(summary.cgst + summary.sgst).toFixed(2)}</div>
+      </>
+    ),
+    confirmLabel: `Confirm & Settle ₹${total.toFixed(0)}`,
+    busyLabel: 'Processing...',
   };
-
-  const badge =
-    summary.orderType.replace('_', ' ') + (summary.tableNumber ? ` • ${summary.tableNumber}` : '');
+  const customer =
+    summary.customerName || summary.customerPhone
+      ? { name: summary.customerName || 'Walk-in Guest', phone: summary.customerPhone }
+      : undefined;
   return (
-    <div className="space-y-4">
-      <div>
-        <DialogTitle className="flex items-center gap-2 text-lg font-bold">
-          Settle Bill &amp; Collect Payment
-          <Badge variant="secondary">{badge}</Badge>
-        </DialogTitle>
-        <DialogDescription className="text-sm text-muted-foreground">
-          Select tender method to record payment and issue GST invoice
-        </DialogDescription>
-      </div>
-
-      <div className="flex items-start justify-between rounded-lg bg-muted p-3">
-        <div>
-          <div className="text-xs text-muted-foreground">Total Payable Amount</div>
-          <div className="text-2xl font-black" data-testid="settle-total">
-            ₹{total.toFixed(2)}
-          </div>
-        </div>
-        <div className="text-right text-xs">
-          <div>Subtotal: ₹{summary.subtotal.toFixed(0)}</div>
-          {summary.discount > 0 && <div>Discount: -₹{summary.discount.toFixed(0)}</div>}
-          {summary.charge > 0 && <div>Charges: +₹{summary.charge.toFixed(0)}</div>}
-          <div>GST (CGST+SGST): ₹{(summary.cgst + summary.sgst).toFixed(2)}</div>
-        </div>
-      </div>
-
-      <TenderForm total={total} value={form} onChange={setForm} />
-
-      {(summary.customerName || summary.customerPhone) && (
-        <div className="flex justify-between rounded-md border border-border p-2 text-sm">
-          <span>{summary.customerName || 'Walk-in Guest'}</span>
-          <span>{summary.customerPhone}</span>
-        </div>
-      )}
-
-      <DialogFooter>
-        <Button variant="outline" onClick={onClose}>
-          Cancel
-        </Button>
-        <Button disabled={busy || !tenderReady(form, total)} onClick={() => void confirm()}>
-          {busy ? 'Processing...' : `Confirm & Settle ₹${total.toFixed(0)}`}
-        </Button>
-      </DialogFooter>
-    </div>
+    <SettleForm
+      total={total}
+      texts={texts}
+      customer={customer}
+      onCancel={onClose}
+      onConfirm={async (tender) => {
+        const result = await settle(tender);
+        onSettled(result.order);
+        setDone({ result, tender });
+      }}
+    />
   );
 }
 
@@ -182,28 +143,22 @@ function SuccessView({
       paymentMethod: tender.method,
       ...(cash ? { cashTendered: tender.cash_tendered, changeAmount: tender.change_amount } : {}),
     });
-  const row = (label: string, value: string) => (
-    <div className="flex justify-between">
-      <span className="text-muted-foreground">{label}</span>
-      <span className="font-semibold">{value}</span>
-    </div>
-  );
+  const rows: [string, string][] = [
+    ['Invoice No:', result.invoiceNumber],
+    ['Order ID:', result.order.order_number],
+    ['Payment Method:', tender.method],
+    ['Amount Paid:', `₹${total.toFixed(2)}`],
+  ];
+  if (cash && (tender.change_amount ?? 0) > 0) {
+    rows.push(['Change Returned:', `₹${(tender.change_amount ?? 0).toFixed(2)}`]);
+  }
   return (
-    <div className="space-y-4 text-center">
-      <CheckCircle2 className="mx-auto size-12 text-emerald-600" aria-hidden />
-      <DialogTitle className="text-lg font-bold">Payment Settled Successfully</DialogTitle>
-      <DialogDescription className="text-sm text-muted-foreground">
-        Invoice generated &amp; marked as paid in ERP ledger
-      </DialogDescription>
-      <div className="space-y-1 rounded-lg bg-muted p-3 text-left text-sm">
-        {row('Invoice No:', result.invoiceNumber)}
-        {row('Order ID:', result.order.order_number)}
-        {row('Payment Method:', tender.method)}
-        {row('Amount Paid:', `₹${total.toFixed(2)}`)}
-        {cash &&
-          (tender.change_amount ?? 0) > 0 &&
-          row('Change Returned:', `₹${(tender.change_amount ?? 0).toFixed(2)}`)}
-      </div>
+    <SettleSuccess
+      description="Invoice generated & marked as paid in ERP ledger"
+      rows={rows}
+      nextLabel="Next Customer / New Order"
+      onNext={onNext}
+    >
       <div className="grid grid-cols-3 gap-2">
         <PrintButton label={'58mm Thermal (2")'} onClick={() => thermal('thermal_58mm')} />
         <PrintButton label={'80mm Thermal (3")'} onClick={() => thermal('thermal_80mm')} />
@@ -212,10 +167,7 @@ function SuccessView({
           onClick={() => void printTaxInvoice({ order, invoiceNumber: result.invoiceNumber })}
         />
       </div>
-      <Button className="w-full" onClick={onNext}>
-        Next Customer / New Order
-      </Button>
-    </div>
+    </SettleSuccess>
   );
 }
 
