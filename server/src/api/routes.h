@@ -44,11 +44,15 @@ inline Result<http::Reply> reply(Result<nlohmann::json> r, int status = 200) {
   if (!r) return r.error();
   return http::Reply{status, std::move(r.value())};
 }
-inline Result<http::Reply> reply(Result<std::string> json_text) {
+inline Result<http::Reply> reply(Result<std::shared_ptr<const std::string>> json_text) {
   if (!json_text) return json_text.error();
   http::Reply r;
   r.raw = std::move(json_text.value());
   return r;
+}
+inline Result<http::Reply> reply(Result<std::string> json_text) {
+  if (!json_text) return json_text.error();
+  return reply(std::make_shared<const std::string>(std::move(json_text.value())));
 }
 inline Result<http::Reply> reply(Result<store::Created> r) {
   if (!r) return r.error();

@@ -224,10 +224,11 @@ struct App::Impl {
       return error_response(reply.error());
     }
     Response r;
-    if (!reply->raw.empty()) {
+    if (reply->raw) {
       r.status = reply->status;
-      r.body.reserve(reply->raw.size() + 9);
-      r.body.append("{\"data\":").append(reply->raw).push_back('}');
+      r.body = "{\"data\":";
+      r.shared = std::move(reply->raw);
+      r.tail = "}";
       r.headers.emplace_back("Content-Type", "application/json");
     } else {
       // Move the answer into the envelope: a brace-initialised json would deep-copy the tree.

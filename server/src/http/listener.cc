@@ -1,5 +1,6 @@
 #include "server/src/http/listener.h"
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -56,13 +57,28 @@ void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& h
     req.remote_address = remote;
 
     Response r = handler(req);
-    bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), 11};
-    for (const auto& [k, v] : r.headers) res.set(k, v);
-    res.body() = std::move(r.body);
     bool keep = !too_large && msg.keep_alive();
-    res.keep_alive(keep);
-    res.prepare_payload();
-    bhttp::write(socket, res, ec);
+    if (r.shared) {
+      // Header, then the pieces of the body straight from where they lie.
+      bhttp::response<bhttp::empty_body> res{static_cast<bhttp::status>(r.status), 11};
+      for (const auto& [k, v] : r.headers) res.set(k, v);
+      res.keep_alive(keep);
+      res.content_length(r.body.size() + r.shared->size() + r.tail.size());
+      bhttp::response_serializer<bhttp::empty_body> sr{res};
+      bhttp::write_header(socket, sr, ec);
+      if (!ec) {
+        std::array<asio::const_buffer, 3> pieces = {asio::buffer(r.body), asio::buffer(*r.shared),
+                                                    asio::buffer(r.tail)};
+        asio::write(socket, pieces, ec);
+      }
+    } else {
+      bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), 11};
+      for (const auto& [k, v] : r.headers) res.set(k, v);
+      res.body() = std::move(r.body);
+      res.keep_alive(keep);
+      res.prepare_payload();
+      bhttp::write(socket, res, ec);
+    }
     if (ec || !keep) break;
   }
   socket.shutdown(tcp::socket::shutdown_both, ec);

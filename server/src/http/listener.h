@@ -25,6 +25,9 @@ struct Request {
 struct Response {
   int status = 200;
   std::string body;
+  // A large shared text sent after `body` and before `tail` without being copied.
+  std::shared_ptr<const std::string> shared;
+  std::string tail;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 

@@ -3,6 +3,7 @@
 // authentication, tenancy, CORS, limits and error mapping around them.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ struct Reply {
   int status = 200;
   json data;
   bool replayed = false;
-  std::string raw;  // when set: the data as JSON text already written, in place of `data`
+  // When set: the data as JSON text already written, in place of `data`.
+  std::shared_ptr<const std::string> raw;
 };
 
 using RouteFn = std::function<Result<Reply>(Context&)>;

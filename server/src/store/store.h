@@ -136,7 +136,8 @@ class Store {
 
   // Orders, payments, kitchen.
   // The outlet's orders of the last `days` days, newest first, as JSON text.
-  Result<std::string> recent_orders(const Tenant& t, int days);
+  // The answer is shared with later readers of the same unchanged window.
+  Result<std::shared_ptr<const std::string>> recent_orders(const Tenant& t, int days);
   // {"order": …} with its items, invoices, payments and kitchen tickets, as JSON text.
   Result<std::string> order_detail(const Tenant& t, std::int64_t id);
   Result<Created> create_order(const Tenant& t, const OrderInput& in,

@@ -366,10 +366,11 @@ Store::Store(std::unique_ptr<Database> db)
     : db_(std::move(db)), list_cache_(std::make_unique<OrderListCache>()) {}
 Store::~Store() = default;
 
-Result<std::string> Store::recent_orders(const Tenant& t, int days) {
+Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t, int days) {
   std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
   auto key = std::make_tuple(t.business_id, t.location_id, days);
-  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+  using Text = std::shared_ptr<const std::string>;
+  return in_tx<Text>(*db_, false, [&](Connection& c) -> Result<Text> {
     // One snapshot for the stamp and the lists (SQLite read transactions already are one).
     if (c.dialect() == Dialect::kPostgres) {
       ZM_CHECK(c.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
@@ -386,7 +387,7 @@ Result<std::string> Store::recent_orders(const Tenant& t, int days) {
       if (it != list_cache_->entries.end() && it->second.count == count &&
           it->second.version_sum == version_sum &&
           (it->second.oldest.empty() || it->second.oldest >= cutoff)) {
-        return *it->second.text;
+        return it->second.text;
       }
     }
     ZM_TRY(rows, c.query(std::string(kOrderSelect) +
@@ -420,7 +421,7 @@ Result<std::string> Store::recent_orders(const Tenant& t, int days) {
       std::lock_guard lock(list_cache_->mu);
       list_cache_->entries[key] = {count, version_sum, oldest, text};
     }
-    return std::string(*text);
+    return Text(std::move(text));
   });
 }
 
