@@ -1,11 +1,11 @@
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
-import { ChevronLeft, ChevronRight, RefreshCw, Search } from 'lucide-react';
+import { RefreshCw, Search } from 'lucide-react';
 import {
   Badge,
   Button,
   Card,
-  CardContent,
   Input,
+  Pager,
   Select,
   SelectContent,
   SelectItem,
@@ -314,34 +314,13 @@ export function OrdersLog({
             <OrderRows rows={shown.rows} onOpen={openOrder} />
           </tbody>
         </table>
-        <CardContent className="flex items-center justify-between pt-3">
-          <span className="text-sm text-muted-foreground" data-testid="orders-footer">
-            {shown.footer}
-          </span>
-          <div className="flex items-center gap-2 text-sm">
-            <Button
-              size="icon"
-              variant="outline"
-              aria-label="Previous page"
-              disabled={shown.page <= 1}
-              onClick={() => setPage(shown.page - 1)}
-            >
-              <ChevronLeft />
-            </Button>
-            <span>
-              {shown.page} / {shown.pages}
-            </span>
-            <Button
-              size="icon"
-              variant="outline"
-              aria-label="Next page"
-              disabled={shown.page >= shown.pages}
-              onClick={() => setPage(shown.page + 1)}
-            >
-              <ChevronRight />
-            </Button>
-          </div>
-        </CardContent>
+        <Pager
+          footer={shown.footer}
+          footerTestId="orders-footer"
+          page={shown.page}
+          pages={shown.pages}
+          onPage={setPage}
+        />
       </Card>
     </div>
   );

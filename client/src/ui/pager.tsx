@@ -8,15 +8,20 @@ export function Pager({
   page,
   pages,
   onPage,
+  footerTestId,
 }: {
   footer: ReactNode;
+  /** Test id of the footer text, for lists whose tests read it. */
+  footerTestId?: string;
   page: number;
   pages: number;
   onPage: (page: number) => void;
 }) {
   return (
     <div className="flex items-center justify-between gap-3 border-t border-border px-4 py-3 text-sm">
-      <span className="text-muted-foreground">{footer}</span>
+      <span className="text-muted-foreground" data-testid={footerTestId}>
+        {footer}
+      </span>
       <div className="flex items-center gap-2">
         <Button
           size="icon"
