@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { BackEnd, freePort } from '../support/back-end';
-import { HostSession, hostOrigin, waitFor } from './webdriver';
+import { HostSession, hostOrigin, logIn, waitFor } from './webdriver';
 
 let backEnd: BackEnd;
 let dataHome: string;
@@ -39,22 +39,11 @@ afterAll(async () => {
 
 it('logs in, stays logged in after a restart and keeps the token out of local storage', async () => {
   let session = await startHost();
-  await shown(session, '#email');
-  await session.execute(
-    `const [workspace, email, password] = arguments;
-     const setValue = (el, value) => {
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-       el.dispatchEvent(new Event('input', { bubbles: true }));
-     };
-     setValue(document.querySelector('input[aria-label="Workspace Domain"]'), workspace);
-     setValue(document.getElementById('email'), email);
-     setValue(document.getElementById('password'), password);`,
-    `127.0.0.1:${backEnd.port}`,
-    backEnd.email,
-    'e2e-password-1234',
-  );
-  await session.execute(`document.querySelector('button[type=submit]').click()`);
-  await shown(session, '[data-testid=module-pill]');
+  await logIn(session, {
+    workspace: `127.0.0.1:${backEnd.port}`,
+    email: backEnd.email,
+    password: 'e2e-password-1234',
+  });
   const tokenInStorage = `return localStorage.getItem('zelmora_auth_token')`;
   expect(await session.execute(tokenInStorage)).toBeNull();
   expect(await session.execute(`return localStorage.getItem('zelmora_user_data')`)).toContain(

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { BackEnd, freePort, type Session } from '../support/back-end';
-import { HostSession, hostOrigin, waitFor } from './webdriver';
+import { HostSession, hostOrigin, logIn, waitFor } from './webdriver';
 
 type ServerOrder = {
   id: number;
@@ -106,27 +106,23 @@ afterAll(async () => {
 });
 
 it('takes one order from the terminal through the log, settlement and invoice to paper', async () => {
-  await shown('#email');
-  await host.execute(
-    `const [workspace, email, password] = arguments;
-     const setValue = (el, value) => {
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-       el.dispatchEvent(new Event('input', { bubbles: true }));
-     };
-     setValue(document.querySelector('input[aria-label="Workspace Domain"]'), workspace);
-     setValue(document.getElementById('email'), email);
-     setValue(document.getElementById('password'), password);
-     document.querySelector('button[type=submit]').click();`,
-    `127.0.0.1:${backEnd.port}`,
-    backEnd.email,
-    'e2e-password-1234',
-  );
-  await shown('[data-testid=module-pill]');
+  await logIn(host, {
+    workspace: `127.0.0.1:${backEnd.port}`,
+    email: backEnd.email,
+    password: 'e2e-password-1234',
+  });
 
   // Terminal: one dish, sent to the kitchen; the window moves on to the Orders Log.
   const before = Math.max(0, ...(await serverOrders()).map((o) => o.id));
   await click('POS Terminal');
   await shown('[data-testid=dish-tile]');
+  // The grid renders only the rows in view: find the dish through the search.
+  await host.execute(
+    `const input = document.querySelector('input[aria-label="Search dishes by name..."]');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[0]);
+     input.dispatchEvent(new Event('input', { bubbles: true }));`,
+    'Molten Chocolate',
+  );
   await click('/.*/', '[data-testid=dish-tile][aria-label="Belgian Molten Chocolate Lava Cake"]');
   await click('Send KOT');
   const list = await until(serverOrders, (l) => l.some((o) => o.id > before));

@@ -160,6 +160,34 @@ async function request(base: string, method: string, path: string, body?: unknow
   return json.value;
 }
 
+/** Logs in through the login screen in view and waits for the signed-in shell. */
+export async function logIn(
+  session: HostSession,
+  { workspace, email, password }: { workspace: string; email: string; password: string },
+): Promise<void> {
+  const shown = (css: string) =>
+    waitFor(
+      () => session.execute<boolean>(`return !!document.querySelector(arguments[0])`, css),
+      20_000,
+    );
+  await shown('#email');
+  await session.execute(
+    `const [workspace, email, password] = arguments;
+     const setValue = (el, value) => {
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
+       el.dispatchEvent(new Event('input', { bubbles: true }));
+     };
+     setValue(document.querySelector('input[aria-label="Workspace Domain"]'), workspace);
+     setValue(document.getElementById('email'), email);
+     setValue(document.getElementById('password'), password);
+     document.querySelector('button[type=submit]').click();`,
+    workspace,
+    email,
+    password,
+  );
+  await shown('[data-testid=module-pill]');
+}
+
 /** Polls check until it returns true (errors count as false) or timeoutMs passes. */
 export async function waitFor(check: () => Promise<boolean>, timeoutMs: number): Promise<void> {
   const deadline = Date.now() + timeoutMs;
