@@ -1,6 +1,8 @@
 #include "server/src/store/database.h"
 
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 
 #include "server/src/store/postgres/pg_connection.h"
@@ -55,6 +57,13 @@ bool Rows::is_null(std::size_t row, Col col) const {
   return std::holds_alternative<std::nullptr_t>(at(row, col));
 }
 
+// A write waiting for (or inside) a group commit.
+struct WriteJob {
+  const std::function<Status(Connection&)>* fn;
+  Status result = ok_status();
+  bool done = false;
+};
+
 struct Database::Impl {
   Factory factory;
   std::size_t max_connections;
@@ -62,9 +71,40 @@ struct Database::Impl {
   std::condition_variable cv;
   std::vector<std::unique_ptr<Connection>> idle;
   std::size_t open = 0;
-  // SQLite admits one writer at a time; queueing writers here is cheaper than busy retries.
+
+  // SQLite admits one writer at a time and each durable COMMIT costs a flush of the disk, so
+  // writes queue here and one thread at a time (the leader) commits all queued writes in one
+  // transaction, each in its own savepoint.
   std::mutex write_mu;
+  std::condition_variable write_cv;
+  std::deque<WriteJob*> queue;
+  bool leading = false;
+  std::unique_ptr<Connection> writer;  // used by the leader only
+
+  Result<std::unique_ptr<Connection>> acquire();
+  void release(std::unique_ptr<Connection> conn, bool broken);
+  Status run_one(Connection& conn, bool write, Dialect dialect,
+                 const std::function<Status(Connection&)>& fn, bool& broken);
+  void commit_batch(const std::vector<WriteJob*>& batch);
+  Status group_write(const std::function<Status(Connection&)>& fn);
 };
+
+namespace {
+
+constexpr std::size_t kMaxBatch = 64;
+
+// Runs a job's body; a stray exception becomes an error instead of unwinding the leader.
+Status call_job(const std::function<Status(Connection&)>& fn, Connection& conn) {
+  try {
+    return fn(conn);
+  } catch (const std::exception& e) {
+    return Error::internal(std::string("Unexpected failure: ") + e.what());
+  } catch (...) {
+    return Error::internal("Unexpected failure");
+  }
+}
+
+}  // namespace
 
 Database::Database(Dialect dialect, Factory factory, std::size_t max_connections)
     : dialect_(dialect), impl_(std::make_unique<Impl>()) {
@@ -74,60 +114,130 @@ Database::Database(Dialect dialect, Factory factory, std::size_t max_connections
 
 Database::~Database() = default;
 
-Status Database::transact(bool write, const std::function<Status(Connection&)>& fn) {
-  std::unique_ptr<Connection> conn;
+Result<std::unique_ptr<Connection>> Database::Impl::acquire() {
   {
-    std::unique_lock lock(impl_->mu);
-    impl_->cv.wait(lock,
-                   [&] { return !impl_->idle.empty() || impl_->open < impl_->max_connections; });
-    if (!impl_->idle.empty()) {
-      conn = std::move(impl_->idle.back());
-      impl_->idle.pop_back();
-    } else {
-      ++impl_->open;
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return !idle.empty() || open < max_connections; });
+    if (!idle.empty()) {
+      auto conn = std::move(idle.back());
+      idle.pop_back();
+      return conn;
     }
+    ++open;
   }
-  if (!conn) {
-    auto made = impl_->factory();
-    if (!made) {
-      std::lock_guard lock(impl_->mu);
-      --impl_->open;
-      impl_->cv.notify_one();
-      return made.error();
-    }
-    conn = std::move(made.value());
+  auto made = factory();
+  if (!made) {
+    std::lock_guard lock(mu);
+    --open;
+    cv.notify_one();
   }
-  std::unique_lock<std::mutex> write_lock;
-  if (write && dialect_ == Dialect::kSqlite) write_lock = std::unique_lock(impl_->write_mu);
+  return made;
+}
 
-  bool broken = false;
-  Status result = [&]() -> Status {
-    const char* begin = (write && dialect_ == Dialect::kSqlite) ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (auto s = conn->exec(begin); !s) {
-      broken = true;
-      return s.error();
-    }
-    Status st = fn(*conn);
-    if (!st) {
-      if (!conn->exec("ROLLBACK")) broken = true;
-      return st;
-    }
-    if (auto c = conn->exec("COMMIT"); !c) {
-      (void)conn->exec("ROLLBACK");
-      broken = true;
-      return c.error();
-    }
-    return ok_status();
-  }();
-  if (write_lock.owns_lock()) write_lock.unlock();
-
-  std::lock_guard lock(impl_->mu);
+void Database::Impl::release(std::unique_ptr<Connection> conn, bool broken) {
+  std::lock_guard lock(mu);
   if (broken) {
-    --impl_->open;  // drop a connection whose state is unknown; a new one replaces it
+    --open;  // drop a connection whose state is unknown; a new one replaces it
   } else {
-    impl_->idle.push_back(std::move(conn));
+    idle.push_back(std::move(conn));
   }
-  impl_->cv.notify_one();
+  cv.notify_one();
+}
+
+Status Database::Impl::run_one(Connection& conn, bool write, Dialect dialect,
+                               const std::function<Status(Connection&)>& fn, bool& broken) {
+  const char* begin = (write && dialect == Dialect::kSqlite) ? "BEGIN IMMEDIATE" : "BEGIN";
+  if (auto s = conn.exec(begin); !s) {
+    broken = true;
+    return s.error();
+  }
+  Status st = call_job(fn, conn);
+  if (!st) {
+    if (!conn.exec("ROLLBACK")) broken = true;
+    return st;
+  }
+  if (auto c = conn.exec("COMMIT"); !c) {
+    (void)conn.exec("ROLLBACK");
+    broken = true;
+    return c.error();
+  }
+  return ok_status();
+}
+
+void Database::Impl::commit_batch(const std::vector<WriteJob*>& batch) {
+  auto fail_all = [&](const Error& e) {
+    for (WriteJob* j : batch) j->result = e;
+  };
+  if (!writer) {
+    auto made = factory();
+    if (!made) return fail_all(made.error());
+    writer = std::move(made.value());
+  }
+  Connection& conn = *writer;
+  if (auto s = conn.exec("BEGIN IMMEDIATE"); !s) {
+    writer.reset();
+    return fail_all(s.error());
+  }
+  // A failing job rolls back to its savepoint and leaves its batch-mates' writes in place.
+  for (WriteJob* j : batch) {
+    Status st = conn.exec("SAVEPOINT job");
+    if (st) {
+      j->result = call_job(*j->fn, conn);
+      st = j->result ? conn.exec("RELEASE job") : conn.exec("ROLLBACK TO job; RELEASE job");
+    }
+    if (!st) {
+      // The transaction itself is in doubt: nothing of this batch is acknowledged.
+      (void)conn.exec("ROLLBACK");
+      writer.reset();
+      return fail_all(st.error());
+    }
+  }
+  // Nobody hears of success before this durable COMMIT returns.
+  if (auto c = conn.exec("COMMIT"); !c) {
+    (void)conn.exec("ROLLBACK");
+    writer.reset();
+    for (WriteJob* j : batch) {
+      if (j->result) j->result = c.error();
+    }
+  }
+}
+
+Status Database::Impl::group_write(const std::function<Status(Connection&)>& fn) {
+  WriteJob job{&fn};
+  std::unique_lock lock(write_mu);
+  queue.push_back(&job);
+  while (!job.done) {
+    if (leading) {
+      write_cv.wait(lock);
+      continue;
+    }
+    // Lead: commit batches from the front of the queue until this thread's own job is done.
+    leading = true;
+    while (!job.done) {
+      std::vector<WriteJob*> batch;
+      while (!queue.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(queue.front());
+        queue.pop_front();
+      }
+      lock.unlock();
+      commit_batch(batch);
+      lock.lock();
+      for (WriteJob* j : batch) j->done = true;
+      write_cv.notify_all();
+    }
+    leading = false;
+    write_cv.notify_all();  // a waiter with a queued job takes over
+  }
+  return job.result;
+}
+
+Status Database::transact(bool write, const std::function<Status(Connection&)>& fn) {
+  if (write && dialect_ == Dialect::kSqlite) return impl_->group_write(fn);
+  auto conn = impl_->acquire();
+  if (!conn) return conn.error();
+  bool broken = false;
+  Status result = impl_->run_one(*conn.value(), write, dialect_, fn, broken);
+  impl_->release(std::move(conn.value()), broken);
   return result;
 }
 

@@ -61,7 +61,9 @@ class Connection {
 };
 
 // A pool of connections to one database. `transact` runs `fn` inside one transaction and
-// commits durably before it returns; an error from `fn` rolls everything back.
+// commits durably before it returns; an error from `fn` rolls back everything `fn` wrote. On
+// SQLite, writes of concurrent callers share one durable COMMIT (each in its own savepoint, so
+// one failing write rolls back alone), and `fn` may run on another caller's thread.
 class Database {
  public:
   using Factory = std::function<Result<std::unique_ptr<Connection>>()>;
