@@ -1,13 +1,4 @@
-import {
-  memo,
-  startTransition,
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type RefObject,
-} from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import {
   BookOpen,
   ChevronDown,
@@ -150,9 +141,9 @@ export default function PosTerminal({
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  // The field keeps its own text and paints a keystroke at once; the filter and the grid follow
-  // on a deferred copy, in a transition that a newer keystroke replaces.
-  const onSearch = useCallback((text: string) => startTransition(() => setSearch(text)), []);
+  // The grid follows the field in the same render. Deferring the filter to a transition made a
+  // keystroke slower, not faster: with only the rows in view rendered, filtering and redrawing
+  // cost a few milliseconds, and the second render the deferral adds lands a frame later.
   const filtered = useMemo(() => filterDishes(items, dietary, search), [items, dietary, search]);
   const counts = useMemo(() => categoryCounts(filtered), [filtered]);
   const shown = useMemo(
@@ -251,7 +242,7 @@ export default function PosTerminal({
               </DropdownMenuContent>
             </DropdownMenu>
 
-            <SearchField inputRef={searchRef} onSearch={onSearch} onEnter={addOnlyMatch} />
+            <SearchField inputRef={searchRef} onSearch={setSearch} onEnter={addOnlyMatch} />
             <Tooltip content={kKeyboardHelp}>
               <button type="button" aria-label={kKeyboardHelp} className="text-muted-foreground">
                 <Keyboard className="size-4" aria-hidden />
