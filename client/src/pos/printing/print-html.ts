@@ -124,25 +124,33 @@ async function printNow(html: string, format: PrintFormat | string): Promise<voi
 
   await sleep(kSettleMs);
 
-  // Removes only this print's elements, so a later print's document is left alone.
+  // Removes only this print's elements, so a later print's document is left alone. It runs on
+  // the after-print event, or six seconds after the print was handed over: the host answers
+  // only when its print has finished, and a print dialog may stay open longer than that.
+  let timer: ReturnType<typeof setTimeout> | undefined;
   const cleanup = () => {
     root.remove();
     style.remove();
     window.removeEventListener('afterprint', cleanup);
     clearTimeout(timer);
   };
+  const cleanupLater = () => {
+    if (root.isConnected) timer = setTimeout(cleanup, kCleanupMs);
+  };
   window.addEventListener('afterprint', cleanup);
-  const timer = setTimeout(cleanup, kCleanupMs);
 
   if (isInsideHost()) {
     try {
       const page = printPaper(format, root.getBoundingClientRect().height);
       await invokeCommand('print_webview', { page });
+      cleanupLater();
       return;
     } catch (err) {
       console.warn('print_webview failed, using the web view print:', err);
     }
   }
+  // The web view's print blocks the page until it is done, so no timer fires in between.
+  cleanupLater();
   try {
     window.focus();
     window.print();

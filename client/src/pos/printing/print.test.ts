@@ -91,6 +91,20 @@ describe('printHtml', () => {
     await kot;
   });
 
+  it('keeps the document while the host print is open, then cleans up', async () => {
+    let finish = () => {};
+    hostWindow.__ZELMORA_HOST__ = {
+      invoke: () => new Promise<void>((done) => (finish = done)),
+    };
+    const run = printHtml('<p>slow</p>', 'a4');
+    await vi.advanceTimersByTimeAsync(10_000); // a print dialog left open
+    expect(document.getElementById(kPrintRootId)?.textContent).toBe('slow');
+    finish();
+    await run;
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(document.getElementById(kPrintRootId)).toBeNull();
+  });
+
   it.each([
     ['thermal_58mm', 378, { width_mm: 58, height_mm: 111, margin_mm: 0 }],
     ['thermal_80mm', 378, { width_mm: 80, height_mm: 115, margin_mm: 2 }],
