@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace zelmora::store {
 
@@ -50,8 +52,9 @@ class PgConnection final : public Connection {
       }
       values[i] = texts[i].c_str();
     }
-    PGresult* r = PQexecParams(c_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+    ZM_TRY(name, prepared(sql));
+    PGresult* r = PQexecPrepared(c_, name.c_str(), static_cast<int>(params.size()), values.data(),
+                                 nullptr, nullptr, 0);
     auto st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
       Error e = Error::internal(std::string("PostgreSQL: ") + PQresultErrorMessage(r));
@@ -91,7 +94,24 @@ class PgConnection final : public Connection {
   }
 
  private:
+  // The name of the server-side prepared statement for `sql`, preparing it on first use, so
+  // that each statement text is parsed and planned once per connection.
+  Result<std::string> prepared(const std::string& sql) {
+    if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
+    std::string name = "zm" + std::to_string(prepared_.size() + 1);
+    PGresult* r = PQprepare(c_, name.c_str(), sql.c_str(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      Error e = Error::internal(std::string("PostgreSQL: ") + PQresultErrorMessage(r));
+      PQclear(r);
+      return e;
+    }
+    PQclear(r);
+    prepared_.emplace(sql, name);
+    return name;
+  }
+
   PGconn* c_;
+  std::unordered_map<std::string, std::string> prepared_;
 };
 
 }  // namespace
