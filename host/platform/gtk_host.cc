@@ -30,7 +30,7 @@ struct ViewState {
 // when the operation has finished.
 struct PrintJob {
   WebKitPrintOperation* operation = nullptr;  // owned
-  GtkWidget* window = nullptr;                // parent of the print dialog
+  WebKitWebView* view = nullptr;              // checked against the open views before printing
   std::optional<bridge::PrintPage> page;
   bridge::PrintDone done;
   std::optional<std::string> error;  // set by the operation's "failed" signal
@@ -236,6 +236,12 @@ void start_next_print() {
   std::unique_ptr<PrintJob> job = std::move(g_state->print_queue.front());
   g_state->print_queue.pop_front();
   g_state->printing = true;
+  auto view = g_state->views.find(job->view);
+  if (view == g_state->views.end()) {
+    job->error = "the web view is gone";
+    return finish_print(std::move(job));
+  }
+  GtkWidget* window = view->second.window;  // parent of the print dialog
 
   GtkPrintSettings* settings = gtk_print_settings_new();
   if (GtkPageSetup* setup = page_setup_of(*job)) {
@@ -262,7 +268,6 @@ void start_next_print() {
   g_object_unref(settings);
 
   WebKitPrintOperation* operation = job->operation;
-  GtkWidget* window = job->window;
   PrintJob* running = job.release();  // owned by the signal handlers from here on
   g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), running);
   g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), running);
@@ -289,8 +294,7 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
   if (g_state->options.print_to_pdf_dir.empty()) return FALSE;
   auto job = std::make_unique<PrintJob>();
   job->operation = WEBKIT_PRINT_OPERATION(g_object_ref(operation));
-  auto it = g_state->views.find(view);
-  if (it != g_state->views.end()) job->window = it->second.window;
+  job->view = view;
   queue_print(std::move(job));
   return TRUE;
 }
@@ -497,14 +501,13 @@ void request_print(bridge::WebViewHandle webview, std::optional<bridge::PrintPag
   if (!g_state || !g_state->running) return done("the event loop has ended");
   on_ui_thread([view, page, done = std::move(done)] {
     if (!g_state) return done("the event loop has ended");
-    auto it = g_state->views.find(view);
-    if (it == g_state->views.end()) return done("the web view is gone");
+    if (!g_state->views.contains(view)) return done("the web view is gone");
     // The host runs the print operation itself rather than the page's window.print(): it then
     // knows when the print has finished, can give it the paper, and automation views (where
     // WebKit ignores window.print()) print the same way.
     auto job = std::make_unique<PrintJob>();
     job->operation = webkit_print_operation_new(view);
-    job->window = it->second.window;
+    job->view = view;
     job->page = page;
     job->done = done;
     queue_print(std::move(job));
