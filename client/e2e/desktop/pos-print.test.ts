@@ -1,6 +1,7 @@
 // The thermal bill, the KOT and the A4 tax invoice printed by the real desktop window to PDF
-// through the client's own print routines (document holder, print style sheet, `print_webview`): the PDF
-// must hold exactly the document, text intact, and none of the application behind it.
+// through the client's own print routines (document holder, print style sheet, `print_webview`):
+// each PDF must hold exactly its document, text intact, on the paper of its format, and none of
+// the application behind it.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
