@@ -176,19 +176,12 @@ export default function PosTerminal({
   );
   const closeCustomise = useCallback(() => setCustomising(null), []);
 
-  // Enter in the search adds the dish when exactly one matches the field's text (not the
-  // deferred copy the grid may still show).
-  const addOnlyMatch = useCallback(
-    (text: string) => {
-      const matches = filterDishes(items, dietary, text).filter(
-        (i) => categoryId === 0 || inCategory(i, categoryId),
-      );
-      if (matches.length !== 1) return false;
-      choose(matches[0]);
-      return true;
-    },
-    [items, dietary, categoryId, choose],
-  );
+  // Enter in the search adds the dish when it is the only one the grid shows.
+  const addOnlyMatch = useCallback(() => {
+    if (shown.length !== 1) return false;
+    choose(shown[0]);
+    return true;
+  }, [shown, choose]);
 
   const placed = useCallback(
     (order: Order) => {
@@ -413,8 +406,8 @@ const SearchField = memo(function SearchField({
 }: {
   inputRef: RefObject<HTMLInputElement | null>;
   onSearch(text: string): void;
-  /** True when the text picked a dish. */
-  onEnter(text: string): boolean;
+  /** True when Enter picked a dish. */
+  onEnter(): boolean;
 }) {
   const [text, setText] = useState('');
   const change = (next: string) => {
@@ -435,7 +428,7 @@ const SearchField = memo(function SearchField({
           if (e.key === 'Escape') {
             e.preventDefault();
             change('');
-          } else if (e.key === 'Enter' && onEnter(text)) {
+          } else if (e.key === 'Enter' && onEnter()) {
             e.preventDefault();
           }
         }}
