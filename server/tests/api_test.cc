@@ -188,6 +188,14 @@ TEST_P(ApiTest, PlacingAnOrderComputesTheBillAndCreatesAKitchenTicket) {
       found = true;
       EXPECT_EQ(t["status"], "new");
       EXPECT_EQ(t["items"].size(), 2u);
+      EXPECT_EQ(t["table_number"], "T-01");
+      EXPECT_EQ(t["order_number"], order["order_number"]);
+      EXPECT_EQ(t["items"][0]["quantity"], 2);
+      std::set<std::string> keys;
+      for (const auto& [k, v] : t.items()) keys.insert(k);
+      EXPECT_EQ(keys, (std::set<std::string>{"id", "ticket_number", "order_id", "order_number",
+                                             "table_number", "order_type", "station_name", "status",
+                                             "items", "created_at"}));
       EXPECT_EQ(
           alpha()
               .put("/v2/kitchen/tickets/" + t["id"].dump() + "/status", {{"status", "preparing"}})

@@ -148,7 +148,8 @@ class Store {
                           const json& splits);
   Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
                                  const std::optional<Idempotency>& idem);
-  Result<json> kitchen_tickets(const Tenant& t);
+  // The outlet's open kitchen tickets, oldest first, as JSON text.
+  Result<std::string> kitchen_tickets(const Tenant& t);
   Result<json> set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status);
 
  private:

@@ -226,17 +226,44 @@ json payment_json(const Rows& r, std::size_t i) {
   return p;
 }
 
-json ticket_json(const Rows& r, std::size_t i) {
-  return {{"id", r.i(i, "id")},
-          {"ticket_number", r.s(i, "ticket_number")},
-          {"order_id", r.i(i, "order_id")},
-          {"order_number", r.s(i, "order_number")},
-          {"table_number", r.s(i, "table_label")},
-          {"order_type", r.s(i, "order_type")},
-          {"station_name", r.s(i, "station_name")},
-          {"status", r.s(i, "status")},
-          {"items", parse_or(r.s(i, "items_json"), json::array())},
-          {"created_at", r.s(i, "created_at")}};
+struct TicketCols {
+  Col id, ticket_number, order_id, order_number, table_label, order_type, station_name, status,
+      items, created_at;
+  explicit TicketCols(const Rows& r)
+      : id(r.col("id")),
+        ticket_number(r.col("ticket_number")),
+        order_id(r.col("order_id")),
+        order_number(r.col("order_number")),
+        table_label(r.col("table_label")),
+        order_type(r.col("order_type")),
+        station_name(r.col("station_name")),
+        status(r.col("status")),
+        items(r.col("items_json")),
+        created_at(r.col("created_at")) {}
+};
+
+// A kitchen ticket; its "table_number" is the row's table label, or with `order_label` given
+// the order's own ("" writes null).
+void write_ticket(JsonWriter& w, const Rows& r, std::size_t i, const TicketCols& c,
+                  const std::string* order_label = nullptr) {
+  w.begin_object();
+  w.field("id", r.i(i, c.id));
+  put_text(w, "ticket_number", r, i, c.ticket_number);
+  w.field("order_id", r.i(i, c.order_id));
+  put_text(w, "order_number", r, i, c.order_number);
+  if (!order_label) {
+    put_text(w, "table_number", r, i, c.table_label);
+  } else if (order_label->empty()) {
+    w.key("table_number").null();
+  } else {
+    w.field("table_number", *order_label);
+  }
+  put_text(w, "order_type", r, i, c.order_type);
+  put_text(w, "station_name", r, i, c.station_name);
+  put_text(w, "status", r, i, c.status);
+  put_stored_list(w, "items", r.text(i, c.items));
+  put_text(w, "created_at", r, i, c.created_at);
+  w.end_object();
 }
 
 // Kitchen tickets with their order's number, type and table, filtered and ordered by `where`.
@@ -438,14 +465,9 @@ Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
                               {id, t.business_id}));
     OrderCols oc(rows.order);
     std::string label = order_table_label(rows.order, 0, oc);
-    json invoices = json::array(), payments = json::array(), tickets = json::array();
+    json invoices = json::array(), payments = json::array();
     for (std::size_t i = 0; i < inv.size(); ++i) invoices.push_back(invoice_json(inv, i));
     for (std::size_t i = 0; i < pay.size(); ++i) payments.push_back(payment_json(pay, i));
-    for (std::size_t i = 0; i < kt.size(); ++i) {
-      json k = ticket_json(kt, i);
-      k["table_number"] = label.empty() ? json(nullptr) : json(label);
-      tickets.push_back(k);
-    }
     ZM_TRY(addr, c.query("SELECT delivery_address FROM orders WHERE id = $1 AND business_id = $2",
                          {id, t.business_id}));
     std::string address = addr.s(0, "delivery_address");
@@ -454,7 +476,10 @@ Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
     write_order_head(w, rows.order, 0, oc, rows.items, ItemCols(rows.items), all_rows(rows.items));
     w.key("invoices").raw(invoices.dump());
     w.key("payments").raw(payments.dump());
-    w.key("kitchen_tickets").raw(tickets.dump());
+    w.key("kitchen_tickets").begin_array();
+    TicketCols tc(kt);
+    for (std::size_t i = 0; i < kt.size(); ++i) write_ticket(w, kt, i, tc, &label);
+    w.end_array();
     w.key("delivery");
     if (address.empty()) {
       w.null();
@@ -693,15 +718,19 @@ Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
   });
 }
 
-Result<json> Store::kitchen_tickets(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<std::string> Store::kitchen_tickets(const Tenant& t) {
+  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(rows, select_tickets(c,
                                 "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
                                 "('completed', 'cancelled') ORDER BY k.created_at, k.id",
                                 {t.business_id, t.location_id}));
-    json list = json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(ticket_json(rows, i));
-    return list;
+    std::string text;
+    JsonWriter w(text);
+    w.begin_array();
+    TicketCols tc(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) write_ticket(w, rows, i, tc);
+    w.end_array();
+    return text;
   });
 }
 
@@ -716,7 +745,10 @@ Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const st
                         {status, id, t.business_id, t.location_id}));
     if (upd.empty()) return Error::not_found("Kitchen ticket " + std::to_string(id) + " not found");
     ZM_TRY(rows, select_tickets(c, "k.id = $1", {id}));
-    return ticket_json(rows, 0);
+    std::string text;
+    JsonWriter w(text);
+    write_ticket(w, rows, 0, TicketCols(rows));
+    return json::parse(text);
   });
 }
 
