@@ -152,7 +152,7 @@ struct App::Impl {
     if (!req.header("x-business-id").empty() && business != session->business_id) {
       return Error::forbidden("X-Business-ID does not match your workspace");
     }
-    ZM_TRY(locations, store.location_ids(session->business_id));
+    const std::vector<std::int64_t>& locations = session->location_ids;
     if (locations.empty()) return Error::forbidden("Your workspace has no outlet");
     ZM_TRY(location, header_id(req, "x-location-id", "X-Location-ID"));
     if (req.header("x-location-id").empty()) {

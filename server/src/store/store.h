@@ -35,6 +35,7 @@ struct LoginUser {
 
 struct SessionInfo {
   std::int64_t user_id = 0, business_id = 0;
+  std::vector<std::int64_t> location_ids;  // the business's outlets, in id order
 };
 
 struct OrderLineInput {
@@ -94,10 +95,10 @@ class Store {
   Result<std::optional<LoginUser>> user_by_email(const std::string& email);
   Status add_session(const std::string& token_hash, std::int64_t user_id, std::int64_t business_id,
                      const std::string& expires_at);
+  // The live session of a token with its business's outlets (one query: every request asks).
   Result<std::optional<SessionInfo>> live_session(const std::string& token_hash);
   Status revoke_session(const std::string& token_hash);
   Result<json> login_profile(std::int64_t user_id);
-  Result<std::vector<std::int64_t>> location_ids(std::int64_t business_id);
   Status seed_demo(std::int64_t business_id);
 
   // Menu.

@@ -75,11 +75,17 @@ Status Store::add_session(const std::string& token_hash, std::int64_t user_id,
 Result<std::optional<SessionInfo>> Store::live_session(const std::string& token_hash) {
   using R = std::optional<SessionInfo>;
   return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
-    ZM_TRY(rows, c.query("SELECT user_id, business_id FROM sessions WHERE token_hash = $1 AND "
-                         "revoked = 0 AND expires_at > $2",
+    ZM_TRY(rows, c.query("SELECT s.user_id, s.business_id, l.id AS location_id FROM sessions s "
+                         "LEFT JOIN locations l ON l.business_id = s.business_id WHERE "
+                         "s.token_hash = $1 AND s.revoked = 0 AND s.expires_at > $2 ORDER BY l.id",
                          {token_hash, domain::now_iso()}));
     if (rows.empty()) return R{};
-    return R{SessionInfo{rows.i(0, "user_id"), rows.i(0, "business_id")}};
+    SessionInfo info{rows.i(0, "user_id"), rows.i(0, "business_id"), {}};
+    Col location = rows.col("location_id");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!rows.is_null(i, location)) info.location_ids.push_back(rows.i(i, location));
+    }
+    return R{std::move(info)};
   });
 }
 
@@ -87,17 +93,6 @@ Status Store::revoke_session(const std::string& token_hash) {
   return db_->transact(true, [&](Connection& c) -> Status {
     ZM_CHECK(c.query("UPDATE sessions SET revoked = 1 WHERE token_hash = $1", {token_hash}));
     return ok_status();
-  });
-}
-
-Result<std::vector<std::int64_t>> Store::location_ids(std::int64_t business_id) {
-  using R = std::vector<std::int64_t>;
-  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
-    ZM_TRY(rows,
-           c.query("SELECT id FROM locations WHERE business_id = $1 ORDER BY id", {business_id}));
-    R ids;
-    for (std::size_t i = 0; i < rows.size(); ++i) ids.push_back(rows.i(i, "id"));
-    return ids;
   });
 }
 
