@@ -59,9 +59,11 @@ bool Rows::is_null(std::size_t row, Col col) const {
 
 // A write waiting for (or inside) a group commit.
 struct WriteJob {
+  explicit WriteJob(const std::function<Status(Connection&)>* f) : fn(f) {}
   const std::function<Status(Connection&)>* fn;
   Status result = ok_status();
   bool done = false;
+  std::condition_variable wake;  // its own, so that a commit wakes only the threads it answers
 };
 
 struct Database::Impl {
@@ -76,7 +78,6 @@ struct Database::Impl {
   // writes queue here and one thread at a time (the leader) commits all queued writes in one
   // transaction, each in its own savepoint.
   std::mutex write_mu;
-  std::condition_variable write_cv;
   std::deque<WriteJob*> queue;
   bool leading = false;
   std::unique_ptr<Connection> writer;  // used by the leader only
@@ -203,31 +204,30 @@ void Database::Impl::commit_batch(const std::vector<WriteJob*>& batch) {
 }
 
 Status Database::Impl::group_write(const std::function<Status(Connection&)>& fn) {
-  WriteJob job{&fn};
+  WriteJob job(&fn);
   std::unique_lock lock(write_mu);
   queue.push_back(&job);
+  job.wake.wait(lock, [&] { return job.done || !leading; });
+  if (job.done) return job.result;
+  // Lead: commit batches from the front of the queue until this thread's own job is done.
+  leading = true;
   while (!job.done) {
-    if (leading) {
-      write_cv.wait(lock);
-      continue;
+    std::vector<WriteJob*> batch;
+    while (!queue.empty() && batch.size() < kMaxBatch) {
+      batch.push_back(queue.front());
+      queue.pop_front();
     }
-    // Lead: commit batches from the front of the queue until this thread's own job is done.
-    leading = true;
-    while (!job.done) {
-      std::vector<WriteJob*> batch;
-      while (!queue.empty() && batch.size() < kMaxBatch) {
-        batch.push_back(queue.front());
-        queue.pop_front();
-      }
-      lock.unlock();
-      commit_batch(batch);
-      lock.lock();
-      for (WriteJob* j : batch) j->done = true;
-      write_cv.notify_all();
+    lock.unlock();
+    commit_batch(batch);
+    lock.lock();
+    for (WriteJob* j : batch) {
+      j->done = true;
+      if (j != &job) j->wake.notify_one();
     }
-    leading = false;
-    write_cv.notify_all();  // a waiter with a queued job takes over
   }
+  leading = false;
+  // The oldest waiting job's thread leads next.
+  if (!queue.empty()) queue.front()->wake.notify_one();
   return job.result;
 }
 
