@@ -363,6 +363,27 @@ TEST_P(ApiTest, AServerSeesEveryOrderWriteMadeThroughAnotherServerOnTheSameDatab
   EXPECT_EQ(list()[0]["id"], at_table["id"]);
 }
 
+TEST_P(ApiTest, TheOrderListIsGzippedForClientsThatAskAndStaysCurrent) {
+  auto headers = alpha().headers();
+  headers["Origin"] = "zelmora://localhost";
+  auto plain = http_call(port(), "GET", "/v2/orders", "", headers);
+  headers["Accept-Encoding"] = "gzip, deflate, br";
+  auto packed = http_call(port(), "GET", "/v2/orders", "", headers);
+  ASSERT_EQ(packed.status, 200);
+  EXPECT_EQ(packed.headers["content-encoding"], "gzip");
+  EXPECT_EQ(packed.headers["vary"], "Accept-Encoding, Origin");
+  EXPECT_EQ(plain.headers.count("content-encoding"), 0u);
+  EXPECT_EQ(packed.text, plain.text);
+
+  // A new order replaces the compressed answer too; "gzip;q=0" refuses gzip.
+  place_order(alpha());
+  auto after = http_call(port(), "GET", "/v2/orders", "", headers);
+  EXPECT_EQ(after.body["data"].size(), plain.body["data"].size() + 1);
+  headers["Accept-Encoding"] = "br, gzip;q=0";
+  EXPECT_EQ(http_call(port(), "GET", "/v2/orders", "", headers).headers.count("content-encoding"),
+            0u);
+}
+
 TEST_P(ApiTest, AnotherTenantCanNeitherReadNorChangeAnOrderByGuessingItsId) {
   json order = place_order(alpha());
   std::string id = order["id"].dump();

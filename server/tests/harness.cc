@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -17,6 +18,29 @@ namespace zelmora::testing {
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = boost::asio::ip::tcp;
+
+namespace {
+
+// The content of a gzip body; "" when it is not valid gzip.
+std::string gunzip(const std::string& packed) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 16) != Z_OK) return "";
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  zs.avail_in = static_cast<uInt>(packed.size());
+  std::string out;
+  char chunk[1 << 16];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = sizeof chunk;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - zs.avail_out);
+  }
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : "";
+}
+
+}  // namespace
 
 HttpResult http_call(unsigned short port, const std::string& method, const std::string& path,
                      const std::string& body, const std::map<std::string, std::string>& headers) {
@@ -36,12 +60,15 @@ HttpResult http_call(unsigned short port, const std::string& method, const std::
   auto& res = parser.get();
   HttpResult out;
   out.status = static_cast<int>(res.result_int());
-  out.body = json::parse(res.body(), nullptr, false);
   for (const auto& f : res) {
     std::string n(f.name_string());
     for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out.headers[n] = std::string(f.value());
   }
+  auto coding = out.headers.find("content-encoding");
+  bool gzipped = coding != out.headers.end() && coding->second == "gzip";
+  out.text = gzipped ? gunzip(res.body()) : res.body();
+  out.body = json::parse(out.text, nullptr, false);
   beast::error_code ec;
   socket.shutdown(tcp::socket::shutdown_both, ec);
   return out;

@@ -17,6 +17,7 @@ using nlohmann::json;
 struct HttpResult {
   int status = 0;
   json body;
+  std::string text;                            // the body as sent, gzip undone
   std::map<std::string, std::string> headers;  // lower-case names
 };
 

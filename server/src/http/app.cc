@@ -6,6 +6,7 @@
 #include "server/src/api/routes.h"
 #include "server/src/domain/secrets.h"
 #include "server/src/domain/validation.h"
+#include "server/src/http/compression.h"
 
 namespace zelmora::http {
 
@@ -28,6 +29,17 @@ Response json_response(int status, const json& body) {
   r.body = body.dump();
   r.headers.emplace_back("Content-Type", "application/json");
   return r;
+}
+
+// Adds `value` to the response's Vary header (one header, values joined by commas).
+void add_vary(Response& r, const std::string& value) {
+  for (auto& [name, v] : r.headers) {
+    if (name == "Vary") {
+      v += ", " + value;
+      return;
+    }
+  }
+  r.headers.emplace_back("Vary", value);
 }
 
 Response error_response(const Error& e) {
@@ -95,6 +107,7 @@ struct App::Impl {
   Config config;
   Router router;
   api::LoginLimiter limiter;
+  GzipMemo gzip_memo;
 
   Impl(store::Store& s, Config c) : store(s), config(std::move(c)) {
     api::Services services{store, config, limiter};
@@ -226,10 +239,20 @@ struct App::Impl {
     Response r;
     if (reply->raw) {
       r.status = reply->status;
-      r.body = "{\"data\":";
-      r.shared = std::move(reply->raw);
-      r.tail = "}";
       r.headers.emplace_back("Content-Type", "application/json");
+      r.headers.emplace_back("Vary", "Accept-Encoding");
+      const std::string head = "{\"data\":", tail = "}";
+      std::shared_ptr<const std::string> packed;
+      if (accepts_gzip(req.header("accept-encoding")))
+        packed = gzip_memo.get(reply->raw, head, tail);
+      if (packed) {
+        r.shared = std::move(packed);
+        r.headers.emplace_back("Content-Encoding", "gzip");
+      } else {
+        r.body = head;
+        r.shared = std::move(reply->raw);
+        r.tail = tail;
+      }
     } else {
       // Move the answer into the envelope: a brace-initialised json would deep-copy the tree.
       json body = json::object();
@@ -260,7 +283,7 @@ Response App::handle(const Request& req) {
   }
   if (allowed) {
     r.headers.emplace_back("Access-Control-Allow-Origin", origin);
-    r.headers.emplace_back("Vary", "Origin");
+    add_vary(r, "Origin");
     if (req.method == "OPTIONS") {
       r.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
       r.headers.emplace_back("Access-Control-Allow-Headers", kAllowHeaders);
