@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 
-#include "services/common/file_io.h"
 #include "services/cache/store.h"
+#include "services/common/file_io.h"
 
 namespace zelmora::cache {
 namespace {

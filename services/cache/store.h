@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/common/file_io.h"
 #include "services/cache/pack.h"
+#include "services/common/file_io.h"
 #include "services/common/result.h"
 
 namespace zelmora::cache {
