@@ -366,6 +366,11 @@ TEST_P(ApiTest, AServerSeesEveryOrderWriteMadeThroughAnotherServerOnTheSameDatab
 TEST_P(ApiTest, TheOrderListIsGzippedForClientsThatAskAndStaysCurrent) {
   auto headers = alpha().headers();
   headers["Origin"] = "zelmora://localhost";
+  // Only answers of some size are worth compressing: grow the list past that.
+  for (int i = 0; i < 40 && http_call(port(), "GET", "/v2/orders", "", headers).text.size() < 9000;
+       ++i) {
+    place_order(alpha());
+  }
   auto plain = http_call(port(), "GET", "/v2/orders", "", headers);
   headers["Accept-Encoding"] = "gzip, deflate, br";
   auto packed = http_call(port(), "GET", "/v2/orders", "", headers);
@@ -375,8 +380,13 @@ TEST_P(ApiTest, TheOrderListIsGzippedForClientsThatAskAndStaysCurrent) {
   EXPECT_EQ(plain.headers.count("content-encoding"), 0u);
   EXPECT_EQ(packed.text, plain.text);
 
+  // A small answer goes out as it is.
+  json order = place_order(alpha());
+  EXPECT_EQ(http_call(port(), "GET", "/v2/orders/" + order["id"].dump(), "", headers)
+                .headers.count("content-encoding"),
+            0u);
+
   // A new order replaces the compressed answer too; "gzip;q=0" refuses gzip.
-  place_order(alpha());
   auto after = http_call(port(), "GET", "/v2/orders", "", headers);
   EXPECT_EQ(after.body["data"].size(), plain.body["data"].size() + 1);
   headers["Accept-Encoding"] = "br, gzip;q=0";

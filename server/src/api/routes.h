@@ -56,7 +56,9 @@ inline Result<http::Reply> reply(Result<std::string> json_text) {
 }
 inline Result<http::Reply> reply(Result<store::Created> r) {
   if (!r) return r.error();
-  return http::Reply{r->status, std::move(r->data), r->replayed};
+  http::Reply out{r->status, std::move(r->data), r->replayed};
+  out.raw = std::move(r->text);
+  return out;
 }
 inline Result<http::Reply> reply_deleted(Status st, std::int64_t id) {
   if (!st) return st.error();

@@ -12,6 +12,9 @@ namespace zelmora::http {
 
 namespace {
 
+// Smaller answers go out as they are: compressing them saves less than it costs.
+constexpr std::size_t kGzipMinBytes = 8 * 1024;
+
 const char* kAllowHeaders =
     "Authorization, Content-Type, Accept, X-Business-ID, X-Location-ID, Idempotency-Key";
 
@@ -243,8 +246,9 @@ struct App::Impl {
       r.headers.emplace_back("Vary", "Accept-Encoding");
       const std::string head = "{\"data\":", tail = "}";
       std::shared_ptr<const std::string> packed;
-      if (accepts_gzip(req.header("accept-encoding")))
+      if (reply->raw->size() >= kGzipMinBytes && accepts_gzip(req.header("accept-encoding"))) {
         packed = gzip_memo.get(reply->raw, head, tail);
+      }
       if (packed) {
         r.shared = std::move(packed);
         r.headers.emplace_back("Content-Encoding", "gzip");

@@ -71,9 +71,19 @@ struct Idempotency {
 };
 
 struct Created {
+  Created() = default;
+  Created(int s, json d, bool was_replayed = false)
+      : status(s), data(std::move(d)), replayed(was_replayed) {}
+  // An answer already written as JSON text, sent without building a tree.
+  static Created from_text(int s, std::string json_text, bool was_replayed = false) {
+    Created c(s, json(), was_replayed);
+    c.text = std::make_shared<const std::string>(std::move(json_text));
+    return c;
+  }
   int status = 201;
   json data;
   bool replayed = false;
+  std::shared_ptr<const std::string> text;  // when set, the answer in place of `data`
 };
 
 // A fresh row's answer as a 201 create.

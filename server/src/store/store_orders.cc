@@ -299,14 +299,19 @@ std::vector<std::size_t> all_rows(const Rows& r) {
   return out;
 }
 
-// The order of the tenant's outlet with its lines, or 404.
-Result<json> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+// The order of the tenant's outlet with its lines as JSON text, or 404.
+Result<std::string> load_order_text(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
   ZM_TRY(rows, load_order_rows(c, t, id, lock));
   std::string text;
   JsonWriter w(text);
   write_order_head(w, rows.order, 0, OrderCols(rows.order), rows.items, ItemCols(rows.items),
                    all_rows(rows.items));
   w.end_object();
+  return text;
+}
+
+Result<json> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+  ZM_TRY(text, load_order_text(c, t, id, lock));
   return json::parse(text);
 }
 
@@ -358,16 +363,17 @@ Result<Created> Store::idempotent(const Tenant& t, const std::string& scope,
         if (seen.s(0, "request_hash") != idem->request_hash) {
           return Error::conflict("Idempotency-Key was already used for a different request");
         }
-        return Created{static_cast<int>(seen.i(0, "status_code")),
-                       parse_or(seen.s(0, "response_json"), json::object()), true};
+        return Created::from_text(static_cast<int>(seen.i(0, "status_code")),
+                                  seen.s(0, "response_json"), true);
       }
       ZM_TRY(created, create(c));
-      ZM_CHECK(c.query(
-          "INSERT INTO idempotency_keys (business_id, scope, idem_key, "
-          "request_hash, status_code, response_json, created_at) VALUES "
-          "($1, $2, $3, $4, $5, $6, $7)",
-          {t.business_id, scope, idem->key, idem->request_hash,
-           static_cast<std::int64_t>(created.status), created.data.dump(), domain::now_iso()}));
+      ZM_CHECK(
+          c.query("INSERT INTO idempotency_keys (business_id, scope, idem_key, "
+                  "request_hash, status_code, response_json, created_at) VALUES "
+                  "($1, $2, $3, $4, $5, $6, $7)",
+                  {t.business_id, scope, idem->key, idem->request_hash,
+                   static_cast<std::int64_t>(created.status),
+                   created.text ? *created.text : created.data.dump(), domain::now_iso()}));
       return created;
     });
     // A concurrent request with the same key won the race: answer what it stored.
@@ -593,8 +599,8 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
                   "guest_name = $2, seated_at = $3 WHERE id = $4 AND business_id = $5",
                   {id, in.customer_name, now, *in.table_id, t.business_id}));
     }
-    ZM_TRY(order, load_order(c, t, id, false));
-    return Created{201, order};
+    ZM_TRY(order, load_order_text(c, t, id, false));
+    return Created::from_text(201, std::move(order));
   });
 }
 
