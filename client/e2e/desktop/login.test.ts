@@ -1,11 +1,11 @@
 // Login in the real desktop window: the session survives a restart of the host, and the
 // bearer token lives in the host's secret store, never in the page's local storage.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { BackEnd, freePort } from '../support/back-end';
-import { HostSession, hostOrigin, logIn, waitFor } from './webdriver';
+import { HostSession, hostOrigin, logIn, removeDataHome, waitFor } from './webdriver';
 
 let backEnd: BackEnd;
 let dataHome: string;
@@ -34,7 +34,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await host?.close();
   await backEnd?.dispose();
-  if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+  if (dataHome) removeDataHome(dataHome);
 });
 
 it('logs in, stays logged in after a restart and keeps the token out of local storage', async () => {

@@ -68,7 +68,7 @@ export class HostSession {
       return new HostSession(driver, base, (created as { sessionId: string }).sessionId, dataHome);
     } catch (error) {
       driver.kill('SIGKILL');
-      rmSync(dataHome, { recursive: true, force: true });
+      removeDataHome(dataHome);
       throw error;
     }
   }
@@ -141,8 +141,16 @@ export class HostSession {
       // The host may already be gone; the driver is killed below either way.
     }
     this.driver.kill('SIGTERM');
-    rmSync(this.dataHome, { recursive: true, force: true });
+    removeDataHome(this.dataHome);
   }
+}
+
+/**
+ * Removes a host's data folder. The web engine's helper processes may still be writing their
+ * storage for a moment after the host is gone, so a folder that is not yet empty is retried.
+ */
+export function removeDataHome(dir: string): void {
+  rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 async function request(base: string, method: string, path: string, body?: unknown) {
