@@ -147,7 +147,12 @@ void Database::Impl::release(std::unique_ptr<Connection> conn, bool broken) {
 
 Status Database::Impl::run_one(Connection& conn, bool write, Dialect dialect,
                                const std::function<Status(Connection&)>& fn, bool& broken) {
-  const char* begin = (write && dialect == Dialect::kSqlite) ? "BEGIN IMMEDIATE" : "BEGIN";
+  const char* begin = "BEGIN";
+  if (dialect == Dialect::kSqlite && write) begin = "BEGIN IMMEDIATE";
+  // Read-only snapshots never fail to serialise on PostgreSQL, and a read of several
+  // statements (a list and its lines) must not see a write land between them.
+  if (dialect == Dialect::kPostgres && !write)
+    begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
   if (auto s = conn.exec(begin); !s) {
     broken = true;
     return s.error();
@@ -238,6 +243,16 @@ Status Database::transact(bool write, const std::function<Status(Connection&)>& 
   bool broken = false;
   Status result = impl_->run_one(*conn.value(), write, dialect_, fn, broken);
   impl_->release(std::move(conn.value()), broken);
+  return result;
+}
+
+Status Database::autocommit(const std::function<Status(Connection&)>& fn) {
+  auto conn = impl_->acquire();
+  if (!conn) return conn.error();
+  Status result = call_job(fn, *conn.value());
+  // A single read fails only when something is wrong with the connection (it was cut, or a
+  // statement prepared on it went stale): a fresh one replaces it.
+  impl_->release(std::move(conn.value()), !result);
   return result;
 }
 

@@ -71,7 +71,12 @@ class Database {
   ~Database();
 
   Dialect dialect() const { return dialect_; }
+  // A read transaction is one read-only snapshot on both stores.
   Status transact(bool write, const std::function<Status(Connection&)>& fn);
+  // Runs `fn` on a pooled connection outside any transaction: each statement sees what was
+  // committed before it started and commits on its own. For reads of a single statement, which
+  // need no snapshot and so spare the round trips of BEGIN and COMMIT.
+  Status autocommit(const std::function<Status(Connection&)>& fn);
 
  private:
   struct Impl;

@@ -9,11 +9,11 @@
 
 namespace zelmora::store {
 
-// Runs `fn` in one transaction and hands back its value; an error rolls back.
-template <typename T, typename F>
-Result<T> in_tx(Database& db, bool write, F&& fn) {
+// Hands back the value of `fn` run through `run` (which runs a Status body on a connection).
+template <typename T, typename Run, typename F>
+Result<T> value_of(Run&& run, F&& fn) {
   std::optional<T> out;
-  Status st = db.transact(write, [&](Connection& c) -> Status {
+  Status st = run([&](Connection& c) -> Status {
     Result<T> r = fn(c);
     if (!r) return r.error();
     out.emplace(std::move(r.value()));
@@ -21,6 +21,19 @@ Result<T> in_tx(Database& db, bool write, F&& fn) {
   });
   if (!st) return st.error();
   return std::move(*out);
+}
+
+// Runs `fn` in one transaction and hands back its value; an error rolls back.
+template <typename T, typename F>
+Result<T> in_tx(Database& db, bool write, F&& fn) {
+  return value_of<T>([&](const auto& body) { return db.transact(write, body); },
+                     std::forward<F>(fn));
+}
+
+// Runs `fn` outside a transaction (see Database::autocommit) and hands back its value.
+template <typename T, typename F>
+Result<T> unwrapped(Database& db, F&& fn) {
+  return value_of<T>([&](const auto& body) { return db.autocommit(body); }, std::forward<F>(fn));
 }
 
 // INSERT … RETURNING id; the new row's id.

@@ -74,7 +74,7 @@ Status Store::add_session(const std::string& token_hash, std::int64_t user_id,
 
 Result<std::optional<SessionInfo>> Store::live_session(const std::string& token_hash) {
   using R = std::optional<SessionInfo>;
-  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+  return unwrapped<R>(*db_, [&](Connection& c) -> Result<R> {
     ZM_TRY(rows, c.query("SELECT s.user_id, s.business_id, l.id AS location_id FROM sessions s "
                          "LEFT JOIN locations l ON l.business_id = s.business_id WHERE "
                          "s.token_hash = $1 AND s.revoked = 0 AND s.expires_at > $2 ORDER BY l.id",

@@ -403,26 +403,36 @@ Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t,
   std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
   auto key = std::make_tuple(t.business_id, t.location_id, days);
   using Text = std::shared_ptr<const std::string>;
-  return in_tx<Text>(*db_, false, [&](Connection& c) -> Result<Text> {
-    // One snapshot for the stamp and the lists (SQLite read transactions already are one).
-    if (c.dialect() == Dialect::kPostgres) {
-      ZM_CHECK(c.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-    }
+  struct Stamp {
+    std::int64_t count, version_sum;
+  };
+  auto read_stamp = [&](Connection& c) -> Result<Stamp> {
     ZM_TRY(stamp, c.query("SELECT COUNT(*) AS n, COALESCE(SUM(version), 0) AS v FROM orders "
                           "WHERE business_id = $1 AND location_id = $2 AND created_at >= $3",
                           {t.business_id, t.location_id, cutoff}));
-    std::int64_t count = stamp.i(0, "n"), version_sum = stamp.i(0, "v");
-    {
-      std::lock_guard lock(list_cache_->mu);
-      auto it = list_cache_->entries.find(key);
-      // Orders never leave the table and versions only grow, so while every cached order is
-      // still inside the window, an equal count and sum mean the very same rows.
-      if (it != list_cache_->entries.end() && it->second.count == count &&
-          it->second.version_sum == version_sum &&
-          (it->second.oldest.empty() || it->second.oldest >= cutoff)) {
-        return it->second.text;
-      }
+    return Stamp{stamp.i(0, "n"), stamp.i(0, "v")};
+  };
+  // The cached answer, if the stamp shows it still lists the very same rows.
+  auto cached = [&](const Stamp& s) -> Text {
+    std::lock_guard lock(list_cache_->mu);
+    auto it = list_cache_->entries.find(key);
+    // Orders never leave the table and versions only grow, so while every cached order is
+    // still inside the window, an equal count and sum mean the very same rows.
+    if (it != list_cache_->entries.end() && it->second.count == s.count &&
+        it->second.version_sum == s.version_sum &&
+        (it->second.oldest.empty() || it->second.oldest >= cutoff)) {
+      return it->second.text;
     }
+    return nullptr;
+  };
+  // The stamp alone needs no snapshot: one statement, outside a transaction.
+  ZM_TRY(first, unwrapped<Stamp>(*db_, read_stamp));
+  if (Text hit = cached(first)) return hit;
+  return in_tx<Text>(*db_, false, [&](Connection& c) -> Result<Text> {
+    // One snapshot for the stamp and the lists.
+    ZM_TRY(stamp, read_stamp(c));
+    if (Text hit = cached(stamp)) return hit;
+    std::int64_t count = stamp.count, version_sum = stamp.version_sum;
     ZM_TRY(rows, c.query(std::string(kOrderSelect) +
                              "WHERE o.business_id = $1 AND o.location_id = $2 AND "
                              "o.created_at >= $3 ORDER BY o.created_at DESC, o.id DESC",
