@@ -34,13 +34,7 @@ import { DishGrid } from './dish-grid';
 import { HeldOrdersDialog } from './held-orders-dialog';
 import { usePOS } from './pos-context';
 import { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from './printing';
-import {
-  categoryCounts,
-  filterDishes,
-  inCategory,
-  kDietaryFilters,
-  type DietaryFilter,
-} from './terminal-filter';
+import { filterIndex, indexDishes, kDietaryFilters, type DietaryFilter } from './terminal-filter';
 
 interface TerminalCategory {
   id: number;
@@ -144,12 +138,10 @@ export default function PosTerminal({
   // The grid follows the field in the same render. Deferring the filter to a transition made a
   // keystroke slower, not faster: with only the rows in view rendered, filtering and redrawing
   // cost a few milliseconds, and the second render the deferral adds lands a frame later.
-  const filtered = useMemo(() => filterDishes(items, dietary, search), [items, dietary, search]);
-  const counts = useMemo(() => categoryCounts(filtered), [filtered]);
-  const shown = useMemo(
-    () => (categoryId === 0 ? filtered : filtered.filter((i) => inCategory(i, categoryId))),
-    [filtered, categoryId],
-  );
+  const index = useMemo(() => indexDishes(items), [items]);
+  const filtered = useMemo(() => filterIndex(index, dietary, search), [index, dietary, search]);
+  const { counts } = filtered;
+  const shown = useMemo(() => filtered.inCategory(categoryId), [filtered, categoryId]);
   const inCart = useMemo(() => {
     const m = new Map<number, number>();
     for (const l of pos.cart) m.set(l.menu_item_id, (m.get(l.menu_item_id) ?? 0) + l.quantity);
@@ -204,7 +196,7 @@ export default function PosTerminal({
 
   return (
     <TooltipProvider>
-      <div className="flex h-full min-h-0 w-full gap-3">
+      <div className="flex h-full min-h-0 w-full gap-3" style={{ contain: 'strict' }}>
         <div className="flex min-w-0 flex-1 flex-col gap-2">
           <div
             className="flex flex-wrap items-center gap-2"
@@ -314,7 +306,7 @@ export default function PosTerminal({
           <div className="flex gap-1.5 overflow-x-auto pb-1" role="tablist" aria-label="Categories">
             <CategoryChip
               label="All"
-              count={filtered.length}
+              count={filtered.items.length}
               active={categoryId === 0}
               onClick={() => setCategoryId(0)}
             />
@@ -359,7 +351,10 @@ export default function PosTerminal({
           )}
         </div>
 
-        <aside className="hidden w-full max-w-[390px] min-w-[320px] rounded-lg border border-border lg:flex lg:flex-col">
+        <aside
+          className="hidden w-full max-w-[390px] min-w-[320px] rounded-lg border border-border lg:flex lg:flex-col"
+          style={{ contain: 'strict' }}
+        >
           <TerminalCartPanel onOrderPlaced={placed} />
         </aside>
 
