@@ -1,14 +1,16 @@
 import { memo, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import type { TerminalDish } from './dish';
-import { ItemTile } from './item-tile';
+import { ItemTile, kTileHeightPx } from './item-tile';
 
 // A tile is never narrower than this; the grid shows as many columns as fit, two to four.
 const kMinTileWidth = 150;
 const kMinColumns = 2;
 const kMaxColumns = 4;
 const kGapPx = 12;
-const kRowEstimatePx = 228;
+// Every tile has the same height (its description keeps room for two lines), so rows sit at
+// fixed offsets and a new filter result never has to measure them.
+const kRowPx = kTileHeightPx + kGapPx;
 
 /** Columns of tiles that fit a grid of the given width (two while the width is unknown). */
 export function gridColumns(width: number): number {
@@ -57,7 +59,7 @@ export const DishGrid = memo(function DishGrid({
   const virtual = useVirtualizer({
     count: rowCount,
     getScrollElement: () => scroller.current,
-    estimateSize: () => kRowEstimatePx,
+    estimateSize: () => kRowPx,
     overscan: 2,
   });
   const rows = virtual.getVirtualItems();
@@ -68,17 +70,17 @@ export const DishGrid = memo(function DishGrid({
       className="min-h-0 flex-1 overflow-y-auto pb-16 lg:pb-0"
       data-testid="dish-grid"
       data-query={query}
+      style={{ contain: 'strict' }}
       aria-rowcount={rowCount}
     >
       <div className="relative w-full" style={{ height: virtual.getTotalSize() }}>
         {rows.map((row) => (
           <div
             key={row.key}
-            ref={virtual.measureElement}
-            data-index={row.index}
             className="absolute left-0 grid w-full"
             style={{
               top: row.start,
+              height: kRowPx,
               gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
               gap: kGapPx,
               paddingBottom: kGapPx,

@@ -3,6 +3,9 @@ import { UtensilsCrossed } from 'lucide-react';
 import { DietaryBadge } from './dietary-badge';
 import { hasOptions, type TerminalDish } from './dish';
 
+/** A tile's height: picture, name, two lines of description and the price row. */
+export const kTileHeightPx = 194;
+
 /** One dish of the grid; memoised so a cart change re-renders only the tiles it touches. */
 export const ItemTile = memo(function ItemTile({
   item,
@@ -25,13 +28,14 @@ export const ItemTile = memo(function ItemTile({
       aria-label={item.name}
       data-testid="dish-tile"
       onClick={() => onChoose(item)}
+      style={{ height: kTileHeightPx }}
       onKeyDown={(e) => {
         if (e.key === 'Enter' || e.key === ' ') {
           e.preventDefault();
           onChoose(item);
         }
       }}
-      className={`relative flex cursor-pointer flex-col overflow-hidden rounded-lg border bg-card text-card-foreground transition-shadow hover:shadow-md ${
+      className={`relative flex cursor-pointer flex-col overflow-hidden rounded-lg border bg-card text-card-foreground hover:shadow-md ${
         inCart > 0 ? 'border-primary ring-2 ring-primary/40' : 'border-border'
       }`}
     >
@@ -61,7 +65,7 @@ export const ItemTile = memo(function ItemTile({
       </div>
       <div className="flex flex-1 flex-col gap-1 p-2">
         <div className="truncate text-sm font-semibold">{item.name}</div>
-        <div className="line-clamp-2 text-xs text-muted-foreground">{item.description}</div>
+        <div className="line-clamp-2 h-8 text-xs text-muted-foreground">{item.description}</div>
         <div className="mt-auto flex items-center justify-between">
           <span className="text-sm font-bold">
             ₹{item.price}

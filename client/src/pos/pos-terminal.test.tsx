@@ -106,12 +106,11 @@ const grandTotal = () => screen.getAllByTestId('grand-total')[0].textContent;
 // Whole-terminal renders in jsdom are slow on a loaded machine.
 vi.setConfig({ testTimeout: 30_000 });
 
-// jsdom lays nothing out: give the dish grid a 640 × 600 px viewport and its rows 228 px, so
-// the virtualised grid renders the window a browser would (four columns, a few rows).
+// jsdom lays nothing out: give the dish grid a 640 × 600 px viewport, so the virtualised grid
+// renders the window a browser would (four columns, a few rows).
 const kLayout: [string, (el: HTMLElement) => number | undefined][] = [
   ['clientWidth', (el) => (el.dataset.testid === 'dish-grid' ? 640 : undefined)],
   ['clientHeight', (el) => (el.dataset.testid === 'dish-grid' ? 600 : undefined)],
-  ['offsetHeight', (el) => (el.dataset.index !== undefined ? 228 : undefined)],
 ];
 const savedLayout = kLayout.map(
   ([prop]) => [prop, Object.getOwnPropertyDescriptor(HTMLElement.prototype, prop)] as const,
