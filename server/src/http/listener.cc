@@ -4,6 +4,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <sstream>
 #include <thread>
 
 namespace zelmora::http {
@@ -59,18 +60,17 @@ void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& h
     Response r = handler(req);
     bool keep = !too_large && msg.keep_alive();
     if (r.shared) {
-      // Header, then the pieces of the body straight from where they lie.
+      // Header and the pieces of the body straight from where they lie, in one write.
       bhttp::response<bhttp::empty_body> res{static_cast<bhttp::status>(r.status), 11};
       for (const auto& [k, v] : r.headers) res.set(k, v);
       res.keep_alive(keep);
       res.content_length(r.body.size() + r.shared->size() + r.tail.size());
-      bhttp::response_serializer<bhttp::empty_body> sr{res};
-      bhttp::write_header(socket, sr, ec);
-      if (!ec) {
-        std::array<asio::const_buffer, 3> pieces = {asio::buffer(r.body), asio::buffer(*r.shared),
-                                                    asio::buffer(r.tail)};
-        asio::write(socket, pieces, ec);
-      }
+      std::ostringstream header_text;
+      header_text << res.base();
+      std::string header = header_text.str();
+      std::array<asio::const_buffer, 4> pieces = {asio::buffer(header), asio::buffer(r.body),
+                                                  asio::buffer(*r.shared), asio::buffer(r.tail)};
+      asio::write(socket, pieces, ec);
     } else {
       bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), 11};
       for (const auto& [k, v] : r.headers) res.set(k, v);

@@ -7,6 +7,7 @@
 
 #include "server/src/store/postgres/pg_connection.h"
 #include "server/src/store/sqlite/sqlite_connection.h"
+#include "server/src/store/sqlite/wal_checkpointer.h"
 
 namespace zelmora::store {
 
@@ -185,11 +186,17 @@ void Database::Impl::commit_batch(const std::vector<WriteJob*>& batch) {
     return fail_all(s.error());
   }
   // A failing job rolls back to its savepoint and leaves its batch-mates' writes in place.
+  // The savepoint statements go through query() so that each is prepared once.
+  auto run = [&](const char* sql) -> Status {
+    ZM_CHECK(conn.query(sql));
+    return ok_status();
+  };
   for (WriteJob* j : batch) {
-    Status st = conn.exec("SAVEPOINT job");
+    Status st = run("SAVEPOINT job");
     if (st) {
       j->result = call_job(*j->fn, conn);
-      st = j->result ? conn.exec("RELEASE job") : conn.exec("ROLLBACK TO job; RELEASE job");
+      if (!j->result) st = run("ROLLBACK TO job");
+      if (st) st = run("RELEASE job");
     }
     if (!st) {
       // The transaction itself is in doubt: nothing of this batch is acknowledged.
@@ -262,8 +269,10 @@ Result<std::unique_ptr<Database>> open_database(const std::string& url) {
     if (path.empty()) return Error::invalid("The sqlite: URL names no file");
     auto first = open_sqlite(path);
     if (!first) return first.error();
+    auto checkpointer = std::make_shared<WalCheckpointer>(path);
     auto db = std::make_unique<Database>(
-        Dialect::kSqlite, [path]() { return open_sqlite(path); }, 8);
+        Dialect::kSqlite, [path, checkpointer]() { return open_sqlite(path, checkpointer.get()); },
+        8);
     return db;
   }
   if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {

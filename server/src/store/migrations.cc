@@ -127,6 +127,11 @@ CREATE TABLE idempotency_keys (
 ALTER TABLE orders ADD COLUMN version BIGINT NOT NULL DEFAULT 0;
 CREATE INDEX orders_recent_version ON orders(business_id, location_id, created_at, version)
 )SQL"},
+    // orders_recent_version serves every read that orders_recent served; one index less to
+    // write with each order.
+    {3, R"SQL(
+DROP INDEX orders_recent
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "server/src/store/sqlite/wal_checkpointer.h"
+
 namespace zelmora::store {
 
 namespace {
@@ -102,9 +104,18 @@ class SqliteConnection final : public Connection {
   std::map<std::string, sqlite3_stmt*> cache_;
 };
 
+int on_wal_commit(void* checkpointer, sqlite3* db, const char* schema, int wal_frames) {
+  bool finish = static_cast<WalCheckpointer*>(checkpointer)->committed(wal_frames);
+  if (finish || wal_frames >= WalCheckpointer::kInlineLimit) {
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<Connection>> open_sqlite(const std::string& path) {
+Result<std::unique_ptr<Connection>> open_sqlite(const std::string& path,
+                                                WalCheckpointer* checkpointer) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -116,6 +127,8 @@ Result<std::unique_ptr<Connection>> open_sqlite(const std::string& path) {
   sqlite3_busy_timeout(db, 10000);
   auto st = conn->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
   if (!st) return st.error();
+  // Replaces SQLite's automatic checkpoint, which would run inside the committing write.
+  if (checkpointer) sqlite3_wal_hook(db, on_wal_commit, checkpointer);
   return std::unique_ptr<Connection>(std::move(conn));
 }
 
