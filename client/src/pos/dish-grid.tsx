@@ -63,6 +63,9 @@ export const DishGrid = memo(function DishGrid({
     overscan: 2,
   });
   const rows = virtual.getVirtualItems();
+  const first = (rows[0]?.index ?? 0) * columns;
+  const end = ((rows.at(-1)?.index ?? -1) + 1) * columns;
+  const offset = rows[0]?.start ?? 0;
 
   return (
     <div
@@ -73,31 +76,28 @@ export const DishGrid = memo(function DishGrid({
       style={{ contain: 'strict' }}
       aria-rowcount={rowCount}
     >
-      <div className="relative w-full" style={{ height: virtual.getTotalSize() }}>
-        {rows.map((row) => (
-          <div
-            key={row.key}
-            className="absolute left-0 grid w-full"
-            style={{
-              top: row.start,
-              height: kRowPx,
-              gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
-              gap: kGapPx,
-              paddingBottom: kGapPx,
-            }}
-          >
-            {items.slice(row.index * columns, (row.index + 1) * columns).map((item, slot) => (
-              // Keyed by place, not by dish: a new filter result updates the tiles in view
-              // instead of replacing them, which is most of the cost of a keystroke.
-              <ItemTile
-                key={slot}
-                item={item}
-                inCart={inCart.get(item.id) ?? 0}
-                onChoose={onChoose}
-              />
-            ))}
-          </div>
-        ))}
+      {/* One grid for the rows in view, pushed down to the first of them: the tiles need no
+          positioned wrapper of their own, which keeps each frame's paint and layering small. */}
+      <div className="w-full" style={{ height: virtual.getTotalSize(), paddingTop: offset }}>
+        <div
+          className="grid"
+          style={{
+            gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+            gridAutoRows: kTileHeightPx,
+            gap: kGapPx,
+          }}
+        >
+          {items.slice(first, end).map((item, i) => (
+            // Keyed by place, not by dish: a new filter result updates the tiles in view
+            // instead of replacing them, which is most of the cost of a keystroke.
+            <ItemTile
+              key={first + i}
+              item={item}
+              inCart={inCart.get(item.id) ?? 0}
+              onChoose={onChoose}
+            />
+          ))}
+        </div>
       </div>
     </div>
   );

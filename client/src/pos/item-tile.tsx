@@ -6,6 +6,15 @@ import { hasOptions, type TerminalDish } from './dish';
 /** A tile's height: picture, name, two lines of description and the price row. */
 export const kTileHeightPx = 194;
 
+// One element for every tile: React skips an unchanged element, so a tile that shows another
+// dish does not rebuild its icon.
+const kPlaceholderIcon = (
+  <UtensilsCrossed
+    className="col-span-3 col-start-1 row-span-3 row-start-1 size-8 place-self-center text-muted-foreground"
+    aria-hidden
+  />
+);
+
 /** One dish of the grid; memoised so a cart change re-renders only the tiles it touches. */
 export const ItemTile = memo(function ItemTile({
   item,
@@ -35,30 +44,32 @@ export const ItemTile = memo(function ItemTile({
           onChoose(item);
         }
       }}
-      className={`relative flex cursor-pointer flex-col overflow-hidden rounded-lg border bg-card text-card-foreground hover:shadow-md ${
+      className={`flex cursor-pointer flex-col rounded-lg border bg-card text-card-foreground hover:shadow-md ${
         inCart > 0 ? 'border-primary ring-2 ring-primary/40' : 'border-border'
       }`}
     >
-      <div className="relative flex h-24 items-center justify-center bg-muted">
+      {/* The marks sit in the corners of a 3 × 3 grid over the picture rather than being
+          positioned: a tile without positioned parts or a clip of its own paints as one piece. */}
+      <div className="grid h-24 shrink-0 grid-cols-[auto_1fr_auto] grid-rows-[auto_1fr_auto] rounded-t-[calc(var(--radius)-1px)] bg-muted">
         {item.image_url && !pictureFailed ? (
           <img
             src={item.image_url}
             alt=""
             loading="lazy"
-            className="h-full w-full object-cover"
+            className="col-span-3 col-start-1 row-span-3 row-start-1 h-24 w-full rounded-t-[calc(var(--radius)-1px)] object-cover"
             onError={() => setFailedPicture(item.image_url ?? null)}
           />
         ) : (
-          <UtensilsCrossed className="size-8 text-muted-foreground" aria-hidden />
+          kPlaceholderIcon
         )}
-        <span className="absolute top-1 left-1 rounded bg-white/90 p-0.5">
+        <span className="col-start-1 row-start-1 m-1 self-start justify-self-start rounded bg-white/90 p-0.5 leading-none">
           <DietaryBadge type={item.dietary_type} />
         </span>
-        <span className="absolute top-1 right-1 rounded bg-black/60 px-1 text-xs text-white">
+        <span className="col-start-3 row-start-1 m-1 self-start rounded bg-black/60 px-1 text-xs text-white">
           {item.preparation_time_min || 15}m
         </span>
         {inCart > 0 && (
-          <span className="absolute bottom-1 left-1 rounded-full bg-primary px-2 text-xs font-bold text-primary-foreground">
+          <span className="col-start-1 col-end-3 row-start-3 m-1 justify-self-start rounded-full bg-primary px-2 text-xs font-bold text-primary-foreground">
             {inCart} in cart
           </span>
         )}

@@ -1,29 +1,7 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import {
-  BookOpen,
-  ChevronDown,
-  Keyboard,
-  PauseCircle,
-  Printer,
-  RefreshCw,
-  Search,
-  ShoppingCart,
-  X,
-} from 'lucide-react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { ShoppingCart } from 'lucide-react';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogTitle,
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuLabel,
-  DropdownMenuTrigger,
-  Tooltip,
-  TooltipProvider,
-} from '@/ui';
+import { Dialog, DialogContent, DialogDescription, DialogTitle, TooltipProvider } from '@/ui';
 import { menuService } from '@/data/menu-service';
 import type { Order } from '@/data/order-service';
 import { unitCount } from './cart';
@@ -32,9 +10,9 @@ import { CustomiseDialog, type Customisation } from './customise-dialog';
 import { hasOptions, type TerminalDish } from './dish';
 import { DishGrid } from './dish-grid';
 import { HeldOrdersDialog } from './held-orders-dialog';
+import { TerminalToolbar } from './terminal-toolbar';
 import { usePOS } from './pos-context';
-import { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from './printing';
-import { filterIndex, indexDishes, kDietaryFilters, type DietaryFilter } from './terminal-filter';
+import { filterIndex, indexDishes, type DietaryFilter } from './terminal-filter';
 
 interface TerminalCategory {
   id: number;
@@ -58,15 +36,6 @@ export interface TerminalCatalogue {
 const TerminalCartPanel = memo(CartPanel);
 const TerminalCustomiseDialog = memo(CustomiseDialog);
 const TerminalHeldOrdersDialog = memo(HeldOrdersDialog);
-
-const kKeyboardHelp =
-  'Keyboard: "/" focuses the dish search · Enter adds the only match · Escape clears the search';
-
-const kBillFormats: { id: BillFormat; label: string }[] = [
-  { id: 'thermal_58mm', label: '58mm' },
-  { id: 'thermal_80mm', label: '80mm' },
-  { id: 'a4', label: 'A4' },
-];
 
 async function fetchCatalogue(catalogue: TerminalCatalogue, menuId: number, force: boolean) {
   const cats = await catalogue.getCategories(menuId, force);
@@ -92,7 +61,6 @@ export default function PosTerminal({
   const [customising, setCustomising] = useState<TerminalDish | null>(null);
   const [heldOpen, setHeldOpen] = useState(false);
   const [compactOpen, setCompactOpen] = useState(false);
-  const [billFormat, setBillFormat] = useState<BillFormat>(preferredPrintFormat);
   const searchRef = useRef<HTMLInputElement>(null);
   const throttle = useRefreshThrottle('menu', 300);
 
@@ -168,12 +136,18 @@ export default function PosTerminal({
   );
   const closeCustomise = useCallback(() => setCustomising(null), []);
 
-  // Enter in the search adds the dish when it is the only one the grid shows.
+  // Enter in the search adds the dish when it is the only one the grid shows. It reads the
+  // latest result through a ref, so that the toolbar's props stay the same as the user types.
+  const shownRef = useRef(shown);
+  useLayoutEffect(() => {
+    shownRef.current = shown;
+  }, [shown]);
   const addOnlyMatch = useCallback(() => {
-    if (shown.length !== 1) return false;
-    choose(shown[0]);
+    const only = shownRef.current;
+    if (only.length !== 1) return false;
+    choose(only[0]);
     return true;
-  }, [shown, choose]);
+  }, [choose]);
 
   const placed = useCallback(
     (order: Order) => {
@@ -183,125 +157,52 @@ export default function PosTerminal({
     [onOrderPlaced],
   );
 
-  const menuLabel =
-    selectedMenuId === 0
-      ? 'All Menus'
-      : (menus.find((m) => m.id === selectedMenuId)?.name ?? 'Active Menu');
-  const pickMenu = (id: number) => {
-    if (id !== selectedMenuId) setLoading(true);
-    setSelectedMenuId(id);
-    setCategoryId(0);
-  };
+  const pickMenu = useCallback(
+    (id: number) => {
+      if (id !== selectedMenuId) setLoading(true);
+      setSelectedMenuId(id);
+      setCategoryId(0);
+    },
+    [selectedMenuId, setSelectedMenuId],
+  );
+  const openHeld = useCallback(() => setHeldOpen(true), []);
+  const { triggerRefresh } = throttle;
+  const onRefresh = useCallback(
+    () =>
+      void triggerRefresh(() => {
+        setLoading(true);
+        return load(true);
+      }),
+    [triggerRefresh, load],
+  );
+  const refresh = useMemo(
+    () => ({
+      canRefresh: throttle.canRefresh,
+      isRefreshing: throttle.isRefreshing,
+      countdown: throttle.formattedCountdown,
+      onRefresh,
+    }),
+    [throttle.canRefresh, throttle.isRefreshing, throttle.formattedCountdown, onRefresh],
+  );
   const units = unitCount(pos.cart);
 
   return (
     <TooltipProvider>
       <div className="flex h-full min-h-0 w-full gap-3" style={{ contain: 'strict' }}>
         <div className="flex min-w-0 flex-1 flex-col gap-2">
-          <div
-            className="flex flex-wrap items-center gap-2"
-            role="toolbar"
-            aria-label="Dish filters"
-          >
-            <DropdownMenu>
-              <DropdownMenuTrigger className="flex items-center gap-1 rounded-md border border-border bg-card px-2 py-1.5 text-sm font-medium">
-                <BookOpen className="size-4" aria-hidden />
-                {menuLabel}
-                <ChevronDown className="size-3" aria-hidden />
-              </DropdownMenuTrigger>
-              <DropdownMenuContent align="start">
-                <DropdownMenuLabel className="text-xs text-muted-foreground">
-                  Active Menu Catalog
-                </DropdownMenuLabel>
-                <DropdownMenuItem onSelect={() => pickMenu(0)}>All Menus Catalog</DropdownMenuItem>
-                {menus.map((m) => (
-                  <DropdownMenuItem
-                    key={m.id}
-                    className="justify-between"
-                    onSelect={() => pickMenu(m.id)}
-                  >
-                    {m.name}
-                    <span className="rounded bg-muted px-1 text-[10px] uppercase">{m.type}</span>
-                  </DropdownMenuItem>
-                ))}
-              </DropdownMenuContent>
-            </DropdownMenu>
-
-            <SearchField inputRef={searchRef} onSearch={setSearch} onEnter={addOnlyMatch} />
-            <Tooltip content={kKeyboardHelp}>
-              <button type="button" aria-label={kKeyboardHelp} className="text-muted-foreground">
-                <Keyboard className="size-4" aria-hidden />
-              </button>
-            </Tooltip>
-
-            <div className="flex gap-1" role="radiogroup" aria-label="Dietary filter">
-              {kDietaryFilters.map((f) => (
-                <button
-                  key={f.id}
-                  type="button"
-                  role="radio"
-                  aria-checked={dietary === f.id}
-                  className={`rounded-full border px-2.5 py-1 text-xs ${
-                    dietary === f.id
-                      ? 'border-primary bg-primary text-primary-foreground'
-                      : 'border-border'
-                  }`}
-                  onClick={() => setDietary(f.id)}
-                >
-                  {f.label}
-                </button>
-              ))}
-            </div>
-
-            {heldOrders.length > 0 && (
-              <button
-                type="button"
-                className="flex items-center gap-1 rounded-md border border-amber-500 px-2 py-1 text-xs font-semibold text-amber-700"
-                onClick={() => setHeldOpen(true)}
-              >
-                <PauseCircle className="size-3.5" aria-hidden />
-                Held ({heldOrders.length})
-              </button>
-            )}
-
-            <label className="flex items-center gap-1 text-xs" title="Bill format">
-              <Printer className="size-3.5" aria-hidden />
-              <select
-                aria-label="Bill format"
-                className="rounded border border-border bg-background px-1 py-0.5"
-                value={billFormat}
-                onChange={(e) => {
-                  const f = e.target.value as BillFormat;
-                  setBillFormat(f);
-                  setPreferredPrintFormat(f);
-                }}
-              >
-                {kBillFormats.map((f) => (
-                  <option key={f.id} value={f.id}>
-                    {f.label}
-                  </option>
-                ))}
-              </select>
-            </label>
-
-            <button
-              type="button"
-              className="flex items-center gap-1 rounded-md border border-border px-2 py-1 text-xs disabled:opacity-50"
-              disabled={!throttle.canRefresh || throttle.isRefreshing}
-              onClick={() =>
-                void throttle.triggerRefresh(() => {
-                  setLoading(true);
-                  return load(true);
-                })
-              }
-            >
-              <RefreshCw
-                className={`size-3.5 ${throttle.isRefreshing ? 'animate-spin' : ''}`}
-                aria-hidden
-              />
-              {throttle.canRefresh ? 'Refresh' : throttle.formattedCountdown}
-            </button>
-          </div>
+          <TerminalToolbar
+            menus={menus}
+            selectedMenuId={selectedMenuId}
+            onPickMenu={pickMenu}
+            searchRef={searchRef}
+            onSearch={setSearch}
+            onEnter={addOnlyMatch}
+            dietary={dietary}
+            onDietary={setDietary}
+            heldCount={heldOrders.length}
+            onOpenHeld={openHeld}
+            refresh={refresh}
+          />
 
           <div className="flex gap-1.5 overflow-x-auto pb-1" role="tablist" aria-label="Categories">
             <CategoryChip
@@ -392,55 +293,6 @@ export default function PosTerminal({
     </TooltipProvider>
   );
 }
-
-/** The dish search; "Escape" clears it and "Enter" asks the terminal to add the only match. */
-const SearchField = memo(function SearchField({
-  inputRef,
-  onSearch,
-  onEnter,
-}: {
-  inputRef: RefObject<HTMLInputElement | null>;
-  onSearch(text: string): void;
-  /** True when Enter picked a dish. */
-  onEnter(): boolean;
-}) {
-  const [text, setText] = useState('');
-  const change = (next: string) => {
-    setText(next);
-    onSearch(next);
-  };
-  return (
-    <div className="relative min-w-48 flex-1">
-      <Search className="absolute top-2 left-2 size-4 text-muted-foreground" aria-hidden />
-      <input
-        ref={inputRef}
-        className="w-full rounded-md border border-border bg-background py-1.5 pr-7 pl-8 text-sm outline-none focus:ring-2 focus:ring-primary"
-        placeholder="Search dishes by name..."
-        aria-label="Search dishes by name..."
-        value={text}
-        onChange={(e) => change(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') {
-            e.preventDefault();
-            change('');
-          } else if (e.key === 'Enter' && onEnter()) {
-            e.preventDefault();
-          }
-        }}
-      />
-      {text && (
-        <button
-          type="button"
-          aria-label="Clear search"
-          className="absolute top-1.5 right-1.5 rounded p-0.5 hover:bg-muted"
-          onClick={() => change('')}
-        >
-          <X className="size-4" />
-        </button>
-      )}
-    </div>
-  );
-});
 
 function CategoryChip({
   label,
