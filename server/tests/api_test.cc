@@ -363,6 +363,27 @@ TEST_P(ApiTest, AServerSeesEveryOrderWriteMadeThroughAnotherServerOnTheSameDatab
   EXPECT_EQ(list()[0]["id"], at_table["id"]);
 }
 
+// A newer server on the same PostgreSQL database migrates its schema while this one runs.
+TEST_P(ApiTest, OrdersAreStillReadAndWrittenAfterAnotherServerAddsAColumn) {
+  if (GetParam() != "postgres") GTEST_SKIP() << "SQLite prepares changed statements itself";
+  json order = place_order(alpha());
+  std::string path = "/v2/orders/" + order["id"].dump();
+  ASSERT_EQ(alpha().get(path).status, 200);
+  ASSERT_EQ(alpha().get("/v2/orders").status, 200);
+  ASSERT_EQ(run_command({"psql", "-q", b_->url, "-c",
+                         "ALTER TABLE orders ADD COLUMN later_note TEXT; "
+                         "ALTER TABLE order_items ADD COLUMN later_note TEXT"}),
+            0);
+  // Requests one after another reuse the connections that prepared the old statements.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(alpha().get(path).status, 200);
+    json placed = place_order(alpha());
+    auto list = alpha().get("/v2/orders");
+    ASSERT_EQ(list.status, 200) << list.text;
+    EXPECT_EQ(list.body["data"][0]["id"], placed["id"]);
+  }
+}
+
 TEST_P(ApiTest, TheOrderListIsGzippedForClientsThatAskAndStaysCurrent) {
   auto headers = alpha().headers();
   headers["Origin"] = "zelmora://localhost";

@@ -26,6 +26,9 @@ struct Error {
   // Set by the stores when a unique constraint refused a row, so callers can tell a lost race
   // (idempotency key, phone number) from other failures.
   bool unique_violation = false;
+  // Set by the stores when running the whole transaction again cures the failure: a statement
+  // prepared on a connection before another server changed the schema it reads.
+  bool retry = false;
 
   static Error invalid(std::string m) { return {ErrorKind::kInvalid, std::move(m)}; }
   static Error unauthorized(std::string m) { return {ErrorKind::kUnauthorized, std::move(m)}; }

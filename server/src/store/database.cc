@@ -249,6 +249,10 @@ Status Database::transact(bool write, const std::function<Status(Connection&)>& 
   if (!conn) return conn.error();
   bool broken = false;
   Status result = impl_->run_one(*conn.value(), write, dialect_, fn, broken);
+  // Rolled back, so the whole transaction can run again once.
+  if (!result && result.error().retry && !broken) {
+    result = impl_->run_one(*conn.value(), write, dialect_, fn, broken);
+  }
   impl_->release(std::move(conn.value()), broken);
   return result;
 }
@@ -257,6 +261,7 @@ Status Database::autocommit(const std::function<Status(Connection&)>& fn) {
   auto conn = impl_->acquire();
   if (!conn) return conn.error();
   Status result = call_job(fn, *conn.value());
+  if (!result && result.error().retry) result = call_job(fn, *conn.value());
   // A single read fails only when something is wrong with the connection (it was cut, or a
   // statement prepared on it went stale): a fresh one replaces it.
   impl_->release(std::move(conn.value()), !result);

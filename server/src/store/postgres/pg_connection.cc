@@ -60,6 +60,13 @@ class PgConnection final : public Connection {
       Error e = Error::internal(std::string("PostgreSQL: ") + PQresultErrorMessage(r));
       const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
       e.unique_violation = code && std::strcmp(code, "23505") == 0;
+      // "cached plan must not change result type" (a column was added to a table the statement
+      // reads with *) or a prepared statement that is gone: the schema changed under this
+      // connection, so every statement is prepared afresh from now on.
+      if (code && (std::strcmp(code, "0A000") == 0 || std::strcmp(code, "26000") == 0)) {
+        prepared_.clear();
+        e.retry = true;
+      }
       PQclear(r);
       return e;
     }
@@ -98,7 +105,7 @@ class PgConnection final : public Connection {
   // that each statement text is parsed and planned once per connection.
   Result<std::string> prepared(const std::string& sql) {
     if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
-    std::string name = "zm" + std::to_string(prepared_.size() + 1);
+    std::string name = "zm" + std::to_string(++statements_);
     PGresult* r = PQprepare(c_, name.c_str(), sql.c_str(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       Error e = Error::internal(std::string("PostgreSQL: ") + PQresultErrorMessage(r));
@@ -112,6 +119,7 @@ class PgConnection final : public Connection {
 
   PGconn* c_;
   std::unordered_map<std::string, std::string> prepared_;
+  std::uint64_t statements_ = 0;  // names are never reused, even after a statement is dropped
 };
 
 }  // namespace
