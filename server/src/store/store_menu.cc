@@ -93,10 +93,11 @@ Result<std::map<std::int64_t, json>> addon_groups(Connection& c, std::int64_t bu
   return out;
 }
 
+// +i.business_id: found by its id, never by walking the business's items (see kOrderSelect).
 Result<json> load_item(Connection& c, std::int64_t business_id, std::int64_t id) {
   ZM_TRY(rows, c.query("SELECT i.*, c.name AS category_name FROM menu_items i LEFT JOIN "
                        "menu_categories c ON c.id = i.category_id AND c.business_id = "
-                       "i.business_id WHERE i.id = $1 AND i.business_id = $2 AND i.deleted = 0",
+                       "i.business_id WHERE i.id = $1 AND +i.business_id = $2 AND i.deleted = 0",
                        {id, business_id}));
   if (rows.empty()) return Error::not_found("Menu item " + std::to_string(id) + " not found");
   ZM_TRY(groups, addon_groups(c, business_id));
@@ -322,7 +323,7 @@ Result<json> Store::update_menu_item(const Tenant& t, std::int64_t id, const jso
 Status Store::delete_menu_item(const Tenant& t, std::int64_t id) {
   // Kept as deleted rather than removed: past orders still name the dish.
   return db_->transact(true, [&](Connection& c) -> Status {
-    ZM_TRY(rows, c.query("UPDATE menu_items SET deleted = 1 WHERE id = $1 AND business_id = $2 "
+    ZM_TRY(rows, c.query("UPDATE menu_items SET deleted = 1 WHERE id = $1 AND +business_id = $2 "
                          "AND deleted = 0 RETURNING id",
                          {id, t.business_id}));
     if (rows.empty()) return Error::not_found("Menu item " + std::to_string(id) + " not found");

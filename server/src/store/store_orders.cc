@@ -27,6 +27,9 @@ const std::set<std::string> kOrderStatuses = {"placed", "preparing", "served", "
                                               "cancelled"};
 const std::set<std::string> kTicketStatuses = {"new", "preparing", "ready", "completed"};
 
+// Where a row is found by its id (or its order's id), the tenant's columns are compared as
+// +column: the unary plus keeps the planner off the composite (business, outlet, …) indexes, which
+// with statistics taken while the table was small it may otherwise walk from end to end.
 const char* kOrderSelect =
     "SELECT o.*, dt.table_number AS table_label FROM orders o LEFT JOIN dining_tables dt "
     "ON dt.id = o.table_id AND dt.business_id = o.business_id ";
@@ -283,7 +286,7 @@ struct OrderRows {
 
 Result<OrderRows> load_order_rows(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
   std::string sql =
-      std::string(kOrderSelect) + "WHERE o.id = $1 AND o.business_id = $2 AND o.location_id = $3";
+      std::string(kOrderSelect) + "WHERE o.id = $1 AND +o.business_id = $2 AND +o.location_id = $3";
   if (lock && c.dialect() == Dialect::kPostgres) sql += " FOR UPDATE OF o";
   ZM_TRY(rows, c.query(sql, {id, t.business_id, t.location_id}));
   if (rows.empty()) return Error::not_found("Order " + std::to_string(id) + " not found");
@@ -325,7 +328,7 @@ Status sync_tickets(Connection& c, const Tenant& t, std::int64_t order_id,
   if (ticket.empty()) return ok_status();
   ZM_CHECK(
       c.query("UPDATE kitchen_tickets SET status = $1 WHERE order_id = $2 AND "
-              "business_id = $3 AND status NOT IN ('completed', 'cancelled')",
+              "+business_id = $3 AND status NOT IN ('completed', 'cancelled')",
               {ticket, order_id, t.business_id}));
   return ok_status();
 }
@@ -477,14 +480,14 @@ Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
     ZM_TRY(pay, c.query("SELECT * FROM payments WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
                         {id, t.business_id}));
-    ZM_TRY(kt, select_tickets(c, "k.order_id = $1 AND k.business_id = $2 ORDER BY k.id",
+    ZM_TRY(kt, select_tickets(c, "k.order_id = $1 AND +k.business_id = $2 ORDER BY k.id",
                               {id, t.business_id}));
     OrderCols oc(rows.order);
     std::string label = order_table_label(rows.order, 0, oc);
     json invoices = json::array(), payments = json::array();
     for (std::size_t i = 0; i < inv.size(); ++i) invoices.push_back(invoice_json(inv, i));
     for (std::size_t i = 0; i < pay.size(); ++i) payments.push_back(payment_json(pay, i));
-    ZM_TRY(addr, c.query("SELECT delivery_address FROM orders WHERE id = $1 AND business_id = $2",
+    ZM_TRY(addr, c.query("SELECT delivery_address FROM orders WHERE id = $1 AND +business_id = $2",
                          {id, t.business_id}));
     std::string address = addr.s(0, "delivery_address");
     std::string text = "{\"order\":";
@@ -530,7 +533,7 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
     double line_sum = 0;
     for (const auto& l : in.lines) {
       ZM_TRY(mi, c.query("SELECT name, variants_json FROM menu_items WHERE id = $1 AND "
-                         "business_id = $2 AND deleted = 0",
+                         "+business_id = $2 AND deleted = 0",
                          {l.menu_item_id, t.business_id}));
       if (mi.empty()) {
         return Error::invalid("Menu item " + std::to_string(l.menu_item_id) + " does not exist");
@@ -629,7 +632,7 @@ Result<json> Store::set_order_status(const Tenant& t, std::int64_t id, const std
     }
     ZM_CHECK(c.query(
         "UPDATE orders SET status = $1, updated_at = $2, version = version + 1 WHERE id = $3 AND "
-        "business_id = $4",
+        "+business_id = $4",
         {status, domain::now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, status));
     if (status == "completed" || status == "cancelled") ZM_CHECK(release_table(c, t, id));
@@ -647,7 +650,7 @@ Result<json> Store::cancel_order(const Tenant& t, std::int64_t id, const std::st
     ZM_CHECK(
         c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, version = version + "
                 "1, updated_at = "
-                "$2 WHERE id = $3 AND business_id = $4",
+                "$2 WHERE id = $3 AND +business_id = $4",
                 {reason, domain::now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
     ZM_CHECK(release_table(c, t, id));
@@ -712,7 +715,7 @@ Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
     }
     ZM_CHECK(c.query(
         "UPDATE orders SET status = 'completed', payment_status = 'paid', version = version + 1, "
-        "updated_at = $1 WHERE id = $2 AND business_id = $3",
+        "updated_at = $1 WHERE id = $2 AND +business_id = $3",
         {now, in.order_id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
     ZM_CHECK(release_table(c, t, in.order_id));
@@ -757,7 +760,7 @@ Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const st
   }
   return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(upd, c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2 AND "
-                        "business_id = $3 AND location_id = $4 RETURNING id",
+                        "+business_id = $3 AND +location_id = $4 RETURNING id",
                         {status, id, t.business_id, t.location_id}));
     if (upd.empty()) return Error::not_found("Kitchen ticket " + std::to_string(id) + " not found");
     ZM_TRY(rows, select_tickets(c, "k.id = $1", {id}));
