@@ -131,4 +131,63 @@ describe('POS terminal against the real back end', () => {
     expect(settled.total_amount ?? settled.grand_total).toBeCloseTo(total, 2);
     expect(settled.invoices?.[0]?.grand_total).toBeCloseTo(total, 2);
   });
+
+  // Runs last: the dishes it adds would push the other tests' dishes out of the grid's window.
+  it('lets Tab walk from the last rendered tile to every dish of a catalogue too long to render', async () => {
+    const menu = (await backEnd.request('GET', '/v2/menu', undefined, session)).data as
+      { categories?: { id: number }[] } | { id: number }[];
+    const categories = Array.isArray(menu) ? menu : (menu.categories ?? []);
+    for (let i = 0; i < 60; i++) {
+      await backEnd.request(
+        'POST',
+        '/v2/menu/items',
+        { name: `Tab Dish ${i}`, category_id: categories[i % categories.length].id, price: 50 + i },
+        session,
+      );
+    }
+    await openTerminal();
+    await page.getByRole('button', { name: 'Refresh' }).click();
+    const tabs = page.getByRole('tablist', { name: 'Categories' }).getByRole('tab');
+    await expect
+      .poll(async () => rupees(await tabs.first().locator('span').textContent()))
+      .toBeGreaterThan(60);
+    const total = rupees(await tabs.first().locator('span').textContent());
+    const tiles = page.getByTestId('dish-tile');
+    const rendered = await tiles.count();
+    expect(rendered).toBeLessThan(total);
+
+    const focused = () =>
+      page.evaluate(async () => {
+        // A person cannot press Tab twice within a frame; let the grid render the scrolled rows.
+        for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r));
+        const tile = document.activeElement as HTMLElement | null;
+        const grid = document.querySelector('[data-testid="dish-grid"]') as HTMLElement;
+        if (tile?.dataset.testid !== 'dish-tile') return { label: null, inView: false, top: 0 };
+        const t = tile.getBoundingClientRect();
+        const g = grid.getBoundingClientRect();
+        return {
+          label: tile.getAttribute('aria-label'),
+          inView: t.top >= g.top - 1 && t.bottom <= g.bottom + 1,
+          top: grid.scrollTop,
+        };
+      });
+
+    await tiles.first().focus();
+    const labels = [(await focused()).label];
+    const lastRendered = await tiles.last().getAttribute('aria-label');
+    for (let i = 1; i < total; i++) {
+      await page.keyboard.press('Tab');
+      const now = await focused();
+      expect(now.label, `Tab ${i} after ${labels.at(-1)}`).not.toBeNull();
+      expect(now.inView).toBe(true);
+      labels.push(now.label);
+    }
+    // Every dish once, in grid order, past the tiles first rendered; the grid scrolled to them.
+    expect(new Set(labels).size).toBe(total);
+    expect(labels.indexOf(lastRendered)).toBe(rendered - 1);
+    expect(labels).toContain('Tab Dish 59');
+    expect((await focused()).top).toBeGreaterThan(0);
+    await page.keyboard.press('Tab');
+    expect((await focused()).label).toBeNull();
+  });
 });
