@@ -37,7 +37,8 @@ export const ItemTile = memo(function ItemTile({
       aria-label={item.name}
       data-testid="dish-tile"
       onClick={() => onChoose(item)}
-      style={{ height: kTileHeightPx }}
+      // A fixed size and contained layout: new text in one tile lays out that tile alone.
+      style={{ height: kTileHeightPx, contain: 'size layout style' }}
       onKeyDown={(e) => {
         if (e.key === 'Enter' || e.key === ' ') {
           e.preventDefault();
