@@ -73,6 +73,7 @@ export const DishGrid = memo(function DishGrid({
       className="min-h-0 flex-1 overflow-y-auto pb-16 lg:pb-0"
       data-testid="dish-grid"
       data-query={query}
+      // Sized by the terminal's column: a new result lays out and paints inside it alone.
       style={{ contain: 'strict' }}
       aria-rowcount={rowCount}
     >

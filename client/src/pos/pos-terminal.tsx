@@ -188,6 +188,7 @@ export default function PosTerminal({
 
   return (
     <TooltipProvider>
+      {/* Sized by the page, so contained: what changes inside never lays out the shell. */}
       <div className="flex h-full min-h-0 w-full gap-3" style={{ contain: 'strict' }}>
         <div className="flex min-w-0 flex-1 flex-col gap-2">
           <TerminalToolbar
@@ -254,7 +255,9 @@ export default function PosTerminal({
 
         <aside
           className="hidden w-full max-w-[390px] min-w-[320px] rounded-lg border border-border lg:flex lg:flex-col"
-          style={{ contain: 'strict' }}
+          // Its own composited layer: a keystroke or a tap on the grid redraws the page around the
+          // cart without re-recording the cart's lines and icons into that page's layer.
+          style={{ contain: 'strict', willChange: 'transform' }}
         >
           <TerminalCartPanel onOrderPlaced={placed} />
         </aside>
