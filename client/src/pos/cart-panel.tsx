@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { memo, useCallback, useState, type ReactNode } from 'react';
 import {
   Check,
   ChevronDown,
@@ -57,10 +57,10 @@ export function CartPanel({ onOrderPlaced }: { onOrderPlaced(order: Order): void
     }
   };
 
-  const openNote = (line: CartLine) => {
+  const openNote = useCallback((line: CartLine) => {
     setNoteLine(line.cart_item_id);
     setNoteText(line.notes ?? '');
-  };
+  }, []);
   const saveNote = () => {
     if (noteLine) pos.updateItemNotes(noteLine, noteText.trim());
     setNoteLine(null);
@@ -250,88 +250,37 @@ export function CartPanel({ onOrderPlaced }: { onOrderPlaced(order: Order): void
           </li>
         )}
         {pos.cart.map((line) => (
-          <li
+          <CartLineRow
             key={line.cart_item_id}
-            className="rounded-md border border-border p-2 text-sm"
-            data-testid="cart-line"
-          >
-            <div className="flex items-start gap-2">
-              <DietaryBadge type={line.dietary_type} />
-              <div className="min-w-0 flex-1">
-                <div className="font-medium">
-                  {line.name}
-                  {line.variant_name && (
-                    <span className="ml-1 rounded bg-muted px-1 text-xs">{line.variant_name}</span>
-                  )}
+            line={line}
+            onOpenNote={openNote}
+            onQuantity={pos.updateQuantity}
+            onRemove={pos.removeFromCart}
+            editor={
+              noteLine === line.cart_item_id ? (
+                <div className="mt-1 flex gap-1">
+                  <input
+                    autoFocus
+                    className={kInput}
+                    placeholder="e.g. Less spicy, well cooked..."
+                    value={noteText}
+                    onChange={(e) => setNoteText(e.target.value)}
+                    onKeyDown={(e) => {
+                      if (e.key === 'Enter') saveNote();
+                    }}
+                  />
+                  <button
+                    type="button"
+                    aria-label="Save note"
+                    className="rounded border border-border px-2"
+                    onClick={saveNote}
+                  >
+                    <Check className="size-3" />
+                  </button>
                 </div>
-                {line.selected_addons?.map((a) => (
-                  <div key={a.id} className="text-xs text-muted-foreground">
-                    +{a.name} (₹{a.price})
-                  </div>
-                ))}
-                {line.notes && <div className="text-xs text-amber-700 italic">{line.notes}</div>}
-              </div>
-              <span className="font-semibold">₹{lineAmount(line).toFixed(0)}</span>
-            </div>
-            <div className="mt-1 flex items-center gap-1">
-              <button
-                type="button"
-                className="flex items-center gap-1 text-xs text-primary"
-                onClick={() => openNote(line)}
-              >
-                <StickyNote className="size-3" aria-hidden />
-                {line.notes ? 'Edit note' : 'Add note'}
-              </button>
-              <span className="flex-1" />
-              <button
-                type="button"
-                aria-label={`Decrease ${line.name}`}
-                className="rounded border border-border p-0.5"
-                onClick={() => pos.updateQuantity(line.cart_item_id, line.quantity - 1)}
-              >
-                <Minus className="size-3" />
-              </button>
-              <span className="w-6 text-center font-semibold">{line.quantity}</span>
-              <button
-                type="button"
-                aria-label={`Increase ${line.name}`}
-                className="rounded border border-border p-0.5"
-                onClick={() => pos.updateQuantity(line.cart_item_id, line.quantity + 1)}
-              >
-                <Plus className="size-3" />
-              </button>
-              <button
-                type="button"
-                aria-label={`Remove ${line.name}`}
-                className="rounded p-0.5 text-destructive"
-                onClick={() => pos.removeFromCart(line.cart_item_id)}
-              >
-                <X className="size-3" />
-              </button>
-            </div>
-            {noteLine === line.cart_item_id && (
-              <div className="mt-1 flex gap-1">
-                <input
-                  autoFocus
-                  className={kInput}
-                  placeholder="e.g. Less spicy, well cooked..."
-                  value={noteText}
-                  onChange={(e) => setNoteText(e.target.value)}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') saveNote();
-                  }}
-                />
-                <button
-                  type="button"
-                  aria-label="Save note"
-                  className="rounded border border-border px-2"
-                  onClick={saveNote}
-                >
-                  <Check className="size-3" />
-                </button>
-              </div>
-            )}
-          </li>
+              ) : null
+            }
+          />
         ))}
       </ul>
 
@@ -473,3 +422,86 @@ function DiscountRow({ open, onToggle }: { open: boolean; onToggle(): void }) {
     </div>
   );
 }
+
+/**
+ * One cart line; memoised so that a tap on a dish re-renders the line it changes, not every
+ * line of a long order.
+ */
+const CartLineRow = memo(function CartLineRow({
+  line,
+  onOpenNote,
+  onQuantity,
+  onRemove,
+  editor,
+}: {
+  line: CartLine;
+  onOpenNote(line: CartLine): void;
+  onQuantity(lineId: string, quantity: number): void;
+  onRemove(lineId: string): void;
+  /** The note editor under the line while it is open. */
+  editor: ReactNode;
+}) {
+  return (
+    <li
+      key={line.cart_item_id}
+      className="rounded-md border border-border p-2 text-sm"
+      data-testid="cart-line"
+    >
+      <div className="flex items-start gap-2">
+        <DietaryBadge type={line.dietary_type} />
+        <div className="min-w-0 flex-1">
+          <div className="font-medium">
+            {line.name}
+            {line.variant_name && (
+              <span className="ml-1 rounded bg-muted px-1 text-xs">{line.variant_name}</span>
+            )}
+          </div>
+          {line.selected_addons?.map((a) => (
+            <div key={a.id} className="text-xs text-muted-foreground">
+              +{a.name} (₹{a.price})
+            </div>
+          ))}
+          {line.notes && <div className="text-xs text-amber-700 italic">{line.notes}</div>}
+        </div>
+        <span className="font-semibold">₹{lineAmount(line).toFixed(0)}</span>
+      </div>
+      <div className="mt-1 flex items-center gap-1">
+        <button
+          type="button"
+          className="flex items-center gap-1 text-xs text-primary"
+          onClick={() => onOpenNote(line)}
+        >
+          <StickyNote className="size-3" aria-hidden />
+          {line.notes ? 'Edit note' : 'Add note'}
+        </button>
+        <span className="flex-1" />
+        <button
+          type="button"
+          aria-label={`Decrease ${line.name}`}
+          className="rounded border border-border p-0.5"
+          onClick={() => onQuantity(line.cart_item_id, line.quantity - 1)}
+        >
+          <Minus className="size-3" />
+        </button>
+        <span className="w-6 text-center font-semibold">{line.quantity}</span>
+        <button
+          type="button"
+          aria-label={`Increase ${line.name}`}
+          className="rounded border border-border p-0.5"
+          onClick={() => onQuantity(line.cart_item_id, line.quantity + 1)}
+        >
+          <Plus className="size-3" />
+        </button>
+        <button
+          type="button"
+          aria-label={`Remove ${line.name}`}
+          className="rounded p-0.5 text-destructive"
+          onClick={() => onRemove(line.cart_item_id)}
+        >
+          <X className="size-3" />
+        </button>
+      </div>
+      {editor}
+    </li>
+  );
+});
