@@ -37,7 +37,8 @@ export const ItemTile = memo(function ItemTile({
       aria-label={item.name}
       data-testid="dish-tile"
       onClick={() => onChoose(item)}
-      // A fixed size and contained layout: new text in one tile lays out that tile alone.
+      // A fixed size and contained layout: the grid never looks into a tile to place it, and a
+      // tile's new text cannot move anything outside it.
       style={{ height: kTileHeightPx, contain: 'size layout style' }}
       onKeyDown={(e) => {
         if (e.key === 'Enter' || e.key === ' ') {
