@@ -487,9 +487,7 @@ Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
     json invoices = json::array(), payments = json::array();
     for (std::size_t i = 0; i < inv.size(); ++i) invoices.push_back(invoice_json(inv, i));
     for (std::size_t i = 0; i < pay.size(); ++i) payments.push_back(payment_json(pay, i));
-    ZM_TRY(addr, c.query("SELECT delivery_address FROM orders WHERE id = $1 AND +business_id = $2",
-                         {id, t.business_id}));
-    std::string address = addr.s(0, "delivery_address");
+    std::string address = rows.order.s(0, "delivery_address");
     std::string text = "{\"order\":";
     JsonWriter w(text);
     write_order_head(w, rows.order, 0, oc, rows.items, ItemCols(rows.items), all_rows(rows.items));

@@ -33,6 +33,7 @@ bool WalCheckpointer::committed(int wal_frames) {
 
 void WalCheckpointer::run() {
   std::unique_ptr<Connection> conn;
+  bool reported_failure = false;
   std::unique_lock lock(mu_);
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || wal_frames_ - checkpointed_ >= kThreshold; });
@@ -43,8 +44,10 @@ void WalCheckpointer::run() {
       auto opened = open_sqlite(path_);
       if (opened) {
         conn = std::move(opened.value());
-      } else {
+      } else if (!reported_failure) {
+        // Retried every pass; said once, as commits checkpoint by themselves past the limit.
         std::fprintf(stderr, "checkpoint: %s\n", opened.error().message.c_str());
+        reported_failure = true;
       }
     }
     // PASSIVE takes no lock that writers or readers wait for; it copies what no reader still
