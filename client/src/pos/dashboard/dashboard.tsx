@@ -1,14 +1,13 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { ClipboardList, Grid3x3, RefreshCw, ShoppingCart } from 'lucide-react';
-import { Badge, Button, Card, CardContent, CardHeader, CardTitle } from '@/ui';
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle, KeyFigure } from '@/ui';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { orderService, type Order } from '@/data/order-service';
 import { tableService, type DiningTable } from '@/data/table-service';
 import { dashboardFigures, kitchenOrders, kitchenTypeText } from './dashboard-figures';
-import { KeyFigure } from './key-figure';
-import { wholeRupees } from './orders-filter';
+import { wholeRupees } from '../orders-log/orders-filter';
 
 export interface DashboardServices {
   orders: Pick<typeof orderService, 'getOrders'>;

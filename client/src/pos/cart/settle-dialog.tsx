@@ -3,8 +3,8 @@ import { Printer } from 'lucide-react';
 import { Button, Dialog, DialogContent } from '@/ui';
 import type { Order } from '@/data/order-service';
 import type { SettlementTender } from './cart';
-import type { SettlementResult } from './pos-context';
-import { printBill, printTaxInvoice, type PrintOrder } from './printing';
+import type { SettlementResult } from '../pos-context';
+import { printBill, printTaxInvoice, type PrintOrder } from '../printing';
 import { SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
 
 export interface SettleSummary {

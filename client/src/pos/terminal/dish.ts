@@ -1,4 +1,4 @@
-import type { CartDish, CartVariant, SelectedAddon } from './cart';
+import type { CartDish, CartVariant, SelectedAddon } from '../cart/cart';
 import type { FilterableDish } from './terminal-filter';
 
 /** The parts of a `MenuItem` the terminal shows and sells. */

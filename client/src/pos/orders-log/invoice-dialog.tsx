@@ -12,7 +12,7 @@ import {
 import type { OrderDetail } from '@/data/order-service';
 import { detailPrintRequest, invoiceFacts } from './order-print';
 import { gstHalfText, orderTypeText } from './orders-filter';
-import { printBill, printTaxInvoice } from './printing';
+import { printBill, printTaxInvoice } from '../printing';
 
 export interface InvoiceDialogProps {
   open: boolean;

@@ -17,7 +17,7 @@ import {
   DropdownMenuTrigger,
   Tooltip,
 } from '@/ui';
-import { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from './printing';
+import { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from '../printing';
 import { kDietaryFilters, type DietaryFilter } from './terminal-filter';
 
 const kKeyboardHelp =

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from '@/ui';
 import { Clock, Minus, Plus } from 'lucide-react';
-import type { CartVariant, SelectedAddon } from './cart';
+import type { CartVariant, SelectedAddon } from '../cart/cart';
 import { kCookingPresets, presetChosen, togglePreset } from './cooking-notes';
 import { DietaryBadge } from './dietary-badge';
 import type { TerminalDish } from './dish';

@@ -1,6 +1,6 @@
 import type { Order } from '@/data/order-service';
 import type { DiningTable } from '@/data/table-service';
-import { orderUtcDate, utcDate } from './orders-filter';
+import { orderUtcDate, utcDate } from '../orders-log/orders-filter';
 
 export interface Occupancy {
   occupied: number;

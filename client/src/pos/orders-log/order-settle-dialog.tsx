@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { Dialog, DialogContent } from '@/ui';
 import type { OrderDetail } from '@/data/order-service';
-import type { SettlementTender } from './cart';
+import type { SettlementTender } from '../cart/cart';
 import { orderTypeText } from './orders-filter';
-import { SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
-import type { TenderLabels } from './tender-form';
+import { SettleForm, SettleSuccess, type SettleTexts } from '../cart/settle-frame';
+import type { TenderLabels } from '../cart/tender-form';
 
 const kOrderTenderLabels: TenderLabels = {
   heading: 'Select Tender Method',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Order, OrderDetail } from '@/data/order-service';
-import { dashboardFigures, tableOccupancy } from './dashboard-figures';
+import { dashboardFigures, tableOccupancy } from '../dashboard/dashboard-figures';
 import { invoiceFacts, orderPrintRequest, printRecordOf } from './order-print';
 import {
   filterOrders,
@@ -13,7 +13,7 @@ import {
   wholeRupees,
   type OrdersFilter,
 } from './orders-filter';
-import { quickAmounts } from './settlement';
+import { quickAmounts } from '../cart/settlement';
 
 function order(fields: Partial<Order>): Order {
   return {

@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import type { Order } from '@/data/order-service';
 import { gridColumns } from './dish-grid';
 import type { TerminalDish } from './dish';
-import { POSProvider, usePOS, type POSServices, type POSValue } from './pos-context';
+import { POSProvider, usePOS, type POSServices, type POSValue } from '../pos-context';
 import PosTerminal, { type TerminalCatalogue } from './pos-terminal';
 
 const dishes: TerminalDish[] = [

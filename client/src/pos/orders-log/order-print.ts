@@ -1,5 +1,5 @@
 import type { Invoice, Order, OrderDetail } from '@/data/order-service';
-import type { PrintOrder, PrintRequest } from './printing';
+import type { PrintOrder, PrintRequest } from '../printing';
 
 export interface InvoiceFacts {
   invoice: Invoice | null;

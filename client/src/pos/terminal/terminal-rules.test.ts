@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { togglePreset } from './cooking-notes';
-import { loadHeldOrders, saveHeldOrders, kHeldOrdersKey } from './held-orders';
-import { changeDue, quickAmounts } from './settlement';
-import type { HeldOrder } from './cart';
+import { loadHeldOrders, saveHeldOrders, kHeldOrdersKey } from '../cart/held-orders';
+import { changeDue, quickAmounts } from '../cart/settlement';
+import type { HeldOrder } from '../cart/cart';
 import { filterIndex, indexDishes } from './terminal-filter';
 
 describe('togglePreset', () => {

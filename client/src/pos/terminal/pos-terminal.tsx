@@ -4,14 +4,14 @@ import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { Dialog, DialogContent, DialogDescription, DialogTitle, TooltipProvider } from '@/ui';
 import { menuService } from '@/data/menu-service';
 import type { Order } from '@/data/order-service';
-import { unitCount } from './cart';
-import { CartPanel } from './cart-panel';
+import { unitCount } from '../cart/cart';
+import { CartPanel } from '../cart/cart-panel';
 import { CustomiseDialog, type Customisation } from './customise-dialog';
 import { hasOptions, type TerminalDish } from './dish';
 import { DishGrid } from './dish-grid';
-import { HeldOrdersDialog } from './held-orders-dialog';
+import { HeldOrdersDialog } from '../cart/held-orders-dialog';
 import { TerminalToolbar } from './terminal-toolbar';
-import { usePOS } from './pos-context';
+import { usePOS } from '../pos-context';
 import { filterIndex, indexDishes, type DietaryFilter } from './terminal-filter';
 
 interface TerminalCategory {

@@ -13,8 +13,8 @@ import {
 } from 'lucide-react';
 import type { Order } from '@/data/order-service';
 import { lineAmount, unitCount, type CartLine, type OrderType } from './cart';
-import { DietaryBadge } from './dietary-badge';
-import { usePOS } from './pos-context';
+import { DietaryBadge } from '../terminal/dietary-badge';
+import { usePOS } from '../pos-context';
 import { SettleDialog } from './settle-dialog';
 
 const kOrderTypes: { id: OrderType; label: string }[] = [

@@ -1,5 +1,5 @@
 import { memo } from 'react';
-import { Card, CardContent } from '@/ui';
+import { Card, CardContent } from './card';
 
 /** One headline number of a screen, findable by its label. */
 export const KeyFigure = memo(function KeyFigure({

@@ -5,6 +5,7 @@ import {
   Button,
   Card,
   Input,
+  KeyFigure,
   Pager,
   Select,
   SelectContent,
@@ -16,9 +17,8 @@ import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { customerService, type Customer } from '@/data/customer-service';
 import { orderService, type Order, type OrderDetail } from '@/data/order-service';
-import type { SettlementTender } from './cart';
+import type { SettlementTender } from '../cart/cart';
 import { InvoiceDialog } from './invoice-dialog';
-import { KeyFigure } from './key-figure';
 import { OrderDetailView } from './order-detail';
 import { orderPrintRequest } from './order-print';
 import { OrderSettleDialog } from './order-settle-dialog';
@@ -33,7 +33,7 @@ import {
   utcDate,
   wholeRupees,
 } from './orders-filter';
-import { printBill, printKitchenTicket } from './printing';
+import { printBill, printKitchenTicket } from '../printing';
 
 /** The services the page reads and writes; tests hand in fakes. */
 export interface OrdersLogServices {
