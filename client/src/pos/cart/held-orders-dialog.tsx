@@ -1,4 +1,4 @@
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from '@/ui';
+import { Button, Dialog, DialogContent, DialogDescription, DialogTitle } from '@/ui';
 import { Trash2 } from 'lucide-react';
 import type { HeldOrder } from './cart';
 
@@ -46,24 +46,25 @@ export function HeldOrdersDialog({
                   </div>
                 </div>
                 <span className="font-bold">₹{Number(h.subtotal || 0).toFixed(0)}</span>
-                <button
-                  type="button"
-                  className="rounded-md bg-primary px-2 py-1 text-xs font-semibold text-primary-foreground"
+                <Button
+                  size="xs"
+                  className="font-semibold"
                   onClick={() => {
                     onRecall(h.id);
                     onOpenChange(false);
                   }}
                 >
                   Recall
-                </button>
-                <button
-                  type="button"
+                </Button>
+                <Button
+                  variant="ghost"
+                  size="icon-sm"
                   aria-label={`Delete ${h.id}`}
-                  className="rounded p-1 text-destructive"
+                  className="p-1 text-destructive"
                   onClick={() => onDelete(h.id)}
                 >
-                  <Trash2 className="size-4" />
-                </button>
+                  <Trash2 />
+                </Button>
               </li>
             ))}
           </ul>

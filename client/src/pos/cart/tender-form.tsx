@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { Banknote, CreditCard, QrCode } from 'lucide-react';
+import { Button } from '@/ui';
 import type { PaymentMethod, SettlementTender } from './cart';
 import { changeDue, quickAmounts, tenderedAmount } from './settlement';
 
@@ -88,19 +89,17 @@ export function TenderForm({
       <div className="text-sm font-semibold">{labels.heading}</div>
       <div className="grid grid-cols-3 gap-2" role="radiogroup" aria-label={labels.heading}>
         {kPaymentMethods.map(({ id, label, icon: Icon }) => (
-          <button
+          <Button
             key={id}
-            type="button"
+            variant="option"
+            size="tile"
             role="radio"
             aria-checked={value.method === id}
             onClick={() => update({ method: id })}
-            className={`flex flex-col items-center gap-1 rounded-lg border p-3 text-sm ${
-              value.method === id ? 'border-primary bg-primary/10 font-semibold' : 'border-border'
-            }`}
           >
-            <Icon className="size-5" aria-hidden />
+            <Icon aria-hidden />
             {label}
-          </button>
+          </Button>
         ))}
       </div>
 
@@ -124,14 +123,15 @@ export function TenderForm({
           </div>
           <div className="flex flex-wrap gap-2">
             {quickAmounts(total).map((amount) => (
-              <button
+              <Button
                 key={amount}
-                type="button"
-                className="rounded-md border border-border px-3 py-1 text-sm hover:bg-muted"
+                variant="outline"
+                size="inline"
+                className="px-3 py-1 text-sm"
                 onClick={() => update({ cashText: String(amount) })}
               >
                 ₹{amount}
-              </button>
+              </Button>
             ))}
           </div>
           <div
