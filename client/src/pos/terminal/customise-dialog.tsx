@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from '@/ui';
+import { Button, Dialog, DialogContent, DialogDescription, DialogTitle } from '@/ui';
 import { Clock, Minus, Plus } from 'lucide-react';
 import type { CartVariant, SelectedAddon } from '../cart/cart';
 import { kCookingPresets, presetChosen, togglePreset } from './cooking-notes';
@@ -90,21 +90,17 @@ function CustomiseBody({
           <legend className="mb-1 text-sm font-semibold">Select Portion / Variant</legend>
           <div className="grid grid-cols-2 gap-2" role="radiogroup">
             {variants.map((v) => (
-              <button
+              <Button
                 key={v.id}
-                type="button"
+                variant="option"
+                size="block"
                 role="radio"
                 aria-checked={c.variant?.id === v.id}
-                className={`flex justify-between rounded-md border p-2 text-sm ${
-                  c.variant?.id === v.id
-                    ? 'border-primary bg-primary/10 font-semibold'
-                    : 'border-border'
-                }`}
                 onClick={() => setC((p) => ({ ...p, variant: v }))}
               >
-                <span>{v.name}</span>
+                <span className="flex-1 text-left">{v.name}</span>
                 <span>₹{v.price}</span>
-              </button>
+              </Button>
             ))}
           </div>
         </fieldset>
@@ -120,18 +116,16 @@ function CustomiseBody({
             {(group.options ?? []).map((opt) => {
               const on = c.addons.some((a) => a.id === opt.id);
               return (
-                <button
+                <Button
                   key={opt.id}
-                  type="button"
+                  variant="option"
+                  size="block"
                   aria-pressed={on}
-                  className={`flex justify-between rounded-md border p-2 text-sm ${
-                    on ? 'border-primary bg-primary/10 font-semibold' : 'border-border'
-                  }`}
                   onClick={() => toggleAddon(opt)}
                 >
-                  <span>{opt.name}</span>
+                  <span className="flex-1 text-left">{opt.name}</span>
                   <span>+₹{opt.price}</span>
-                </button>
+                </Button>
               );
             })}
           </div>
@@ -144,17 +138,16 @@ function CustomiseBody({
           {kCookingPresets.map((preset) => {
             const on = presetChosen(c.note, preset);
             return (
-              <button
+              <Button
                 key={preset}
-                type="button"
+                variant="choice"
+                size="chip"
+                shape="pill"
                 aria-pressed={on}
-                className={`rounded-full border px-2.5 py-0.5 text-xs ${
-                  on ? 'border-primary bg-primary text-primary-foreground' : 'border-border'
-                }`}
                 onClick={() => setC((p) => ({ ...p, note: togglePreset(p.note, preset) }))}
               >
                 {preset}
-              </button>
+              </Button>
             );
           })}
         </div>
@@ -172,39 +165,33 @@ function CustomiseBody({
           className="flex items-center gap-2 rounded-md border border-border px-2 py-1"
           aria-label="Quantity"
         >
-          <button
-            type="button"
+          <Button
+            variant="ghost"
+            size="icon-sm"
             aria-label="Decrease quantity"
             onClick={() => setC((p) => ({ ...p, quantity: Math.max(1, p.quantity - 1) }))}
           >
-            <Minus className="size-4" />
-          </button>
+            <Minus />
+          </Button>
           <span className="w-6 text-center font-semibold" data-testid="customise-quantity">
             {c.quantity}
           </span>
-          <button
-            type="button"
+          <Button
+            variant="ghost"
+            size="icon-sm"
             aria-label="Increase quantity"
             onClick={() => setC((p) => ({ ...p, quantity: p.quantity + 1 }))}
           >
-            <Plus className="size-4" />
-          </button>
+            <Plus />
+          </Button>
         </div>
         <span className="flex-1" />
-        <button
-          type="button"
-          className="rounded-md border border-border px-3 py-2 text-sm"
-          onClick={onClose}
-        >
+        <Button variant="outline" onClick={onClose}>
           Cancel
-        </button>
-        <button
-          type="button"
-          className="rounded-md bg-primary px-3 py-2 text-sm font-semibold text-primary-foreground"
-          onClick={() => onConfirm(item, c)}
-        >
+        </Button>
+        <Button className="font-semibold" onClick={() => onConfirm(item, c)}>
           Add to Order • ₹{customisedTotal(item, c).toFixed(0)}
-        </button>
+        </Button>
       </div>
     </div>
   );

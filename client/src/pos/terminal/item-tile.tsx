@@ -1,5 +1,6 @@
 import { memo, useState } from 'react';
 import { UtensilsCrossed } from 'lucide-react';
+import { buttonClasses } from '@/ui';
 import { DietaryBadge } from './dietary-badge';
 import { hasOptions, type TerminalDish } from './dish';
 
@@ -14,6 +15,10 @@ const kPlaceholderIcon = (
     aria-hidden
   />
 );
+
+// The tile's action takes the kit's button look without the kit's component: every tile in view
+// re-renders on each keystroke in the search, and this keeps that render one element deep.
+const kActionClass = buttonClasses('primary', 'mini');
 
 /** One dish of the grid; memoised so a cart change re-renders only the tiles it touches. */
 export const ItemTile = memo(function ItemTile({
@@ -89,7 +94,7 @@ export const ItemTile = memo(function ItemTile({
           <button
             type="button"
             tabIndex={-1}
-            className="rounded-md bg-primary px-2 py-0.5 text-xs font-semibold text-primary-foreground"
+            className={kActionClass}
             onClick={(e) => {
               e.stopPropagation();
               onChoose(item);

@@ -10,6 +10,7 @@ import {
   X,
 } from 'lucide-react';
 import {
+  Button,
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
@@ -81,10 +82,12 @@ export const TerminalToolbar = memo(function TerminalToolbar({
   return (
     <div className="flex flex-wrap items-center gap-2" role="toolbar" aria-label="Dish filters">
       <DropdownMenu>
-        <DropdownMenuTrigger className="flex items-center gap-1 rounded-md border border-border bg-card px-2 py-1.5 text-sm font-medium">
-          <BookOpen className="size-4" aria-hidden />
-          {label}
-          <ChevronDown className="size-3" aria-hidden />
+        <DropdownMenuTrigger asChild>
+          <Button variant="outline">
+            <BookOpen aria-hidden />
+            {label}
+            <ChevronDown aria-hidden />
+          </Button>
         </DropdownMenuTrigger>
         <DropdownMenuContent align="start">
           <DropdownMenuLabel className="text-xs text-muted-foreground">
@@ -106,39 +109,37 @@ export const TerminalToolbar = memo(function TerminalToolbar({
 
       <SearchField inputRef={searchRef} onSearch={onSearch} onEnter={onEnter} />
       <Tooltip content={kKeyboardHelp}>
-        <button type="button" aria-label={kKeyboardHelp} className="text-muted-foreground">
-          <Keyboard className="size-4" aria-hidden />
-        </button>
+        <Button
+          variant="ghost"
+          size="icon-sm"
+          aria-label={kKeyboardHelp}
+          className="text-muted-foreground"
+        >
+          <Keyboard aria-hidden />
+        </Button>
       </Tooltip>
 
       <div className="flex gap-1" role="radiogroup" aria-label="Dietary filter">
         {kDietaryFilters.map((f) => (
-          <button
+          <Button
             key={f.id}
-            type="button"
+            variant="choice"
+            size="chip"
+            shape="pill"
             role="radio"
             aria-checked={dietary === f.id}
-            className={`rounded-full border px-2.5 py-1 text-xs ${
-              dietary === f.id
-                ? 'border-primary bg-primary text-primary-foreground'
-                : 'border-border'
-            }`}
             onClick={() => onDietary(f.id)}
           >
             {f.label}
-          </button>
+          </Button>
         ))}
       </div>
 
       {heldCount > 0 && (
-        <button
-          type="button"
-          className="flex items-center gap-1 rounded-md border border-amber-500 px-2 py-1 text-xs font-semibold text-amber-700"
-          onClick={onOpenHeld}
-        >
-          <PauseCircle className="size-3.5" aria-hidden />
+        <Button variant="warning" size="xs" onClick={onOpenHeld}>
+          <PauseCircle aria-hidden />
           Held ({heldCount})
-        </button>
+        </Button>
       )}
 
       <label className="flex items-center gap-1 text-xs" title="Bill format">
@@ -161,18 +162,15 @@ export const TerminalToolbar = memo(function TerminalToolbar({
         </select>
       </label>
 
-      <button
-        type="button"
-        className="flex items-center gap-1 rounded-md border border-border px-2 py-1 text-xs disabled:opacity-50"
+      <Button
+        variant="outline"
+        size="xs"
         disabled={!refresh.canRefresh || refresh.isRefreshing}
         onClick={refresh.onRefresh}
       >
-        <RefreshCw
-          className={`size-3.5 ${refresh.isRefreshing ? 'animate-spin' : ''}`}
-          aria-hidden
-        />
+        <RefreshCw className={refresh.isRefreshing ? 'animate-spin' : undefined} aria-hidden />
         {refresh.canRefresh ? 'Refresh' : refresh.countdown}
-      </button>
+      </Button>
     </div>
   );
 });
@@ -213,14 +211,15 @@ const SearchField = memo(function SearchField({
         }}
       />
       {text && (
-        <button
-          type="button"
+        <Button
+          variant="ghost"
+          size="icon-sm"
           aria-label="Clear search"
-          className="absolute top-1.5 right-1.5 rounded p-0.5 hover:bg-muted"
+          className="absolute top-1.5 right-1.5"
           onClick={() => change('')}
         >
-          <X className="size-4" />
-        </button>
+          <X />
+        </Button>
       )}
     </div>
   );
