@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "server/src/api/routes.h"
-#include "server/src/domain/secrets.h"
+#include "server/src/crypto/secrets.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/compression.h"
 
@@ -161,7 +161,7 @@ struct App::Impl {
       return Error::unauthorized("Authentication required");
     }
     std::string token = domain::trim(auth.substr(prefix.size()));
-    ZM_TRY(session, store.live_session(domain::sha256_hex(token)));
+    ZM_TRY(session, store.live_session(crypto::sha256_hex(token)));
     if (!session) return Error::unauthorized("Your session has expired; please log in again");
     ZM_CHECK(check_host(req, session->business_id));
     ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
@@ -205,7 +205,7 @@ struct App::Impl {
       if (c < 0x21 || c > 0x7e) return Error::invalid("Idempotency-Key must be printable ASCII");
     }
     ctx.idempotency =
-        store::Idempotency{key, domain::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
+        store::Idempotency{key, crypto::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
     return ok_status();
   }
 
