@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "server/src/app/app.h"
 #include "server/src/crypto/secrets.h"
 #include "server/src/domain/validation.h"
-#include "server/src/http/app.h"
+#include "server/src/http/config.h"
+#include "server/src/http/listener.h"
 #include "server/src/store/migrations.h"
+#include "server/src/store/store.h"
 
 using namespace zelmora;
 
@@ -92,7 +95,7 @@ int serve(const Args& a) {
   config.log_requests = !a.quiet;
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  http::App app(**st, config);
+  app::App app(**st, config);
   http::Listener listener(host, static_cast<std::uint16_t>(port), config.max_body,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();

@@ -9,7 +9,7 @@
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
-#include "server/src/http/app.h"
+#include "server/src/http/host.h"
 #include "server/src/wire/json_writer.h"
 
 namespace zelmora::domain {

@@ -3,7 +3,7 @@
 #include "server/src/crypto/secrets.h"
 #include "server/src/domain/clock.h"
 #include "server/src/domain/validation.h"
-#include "server/src/http/app.h"
+#include "server/src/http/host.h"
 
 namespace zelmora::api {
 
