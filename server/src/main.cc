@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "server/src/domain/secrets.h"
+#include "server/src/app/app.h"
+#include "server/src/crypto/secrets.h"
 #include "server/src/domain/validation.h"
-#include "server/src/http/app.h"
+#include "server/src/http/config.h"
+#include "server/src/http/listener.h"
 #include "server/src/store/migrations.h"
+#include "server/src/store/store.h"
 
 using namespace zelmora;
 
@@ -92,7 +95,7 @@ int serve(const Args& a) {
   config.log_requests = !a.quiet;
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  http::App app(**st, config);
+  app::App app(**st, config);
   http::Listener listener(host, static_cast<std::uint16_t>(port), config.max_body,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();
@@ -129,12 +132,12 @@ int init(const Args& a) {
     std::getline(f, password);
     if (password.size() < 8) return fail("the admin password must have at least 8 characters");
   } else {
-    password = domain::random_password();
+    password = crypto::random_password();
     generated = true;
   }
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  auto hash = domain::hash_password(password);
+  auto hash = crypto::hash_password(password);
   if (!hash) return fail(hash.error().message);
   auto ws_made = (*st)->create_workspace({ws, a.one.at("business-name"), email, *hash});
   if (!ws_made) return fail(ws_made.error().message);
@@ -165,7 +168,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (!domain::init_crypto()) return fail("libsodium failed to initialise");
+  if (!crypto::init_crypto()) return fail("libsodium failed to initialise");
   std::string cmd = argv[1];
   Args a;
   if (!parse(argc, argv, a)) {

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/src/domain/json_writer.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
-#include "server/src/http/app.h"
+#include "server/src/http/host.h"
+#include "server/src/wire/json_writer.h"
 
 namespace zelmora::domain {
 namespace {
@@ -99,7 +99,7 @@ TEST(JsonWriterTest, WritesNumbersAndStringsAsNlohmannDumpsThem) {
   const std::vector<std::int64_t> ints = {0, -1, 42, std::numeric_limits<std::int64_t>::min(),
                                           std::numeric_limits<std::int64_t>::max()};
   std::string text;
-  JsonWriter w(text);
+  wire::JsonWriter w(text);
   nlohmann::ordered_json tree = nlohmann::ordered_json::object();
   w.begin_object();
   for (std::size_t i = 0; i < doubles.size(); ++i) {

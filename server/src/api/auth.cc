@@ -1,9 +1,9 @@
 // POST /v2/auth/login and /v2/auth/logout.
 #include "server/src/api/routes.h"
+#include "server/src/crypto/secrets.h"
 #include "server/src/domain/clock.h"
-#include "server/src/domain/secrets.h"
 #include "server/src/domain/validation.h"
-#include "server/src/http/app.h"
+#include "server/src/http/host.h"
 
 namespace zelmora::api {
 
@@ -60,17 +60,17 @@ void add_auth_routes(http::Router& r, Services s) {
         }
         ZM_TRY(user, s.store.user_by_email(email));
         // Hash even for an unknown user so timing does not tell which e-mails exist.
-        static const std::string kDummy = domain::hash_password("not-a-password").value();
-        bool good = domain::verify_password(user ? user->password_hash : kDummy, password);
+        static const std::string kDummy = crypto::hash_password("not-a-password").value();
+        bool good = crypto::verify_password(user ? user->password_hash : kDummy, password);
         if (!user || !good || (workspace && *workspace != user->business_id)) {
           s.limiter.failed(key);
           return denied;
         }
         s.limiter.succeeded(key);
-        std::string token = domain::random_token();
+        std::string token = crypto::random_token();
         std::string expires = domain::iso_time(domain::now_ms() + kTokenLifetimeMs);
         ZM_CHECK(
-            s.store.add_session(domain::sha256_hex(token), user->id, user->business_id, expires));
+            s.store.add_session(crypto::sha256_hex(token), user->id, user->business_id, expires));
         ZM_TRY(profile, s.store.login_profile(user->id));
         profile["access_token"] = token;
         profile["token_type"] = "Bearer";
@@ -81,7 +81,7 @@ void add_auth_routes(http::Router& r, Services s) {
 
   r.add("POST", "/v2/auth/logout", [s](http::Context& ctx) -> Result<http::Reply> {
     std::string token = domain::trim(ctx.request.header("authorization").substr(7));
-    ZM_CHECK(s.store.revoke_session(domain::sha256_hex(token)));
+    ZM_CHECK(s.store.revoke_session(crypto::sha256_hex(token)));
     return http::Reply{200, {{"logged_out", true}}};
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/src/http/router.h"
+#include "server/src/store/store.h"
 
 namespace zelmora::api {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Routes, the per-request context handed to the path families, and the application that wires
-// authentication, tenancy, CORS, limits and error mapping around them.
+// Routes and the per-request context handed to the path families. The pipeline that fills the
+// context (authentication, tenancy, limits) lives in app/; http/ never sees the store.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,28 +10,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/src/domain/idempotency.h"
 #include "server/src/domain/result.h"
+#include "server/src/domain/tenant.h"
+#include "server/src/http/config.h"
 #include "server/src/http/listener.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::http {
 
 using nlohmann::json;
 
-struct Config {
-  std::vector<std::string> allowed_origins = {"zelmora://localhost", "http://localhost:1420"};
-  int order_days = 7;              // GET /v2/orders answers this many days of history
-  std::size_t max_body = 1 << 20;  // bytes
-  bool log_requests = true;
-};
-
 struct Context {
   const Request& request;
-  json body;             // {} when the request had none
-  store::Tenant tenant;  // set on authenticated routes
+  json body;              // {} when the request had none
+  domain::Tenant tenant;  // set on authenticated routes
   std::int64_t user_id = 0;
   std::vector<std::int64_t> ids;  // the {id} segments of the path, in order
-  std::optional<store::Idempotency> idempotency;
+  std::optional<domain::Idempotency> idempotency;
 };
 
 struct Reply {

@@ -9,17 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/src/domain/idempotency.h"
 #include "server/src/domain/result.h"
+#include "server/src/domain/tenant.h"
 #include "server/src/store/database.h"
 
 namespace zelmora::store {
 
 using nlohmann::json;
 
-struct Tenant {
-  std::int64_t business_id = 0;
-  std::int64_t location_id = 0;
-};
+using domain::Idempotency;
+using domain::Tenant;
 
 struct NewWorkspace {
   std::string slug, business_name, admin_email, password_hash;
@@ -62,12 +62,6 @@ struct PaymentInput {
   std::string method, transaction_reference, card_last4;
   double amount = 0;
   std::optional<double> cash_tendered, change_amount;
-};
-
-// A create guarded by an Idempotency-Key: the same key in the same scope answers the first
-// result; a different request under a used key is a conflict.
-struct Idempotency {
-  std::string key, request_hash;
 };
 
 struct Created {

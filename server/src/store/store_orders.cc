@@ -8,20 +8,20 @@
 #include <unordered_map>
 
 #include "server/src/domain/clock.h"
-#include "server/src/domain/json_writer.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
 #include "server/src/store/store.h"
+#include "server/src/wire/json_writer.h"
 
 namespace zelmora::store {
 
 namespace {
 
 using domain::from_paise;
-using domain::JsonWriter;
 using domain::to_paise;
+using wire::JsonWriter;
 
 const std::set<std::string> kOrderStatuses = {"placed", "preparing", "served", "completed",
                                               "cancelled"};

@@ -4,7 +4,7 @@
 
 #include "server/src/domain/result.h"
 
-namespace zelmora::domain {
+namespace zelmora::crypto {
 
 // Must be called once before any other function here.
 bool init_crypto();
@@ -16,4 +16,4 @@ std::string random_token();
 std::string random_password();
 std::string sha256_hex(const std::string& data);
 
-}  // namespace zelmora::domain
+}  // namespace zelmora::crypto

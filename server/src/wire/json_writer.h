@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelmora::domain {
+namespace zelmora::wire {
 
 class JsonWriter {
  public:
@@ -42,4 +42,4 @@ class JsonWriter {
 // `s` as a quoted JSON string with nlohmann::json's escapes.
 void append_json_string(std::string& out, std::string_view s);
 
-}  // namespace zelmora::domain
+}  // namespace zelmora::wire

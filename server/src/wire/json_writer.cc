@@ -1,9 +1,9 @@
-#include "server/src/domain/json_writer.h"
+#include "server/src/wire/json_writer.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace zelmora::domain {
+namespace zelmora::wire {
 
 void append_json_string(std::string& out, std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
@@ -127,4 +127,4 @@ JsonWriter& JsonWriter::raw(std::string_view json_text) {
   return *this;
 }
 
-}  // namespace zelmora::domain
+}  // namespace zelmora::wire

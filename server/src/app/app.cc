@@ -1,14 +1,26 @@
-#include "server/src/http/app.h"
+#include "server/src/app/app.h"
 
 #include <chrono>
 #include <cstdio>
 
 #include "server/src/api/routes.h"
-#include "server/src/domain/secrets.h"
+#include "server/src/crypto/secrets.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/compression.h"
+#include "server/src/http/errors.h"
+#include "server/src/http/host.h"
+#include "server/src/store/store.h"
 
-namespace zelmora::http {
+namespace zelmora::app {
+
+using http::Config;
+using http::Context;
+using http::Reply;
+using http::Request;
+using http::Response;
+using http::Route;
+using http::Router;
+using nlohmann::json;
 
 namespace {
 
@@ -17,14 +29,6 @@ constexpr std::size_t kGzipMinBytes = 8 * 1024;
 
 const char* kAllowHeaders =
     "Authorization, Content-Type, Accept, X-Business-ID, X-Location-ID, Idempotency-Key";
-
-bool is_ip_or_local(const std::string& host) {
-  if (host == "localhost" || host.empty() || host.front() == '[') return true;
-  for (char c : host) {
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) return false;
-  }
-  return true;
-}
 
 Response json_response(int status, const json& body) {
   Response r;
@@ -46,7 +50,7 @@ void add_vary(Response& r, const std::string& value) {
 }
 
 Response error_response(const Error& e) {
-  return json_response(status_of(e.kind), json{{"message", e.message}});
+  return json_response(http::status_of(e.kind), json{{"message", e.message}});
 }
 
 Result<std::int64_t> header_id(const Request& req, const char* name, const char* label) {
@@ -63,54 +67,12 @@ Result<std::int64_t> header_id(const Request& req, const char* name, const char*
 
 }  // namespace
 
-int status_of(ErrorKind kind) {
-  switch (kind) {
-    case ErrorKind::kInvalid:
-      return 400;
-    case ErrorKind::kUnauthorized:
-      return 401;
-    case ErrorKind::kForbidden:
-      return 403;
-    case ErrorKind::kNotFound:
-      return 404;
-    case ErrorKind::kConflict:
-      return 409;
-    case ErrorKind::kTooLarge:
-      return 413;
-    case ErrorKind::kUnsupported:
-      return 415;
-    case ErrorKind::kRateLimited:
-      return 429;
-    case ErrorKind::kUnavailable:
-      return 503;
-    case ErrorKind::kInternal:
-      break;
-  }
-  return 500;
-}
-
-HostWorkspace workspace_of_host(const std::string& host_header) {
-  std::string host = domain::lower(domain::trim(host_header));
-  if (!host.empty() && host.front() != '[') {
-    if (auto colon = host.rfind(':'); colon != std::string::npos) host = host.substr(0, colon);
-  }
-  if (is_ip_or_local(host)) return {};
-  auto dot = host.find('.');
-  if (dot == std::string::npos) return {};
-  std::string first = host.substr(0, dot);
-  if (first.size() > 4 && first.compare(first.size() - 4, 4, "-api") == 0) {
-    return {first.substr(0, first.size() - 4), ""};
-  }
-  // "api.<domain>" is the shared production host or a custom domain; an unmapped one names none.
-  return {"", host};
-}
-
 struct App::Impl {
   store::Store& store;
   Config config;
   Router router;
   api::LoginLimiter limiter;
-  GzipMemo gzip_memo;
+  http::GzipMemo gzip_memo;
 
   Impl(store::Store& s, Config c) : store(s), config(std::move(c)) {
     api::Services services{store, config, limiter};
@@ -124,7 +86,7 @@ struct App::Impl {
     router.add(
         "GET", "/healthz",
         [](Context&) {
-          return ok(json{{"status", "ok"}});
+          return http::ok(json{{"status", "ok"}});
         },
         false);
   }
@@ -138,7 +100,7 @@ struct App::Impl {
 
   // The host's workspace must be the token's; a host that names none accepts any.
   Status check_host(const Request& req, std::int64_t business_id) {
-    HostWorkspace hw = workspace_of_host(req.header("host"));
+    http::HostWorkspace hw = http::workspace_of_host(req.header("host"));
     std::optional<std::int64_t> named;
     if (!hw.slug.empty()) {
       ZM_TRY(id, store.business_by_slug(hw.slug));
@@ -161,7 +123,7 @@ struct App::Impl {
       return Error::unauthorized("Authentication required");
     }
     std::string token = domain::trim(auth.substr(prefix.size()));
-    ZM_TRY(session, store.live_session(domain::sha256_hex(token)));
+    ZM_TRY(session, store.live_session(crypto::sha256_hex(token)));
     if (!session) return Error::unauthorized("Your session has expired; please log in again");
     ZM_CHECK(check_host(req, session->business_id));
     ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
@@ -205,7 +167,7 @@ struct App::Impl {
       if (c < 0x21 || c > 0x7e) return Error::invalid("Idempotency-Key must be printable ASCII");
     }
     ctx.idempotency =
-        store::Idempotency{key, domain::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
+        domain::Idempotency{key, crypto::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
     return ok_status();
   }
 
@@ -246,7 +208,8 @@ struct App::Impl {
       r.headers.emplace_back("Vary", "Accept-Encoding");
       const std::string head = "{\"data\":", tail = "}";
       std::shared_ptr<const std::string> packed;
-      if (reply->raw->size() >= kGzipMinBytes && accepts_gzip(req.header("accept-encoding"))) {
+      if (reply->raw->size() >= kGzipMinBytes &&
+          http::accepts_gzip(req.header("accept-encoding"))) {
         packed = gzip_memo.get(reply->raw, head, tail);
       }
       if (packed) {
@@ -305,4 +268,4 @@ Response App::handle(const Request& req) {
   return r;
 }
 
-}  // namespace zelmora::http
+}  // namespace zelmora::app

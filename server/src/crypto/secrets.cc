@@ -1,8 +1,8 @@
-#include "server/src/domain/secrets.h"
+#include "server/src/crypto/secrets.h"
 
 #include <sodium.h>
 
-namespace zelmora::domain {
+namespace zelmora::crypto {
 
 namespace {
 std::string hex(const unsigned char* p, std::size_t n) {
@@ -47,4 +47,4 @@ std::string sha256_hex(const std::string& data) {
   return hex(h, sizeof h);
 }
 
-}  // namespace zelmora::domain
+}  // namespace zelmora::crypto
