@@ -231,14 +231,11 @@ TEST_P(ApiTest, BadOrdersAreRefusedWithAMessageAndCreateNothing) {
     EXPECT_TRUE(r.body["message"].is_string()) << c.body.dump();
   }
   EXPECT_EQ(alpha().get("/v2/orders").body["data"].size(), before);
-  // An oversized body is answered 413 and the connection closed; the client may see the close
-  // while it is still writing.
-  try {
-    auto big =
-        http_call(port(), "POST", "/v2/orders", std::string(2 << 20, ' '), alpha().headers());
-    EXPECT_EQ(big.status, 413);
-  } catch (const std::exception&) {
-  }
+  // An oversized body is answered 413 (then the connection is closed), even while the client is
+  // still sending it.
+  auto big = http_call(port(), "POST", "/v2/orders", std::string(8 << 20, ' '), alpha().headers());
+  EXPECT_EQ(big.status, 413);
+  EXPECT_TRUE(big.body["message"].is_string());
   EXPECT_EQ(alpha().get("/v2/orders").body["data"].size(), before);
 }
 

@@ -1,9 +1,13 @@
 #include "server/src/http/listener.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +30,33 @@ struct Listener::Impl {
 
 namespace {
 
+// How long, and how much, a refused request's unread body is drained before the close.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+constexpr std::size_t kDrainBytes = 64 << 20;
+
+// Ends a connection whose client may still be sending a body the server refused: closing a
+// socket with unread data makes the kernel reset the connection, and a reset can destroy the
+// answer before the client reads it. So stop sending, read and drop what arrives until the
+// client closes (it has read the answer) or the time or byte budget runs out, then close.
+void close_after_refusal(tcp::socket& socket) {
+  beast::error_code ec;
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  const auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+  std::size_t drained = 0;
+  char sink[16 * 1024];
+  while (drained < kDrainBytes) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{socket.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = ::recv(socket.native_handle(), sink, sizeof sink, 0);
+    if (n <= 0) break;
+    drained += static_cast<std::size_t>(n);
+  }
+  socket.close(ec);
+}
+
 void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& handler,
                       std::size_t max_body) {
   beast::error_code ec;
@@ -38,6 +69,8 @@ void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& h
     bhttp::request_parser<bhttp::string_body> parser;
     parser.body_limit(max_body);
     parser.header_limit(16 * 1024);
+    // The parser checks Content-Length against the limit as soon as the header is complete, so
+    // an oversized body is refused before any of it is read (a chunked one once it passes).
     bhttp::read(socket, buffer, parser, ec);
     Request req;
     bool too_large = ec == bhttp::error::body_limit;
@@ -79,6 +112,7 @@ void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& h
       res.prepare_payload();
       bhttp::write(socket, res, ec);
     }
+    if (too_large && !ec) return close_after_refusal(socket);
     if (ec || !keep) break;
   }
   socket.shutdown(tcp::socket::shutdown_both, ec);
