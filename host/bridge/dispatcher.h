@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 #include "host/bridge/permissions.h"
 
 namespace zelmora::bridge {

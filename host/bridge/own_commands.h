@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::bridge {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::bridge {
 namespace {

@@ -349,10 +349,8 @@ void on_startup_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpoi
 void add_startup_report(WebKitUserContentManager* manager) {
   static constexpr char kWorld[] = "zelmora-startup";
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      "document.addEventListener('DOMContentLoaded', () => "
-      "window.webkit.messageHandlers.startup.postMessage(1), { once: true });",
-      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
-      nullptr, nullptr);
+      kStartupReportScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, "startup", kWorld);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/assets/asset_table.h"
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 #include "host/bridge/dispatcher.h"
 #include "host/bridge/own_commands.h"
 

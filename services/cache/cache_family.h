@@ -1,7 +1,7 @@
 // The "cache" command family: a persistent key-value store in one JSON file.
 #pragma once
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 #include "services/cache/store.h"
 
 namespace zelmora::cache {

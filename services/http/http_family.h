@@ -2,7 +2,7 @@
 // streamed to the page in chunks and cancellation of both.
 #pragma once
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::http {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 #include "services/common/result.h"
 
 namespace zelmora::http {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::opener {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::process {
 

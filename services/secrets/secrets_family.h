@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::secrets {
 

@@ -1,7 +1,7 @@
 // The "updater" command family: release feed check, download and install.
 #pragma once
 
-#include "host/bridge/command.h"
+#include "host/contract/command.h"
 
 namespace zelmora::updater {
 

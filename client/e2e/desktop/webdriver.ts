@@ -35,21 +35,58 @@ export interface HostOptions {
 /** The answer of a command called in the page: its value, or the rejection value. */
 export type InvokeOutcome = { ok: true; value: unknown } | { ok: false; error: unknown };
 
+/**
+ * Starts a session bus of our own (fixtures/session-bus.conf) and resolves with its address.
+ * The host under test gets it instead of the developer's bus, so a token it stores can never
+ * land in the developer's keyring: with no Secret Service on it, the host keeps secrets in a file.
+ */
+async function startPrivateBus(): Promise<{ bus: ChildProcess; address: string }> {
+  const config = fileURLToPath(new URL('./fixtures/session-bus.conf', import.meta.url));
+  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const address = await new Promise<string>((resolve, reject) => {
+    let text = '';
+    bus.once('error', reject);
+    bus.once('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+    bus.stdout!.on('data', (data: Buffer) => {
+      text += data.toString();
+      const newline = text.indexOf('\n');
+      if (newline >= 0) resolve(text.slice(0, newline).trim());
+    });
+  });
+  bus.removeAllListeners('exit');
+  bus.stdout!.removeAllListeners('data').resume();
+  return { bus, address };
+}
+
 export class HostSession {
   private constructor(
     private readonly driver: ChildProcess,
+    private readonly bus: ChildProcess,
     private readonly base: string,
     private readonly sessionId: string,
     /** The private XDG_DATA_HOME of this run (removed by close). */
     readonly dataHome: string,
   ) {}
 
-  /** Starts WebKitWebDriver and, through it, the host with a fresh XDG_DATA_HOME. */
+  /**
+   * Starts WebKitWebDriver and, through it, the host with a fresh XDG_DATA_HOME and a private
+   * session bus.
+   */
   static async start(options: HostOptions = {}): Promise<HostSession> {
     const dataHome = mkdtempSync(join(tmpdir(), 'zelmora-e2e-'));
     const port = await freePort();
+    const { bus, address } = await startPrivateBus();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env: { ...process.env, XDG_DATA_HOME: dataHome, ...options.env },
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: dataHome,
+        DBUS_SESSION_BUS_ADDRESS: address,
+        // The private bus has no accessibility bus to offer; GTK would warn about it on each start.
+        NO_AT_BRIDGE: '1',
+        ...options.env,
+      },
       stdio: ['ignore', 'ignore', 'inherit'],
     });
     const base = `http://127.0.0.1:${port}`;
@@ -65,9 +102,11 @@ export class HostSession {
           },
         },
       });
-      return new HostSession(driver, base, (created as { sessionId: string }).sessionId, dataHome);
+      const sessionId = (created as { sessionId: string }).sessionId;
+      return new HostSession(driver, bus, base, sessionId, dataHome);
     } catch (error) {
       driver.kill('SIGKILL');
+      bus.kill('SIGTERM');
       removeDataHome(dataHome);
       throw error;
     }
@@ -141,6 +180,7 @@ export class HostSession {
       // The host may already be gone; the driver is killed below either way.
     }
     this.driver.kill('SIGTERM');
+    this.bus.kill('SIGTERM');
     removeDataHome(this.dataHome);
   }
 }

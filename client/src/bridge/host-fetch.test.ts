@@ -91,23 +91,21 @@ describe('hostFetch', () => {
     expect((host.calls[0][1].clientConfig as { data: unknown }).data).toBeNull();
   });
 
-  it.each([101, 103, 204, 205, 304])(
-    'gives status %i a null body without reading',
-    async (status) => {
-      const host = fakeHost(answer(status));
-      let response: Response;
-      try {
-        response = await hostFetch('http://127.0.0.1/x');
-      } catch (error) {
-        // The web Response cannot carry 1xx statuses; that limit is the platform's.
-        expect(status).toBeLessThan(200);
-        expect(error).toBeInstanceOf(RangeError);
-        return;
-      }
-      expect(response.body).toBeNull();
-      expect(host.names()).not.toContain('fetch_read_body');
-    },
-  );
+  it.each([204, 205, 304])('gives status %i a null body without reading', async (status) => {
+    const host = fakeHost(answer(status));
+    const response = await hostFetch('http://127.0.0.1/x');
+    expect(response.status).toBe(status);
+    expect(response.body).toBeNull();
+    expect(host.names()).not.toContain('fetch_read_body');
+  });
+
+  // A web Response cannot carry a 1xx status (its constructor throws a RangeError), so these
+  // never reach a response at all: the limit is the platform's. They still read nothing.
+  it.each([101, 103])('rejects status %i with a RangeError without reading', async (status) => {
+    const host = fakeHost(answer(status));
+    await expect(hostFetch('http://127.0.0.1/x')).rejects.toBeInstanceOf(RangeError);
+    expect(host.names()).toEqual(['fetch', 'fetch_send']);
+  });
 
   it('closes an empty body on the first pull', async () => {
     const host = fakeHost(answer(200, [END]));

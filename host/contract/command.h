@@ -1,6 +1,7 @@
 // The contract between the command bridge and the command families: what a handler receives
 // for one call and how it answers. Families (services/*, host/bridge/own_commands) depend only
 // on this header; the bridge (dispatch, permission check, transport) implements the rest.
+// Library zelmora_bridge_contract: the one header of host/ that services/ can include.
 #pragma once
 
 #include <cstdint>
