@@ -11,6 +11,7 @@ class App {
  public:
   App(store::Store& store, Config config);
   ~App();
+  // A failure inside a handler answers 500 (503 when memory ran out) and is logged.
   Response handle(const Request& req);
 
  private:
