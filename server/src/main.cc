@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "server/src/api/hash_gate.h"
 #include "server/src/app/app.h"
 #include "server/src/crypto/secrets.h"
 #include "server/src/domain/validation.h"
@@ -23,6 +25,8 @@ const char* kUsage =
     "usage:\n"
     "  zelmora-server serve --listen HOST:PORT --db URL [--allow-origin ORIGIN]... "
     "[--order-days N] [--quiet]\n"
+    "      [--max-connections N] [--header-timeout-ms N] [--body-timeout-ms N]\n"
+    "      [--idle-timeout-ms N] [--hash-concurrency N]\n"
     "  zelmora-server init --db URL --workspace NAME --business-name TEXT --admin-email EMAIL "
     "[--admin-password-file FILE]\n"
     "  zelmora-server seed-demo --db URL --workspace NAME\n"
@@ -75,6 +79,28 @@ bool valid_workspace(const std::string& w) {
   return w.front() != '-' && w.back() != '-';
 }
 
+// The transport's limits from the command line; defaults where an option is absent. False when
+// an option is not a positive whole number.
+bool read_limits(const Args& a, http::ListenerOptions& o, std::size_t& hash_concurrency) {
+  using ms = std::chrono::milliseconds;
+  const std::pair<const char*, std::function<void(long long)>> kOptions[] = {
+      {"max-connections", [&](long long v) { o.max_connections = static_cast<std::size_t>(v); }},
+      {"header-timeout-ms", [&](long long v) { o.header_timeout = ms(v); }},
+      {"body-timeout-ms", [&](long long v) { o.body_timeout = ms(v); }},
+      {"idle-timeout-ms", [&](long long v) { o.idle_timeout = ms(v); }},
+      {"hash-concurrency", [&](long long v) { hash_concurrency = static_cast<std::size_t>(v); }},
+  };
+  for (const auto& [name, set] : kOptions) {
+    auto it = a.one.find(name);
+    if (it == a.one.end()) continue;
+    char* end = nullptr;
+    long long v = std::strtoll(it->second.c_str(), &end, 10);
+    if (it->second.empty() || *end != '\0' || v < 1 || v > 10'000'000) return false;
+    set(v);
+  }
+  return true;
+}
+
 http::Listener* g_listener = nullptr;
 void on_signal(int) {
   if (g_listener) g_listener->stop();
@@ -93,10 +119,19 @@ int serve(const Args& a) {
   if (a.one.count("order-days"))
     config.order_days = std::max(1, std::atoi(a.one.at("order-days").c_str()));
   config.log_requests = !a.quiet;
+  http::ListenerOptions limits;
+  limits.max_body = config.max_body;
+  std::size_t hash_concurrency = 0;
+  if (!read_limits(a, limits, hash_concurrency)) {
+    return fail(
+        "limits (--max-connections, --*-timeout-ms, --hash-concurrency) must "
+        "be positive whole numbers");
+  }
+  api::password_hash_gate().configure(hash_concurrency, std::chrono::milliseconds{1000});
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
   app::App app(**st, config);
-  http::Listener listener(host, static_cast<std::uint16_t>(port), config.max_body,
+  http::Listener listener(host, static_cast<std::uint16_t>(port), limits,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();
   if (!bound) return fail(bound.error().message);

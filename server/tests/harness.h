@@ -54,6 +54,7 @@ class ServerProcess {
   void stop();   // SIGTERM and wait
   void kill9();  // SIGKILL and wait
   unsigned short port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& db_url() const { return db_url_; }
 
  private:

@@ -1,4 +1,5 @@
 // POST /v2/auth/login and /v2/auth/logout.
+#include "server/src/api/hash_gate.h"
 #include "server/src/api/routes.h"
 #include "server/src/crypto/secrets.h"
 #include "server/src/domain/clock.h"
@@ -59,9 +60,17 @@ void add_auth_routes(http::Router& r, Services s) {
           workspace = id;
         }
         ZM_TRY(user, s.store.user_by_email(email));
-        // Hash even for an unknown user so timing does not tell which e-mails exist.
-        static const std::string kDummy = crypto::hash_password("not-a-password").value();
-        bool good = crypto::verify_password(user ? user->password_hash : kDummy, password);
+        bool good = false;
+        {
+          HashGate::Pass pass = password_hash_gate().enter();
+          if (!pass) {
+            return Error{ErrorKind::kUnavailable,
+                         "Too many logins at once; please try again in a moment"};
+          }
+          // Hash even for an unknown user so timing does not tell which e-mails exist.
+          static const std::string kDummy = crypto::hash_password("not-a-password").value();
+          good = crypto::verify_password(user ? user->password_hash : kDummy, password);
+        }
         if (!user || !good || (workspace && *workspace != user->business_id)) {
           s.limiter.failed(key);
           return denied;

@@ -9,6 +9,7 @@
 #include "server/src/http/compression.h"
 #include "server/src/http/errors.h"
 #include "server/src/http/host.h"
+#include "server/src/http/json_limits.h"
 #include "server/src/store/store.h"
 
 namespace zelmora::app {
@@ -33,7 +34,7 @@ const char* kAllowHeaders =
 Response json_response(int status, const json& body) {
   Response r;
   r.status = status;
-  r.body = body.dump();
+  r.body = http::dump_json(body);
   r.headers.emplace_back("Content-Type", "application/json");
   return r;
 }
@@ -50,7 +51,9 @@ void add_vary(Response& r, const std::string& value) {
 }
 
 Response error_response(const Error& e) {
-  return json_response(http::status_of(e.kind), json{{"message", e.message}});
+  Response r = json_response(http::status_of(e.kind), json{{"message", e.message}});
+  if (r.status == 503) r.headers.emplace_back("Retry-After", "1");
+  return r;
 }
 
 Result<std::int64_t> header_id(const Request& req, const char* name, const char* label) {
@@ -154,8 +157,8 @@ struct App::Impl {
       return Error{ErrorKind::kUnsupported,
                    "Request body must be JSON (Content-Type: application/json)"};
     }
-    ctx.body = json::parse(req.body, nullptr, false);
-    if (ctx.body.is_discarded()) return Error::invalid("Request body is not valid JSON");
+    ZM_TRY(body, http::parse_request_json(req.body));
+    ctx.body = std::move(body);
     return ok_status();
   }
 
@@ -171,6 +174,41 @@ struct App::Impl {
     return ok_status();
   }
 
+  // 405 with the methods the path does answer.
+  Response method_not_allowed(const Request& req) {
+    Response r = json_response(
+        405, json{{"message", "Method " + req.method + " is not supported on " + req.path}});
+    std::string allow;
+    for (const char* m : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+      std::vector<std::int64_t> ids;
+      bool known = false;
+      if (router.match(m, req.path, ids, known))
+        allow += (allow.empty() ? "" : ", ") + std::string(m);
+    }
+    r.headers.emplace_back("Allow", allow);
+    return r;
+  }
+
+  // The last resort: whatever a handler throws fails its request alone, with a 500 (503 when
+  // memory ran out) that still carries the CORS headers.
+  Response guarded_dispatch(const Request& req) {
+    auto log = [&req](const char* failure) {
+      std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(),
+                   http::printable(req.path).c_str(), failure);
+    };
+    try {
+      return dispatch(req);
+    } catch (const std::bad_alloc&) {
+      log("out of memory");
+      return error_response({ErrorKind::kUnavailable, "The server is busy; please try again"});
+    } catch (const std::exception& e) {
+      log(e.what());
+    } catch (...) {
+      log("unknown exception");
+    }
+    return error_response(Error::internal("Internal server error"));
+  }
+
   Response dispatch(const Request& req) {
     if (req.body_too_large) {
       return error_response({ErrorKind::kTooLarge, "Request body is larger than " +
@@ -181,9 +219,7 @@ struct App::Impl {
     const Route* route =
         req.method == "OPTIONS" ? nullptr : router.match(req.method, req.path, ids, known);
     if (!route) {
-      if (known)
-        return error_response(
-            {ErrorKind::kNotFound, "Method " + req.method + " is not supported on " + req.path});
+      if (known) return method_not_allowed(req);
       return error_response(Error::not_found("No such endpoint: " + req.method + " " + req.path));
     }
     Context ctx{req, json::object(), {}, 0, std::move(ids), std::nullopt};
@@ -195,8 +231,8 @@ struct App::Impl {
     }();
     if (!reply) {
       if (reply.error().kind == ErrorKind::kInternal) {
-        std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(), req.path.c_str(),
-                     reply.error().message.c_str());
+        std::fprintf(stderr, "error: %s %s: %s\n", req.method.c_str(),
+                     http::printable(req.path).c_str(), reply.error().message.c_str());
         return error_response(Error::internal("Internal server error"));
       }
       return error_response(reply.error());
@@ -246,7 +282,7 @@ Response App::handle(const Request& req) {
   } else if (!origin.empty() && !allowed) {
     r = json_response(403, json{{"message", "Origin " + origin + " is not allowed"}});
   } else {
-    r = impl_->dispatch(req);
+    r = impl_->guarded_dispatch(req);
   }
   if (allowed) {
     r.headers.emplace_back("Access-Control-Allow-Origin", origin);
@@ -263,7 +299,8 @@ Response App::handle(const Request& req) {
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // Method, path (never the query or headers, which may carry secrets), status, time.
-    std::fprintf(stderr, "%s %s %d %.1fms\n", req.method.c_str(), req.path.c_str(), r.status, ms);
+    std::fprintf(stderr, "%s %s %d %.1fms\n", req.method.c_str(), http::printable(req.path).c_str(),
+                 r.status, ms);
   }
   return r;
 }

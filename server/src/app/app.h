@@ -17,6 +17,7 @@ class App {
  public:
   App(store::Store& store, http::Config config);
   ~App();
+  // A failure inside a handler answers 500 (503 when memory ran out) and is logged.
   http::Response handle(const http::Request& req);
 
  private:

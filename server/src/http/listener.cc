@@ -1,13 +1,20 @@
 #include "server/src/http/listener.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -17,65 +24,229 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
-
-struct Listener::Impl {
-  std::string host;
-  std::uint16_t port;
-  std::size_t max_body;
-  Handler handler;
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  std::atomic<bool> stopping{false};
-};
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How long, and how much, a refused request's unread body is drained before the close.
-constexpr auto kDrainTime = std::chrono::seconds(2);
-constexpr std::size_t kDrainBytes = 64 << 20;
+// After an answer that closes the connection, what the client still sends is read and dropped
+// for a while before the socket closes: closing with unread input sends a reset, which can
+// destroy the answer before the client has read it.
+constexpr std::chrono::milliseconds kLingerTime{2000};
+constexpr std::size_t kLingerBytes = 64 << 20;
+// Accept back-off while the process is out of descriptors or memory.
+constexpr std::chrono::milliseconds kFirstBackoff{10}, kMaxBackoff{1000};
+// Descriptors kept free for the database, logs and the answers to refused connections.
+constexpr rlim_t kSpareDescriptors = 64;
+// A worker thread with no connection for this long ends; the pool grows again on demand.
+constexpr std::chrono::seconds kWorkerIdle{60};
 
-// Ends a connection whose client may still be sending a body the server refused: closing a
-// socket with unread data makes the kernel reset the connection, and a reset can destroy the
-// answer before the client reads it. So stop sending, read and drop what arrives until the
-// client closes (it has read the answer) or the time or byte budget runs out, then close.
-void close_after_refusal(tcp::socket& socket) {
-  beast::error_code ec;
-  socket.shutdown(tcp::socket::shutdown_send, ec);
-  const auto deadline = std::chrono::steady_clock::now() + kDrainTime;
-  std::size_t drained = 0;
-  char sink[16 * 1024];
-  while (drained < kDrainBytes) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{socket.native_handle(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    ssize_t n = ::recv(socket.native_handle(), sink, sizeof sink, 0);
-    if (n <= 0) break;
-    drained += static_cast<std::size_t>(n);
-  }
-  socket.close(ec);
+const char* kBusyMessage = "The server is busy; please try again in a moment";
+
+// A JSON answer with a fixed ASCII message.
+Response message_response(int status, const char* message) {
+  Response r;
+  r.status = status;
+  r.body = std::string("{\"message\":\"") + message + "\"}";
+  r.headers.emplace_back("Content-Type", "application/json");
+  if (status == 503) r.headers.emplace_back("Retry-After", "1");
+  return r;
 }
 
-void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& handler,
-                      std::size_t max_body) {
-  beast::error_code ec;
-  beast::flat_buffer buffer;
-  std::string remote;
-  auto ep = socket.remote_endpoint(ec);
-  if (!ec) remote = ep.address().to_string();
-  socket.set_option(tcp::no_delay(true), ec);
-  for (;;) {
+// Everything in the wire codes of the HTTP category except the ends of a stream is a malformed
+// request that deserves a 400.
+bool is_malformed(const beast::error_code& ec) {
+  return ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
+
+bool out_of_resources(const beast::error_code& ec) {
+  namespace errc = boost::system::errc;
+  return ec == errc::too_many_files_open || ec == errc::too_many_files_open_in_system ||
+         ec == errc::no_buffer_space || ec == errc::not_enough_memory;
+}
+
+beast::error_code last_error() { return {errno, boost::system::system_category()}; }
+
+// A connected socket read and written with a deadline, for Beast's synchronous algorithms:
+// an operation still waiting when the deadline passes fails with beast::error::timeout. The
+// thread blocks in the kernel on its own connection only, as with a plain blocking socket.
+class DeadlineSocket {
+ public:
+  explicit DeadlineSocket(int fd) : fd_(fd) {}
+
+  void expires_after(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
+
+  // Waits until the socket can be read (or has closed); false with `ec` set otherwise.
+  bool wait(short events, beast::error_code& ec) {
+    for (;;) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+      if (left.count() <= 0) {
+        ec = beast::error::timeout;
+        return false;
+      }
+      pollfd p{fd_, events, 0};
+      int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+      if (r > 0) return true;  // ready, closed or failed: the next call says which
+      if (r < 0 && errno != EINTR) {
+        ec = last_error();
+        return false;
+      }
+    }
+  }
+
+  template <typename MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers, beast::error_code& ec) {
+    ec = {};
+    asio::mutable_buffer into;
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers);
+         ++it) {
+      asio::mutable_buffer b = *it;
+      if (b.size() > 0) {
+        into = b;
+        break;
+      }
+    }
+    if (into.size() == 0) return 0;
+    for (;;) {
+      if (!wait(POLLIN, ec)) return 0;
+      ssize_t n = ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT);
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n == 0) {
+        ec = asio::error::eof;
+        return 0;
+      }
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        ec = last_error();
+        return 0;
+      }
+    }
+  }
+
+  template <typename ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers, beast::error_code& ec) {
+    ec = {};
+    std::array<iovec, 64> iov{};
+    std::size_t count = 0;
+    for (auto it = asio::buffer_sequence_begin(buffers);
+         it != asio::buffer_sequence_end(buffers) && count < iov.size(); ++it) {
+      asio::const_buffer b = *it;
+      if (b.size() == 0) continue;
+      iov[count].iov_base = const_cast<void*>(b.data());
+      iov[count].iov_len = b.size();
+      ++count;
+    }
+    if (count == 0) return 0;
+    msghdr msg{};
+    msg.msg_iov = iov.data();
+    msg.msg_iovlen = count;
+    for (;;) {
+      ssize_t n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        ec = last_error();
+        return 0;
+      }
+      if (!wait(POLLOUT, ec)) return 0;
+    }
+  }
+
+  // The throwing forms complete the stream concepts; this file calls only the ones above.
+  template <typename MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers) {
+    beast::error_code ec;
+    std::size_t n = read_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+  template <typename ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers) {
+    beast::error_code ec;
+    std::size_t n = write_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
+ private:
+  int fd_;
+  Clock::time_point deadline_ = Clock::now();
+};
+
+// What the acceptor and the workers share. Workers hold it, so it outlives the Listener while
+// one of them still finishes a connection.
+struct State {
+  ListenerOptions options;
+  Handler handler;
+  std::mutex mu;
+  std::condition_variable ready;
+  std::deque<tcp::socket> queue;  // accepted, each promised to an idle worker
+  std::size_t workers = 0, idle = 0;
+  bool stopping = false;
+};
+
+// One connection served by one worker thread: requests in turn, each with its deadlines.
+class Connection {
+ public:
+  Connection(tcp::socket socket, State& state)
+      : socket_(std::move(socket)), stream_(socket_.native_handle()), state_(state) {}
+
+  void serve() {
+    try {
+      beast::error_code ec;
+      auto ep = socket_.remote_endpoint(ec);
+      if (!ec) remote_ = ep.address().to_string();
+      socket_.set_option(tcp::no_delay(true), ec);
+      // The first request's header is due this long after the accept.
+      stream_.expires_after(options().header_timeout);
+      while (serve_one()) {
+        if (buffer_.size() > 0) {
+          stream_.expires_after(options().header_timeout);
+          continue;
+        }
+        // Between requests: the idle time for a first byte, then the header's own deadline.
+        stream_.expires_after(options().idle_timeout);
+        if (!stream_.wait(POLLIN, ec)) return;
+        stream_.expires_after(options().header_timeout);
+      }
+    } catch (const std::bad_alloc&) {
+      // Best effort: the answer fits the socket's send buffer of a connection that is failing.
+      try {
+        send(message_response(503, kBusyMessage), false);
+      } catch (const std::exception&) {
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "error: connection from %s: %s\n", remote_.c_str(), e.what());
+    }
+  }
+
+ private:
+  const ListenerOptions& options() const { return state_.options; }
+
+  // Reads and answers one request; whether the connection stays open for another.
+  bool serve_one() {
     bhttp::request_parser<bhttp::string_body> parser;
-    parser.body_limit(max_body);
-    parser.header_limit(16 * 1024);
-    // The parser checks Content-Length against the limit as soon as the header is complete, so
-    // an oversized body is refused before any of it is read (a chunked one once it passes).
-    bhttp::read(socket, buffer, parser, ec);
-    Request req;
+    parser.header_limit(static_cast<std::uint32_t>(options().max_header_bytes));
+    parser.body_limit(options().max_body);
+    beast::error_code ec;
+    bhttp::read_header(stream_, buffer_, parser, ec);
+    if (ec == bhttp::error::header_limit) {
+      // The parser keeps the request line once it is complete: without it, the line was too long.
+      if (parser.get().target().empty()) return send(message_response(414, "URL is too long"));
+      return send(message_response(431, "Request headers are too large"));
+    }
+    if (!ec && parser.get().target().size() > options().max_target) {
+      return send(message_response(414, "URL is too long"));
+    }
+    if (!ec && !parser.is_done()) {
+      stream_.expires_after(options().body_timeout);
+      bhttp::read(stream_, buffer_, parser, ec);
+    }
     bool too_large = ec == bhttp::error::body_limit;
-    if (ec && !too_large) break;
-    const auto& msg = parser.get();
+    if (is_malformed(ec) && !too_large)
+      return send(message_response(400, "Malformed HTTP request"));
+    if (ec && !too_large) return false;  // the client left, or a deadline passed
+
+    auto& msg = parser.get();
+    Request req;
     req.method = std::string(msg.method_string());
     req.target = std::string(msg.target());
     auto q = req.target.find('?');
@@ -87,11 +258,30 @@ void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& h
       req.headers[name] = std::string(f.value());
     }
     req.body_too_large = too_large;
-    if (!too_large) req.body = msg.body();
-    req.remote_address = remote;
-
-    Response r = handler(req);
+    if (!too_large) req.body = std::move(msg.body());
+    req.remote_address = remote_;
     bool keep = !too_large && msg.keep_alive();
+
+    Response r;
+    try {
+      r = state_.handler(req);
+    } catch (const std::bad_alloc&) {
+      r = message_response(503, kBusyMessage);
+      keep = false;
+    } catch (...) {
+      // The application catches its own failures; this is the transport's last line.
+      std::fprintf(stderr, "error: a request handler failed unexpectedly\n");
+      r = message_response(500, "Internal server error");
+      keep = false;
+    }
+    return send(std::move(r), keep);
+  }
+
+  // Writes the answer; whether the connection stays open. An answer that closes it is followed
+  // by the lingering close.
+  bool send(Response r, bool keep = false) {
+    beast::error_code ec;
+    stream_.expires_after(options().write_timeout);
     if (r.shared) {
       // Header and the pieces of the body straight from where they lie, in one write.
       bhttp::response<bhttp::empty_body> res{static_cast<bhttp::status>(r.status), 11};
@@ -103,32 +293,127 @@ void serve_connection(tcp::socket socket, Listener* /*unused*/, const Handler& h
       std::string header = header_text.str();
       std::array<asio::const_buffer, 4> pieces = {asio::buffer(header), asio::buffer(r.body),
                                                   asio::buffer(*r.shared), asio::buffer(r.tail)};
-      asio::write(socket, pieces, ec);
+      asio::write(stream_, pieces, ec);
     } else {
       bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), 11};
       for (const auto& [k, v] : r.headers) res.set(k, v);
       res.body() = std::move(r.body);
       res.keep_alive(keep);
       res.prepare_payload();
-      bhttp::write(socket, res, ec);
+      bhttp::write(stream_, res, ec);
     }
-    if (too_large && !ec) return close_after_refusal(socket);
-    if (ec || !keep) break;
+    if (ec) return false;
+    if (!keep) linger();
+    return keep;
   }
-  socket.shutdown(tcp::socket::shutdown_both, ec);
+
+  // Stop sending, then drop what the client still sends until it closes too, the linger time
+  // passes or it has sent too much.
+  void linger() {
+    beast::error_code ec;
+    socket_.shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return;
+    stream_.expires_after(kLingerTime);
+    std::array<char, 16 * 1024> sink;
+    for (std::size_t drained = 0; drained < kLingerBytes;) {
+      std::size_t n = stream_.read_some(asio::buffer(sink), ec);
+      if (ec) return;
+      drained += n;
+    }
+  }
+
+  tcp::socket socket_;
+  DeadlineSocket stream_;
+  State& state_;
+  std::string remote_;
+  beast::flat_buffer buffer_;
+};
+
+void worker(std::shared_ptr<State> state) {
+  std::unique_lock lock(state->mu);
+  for (;;) {
+    ++state->idle;
+    bool has_work = state->ready.wait_for(lock, kWorkerIdle,
+                                          [&] { return !state->queue.empty() || state->stopping; });
+    --state->idle;
+    if (!has_work || state->stopping) break;
+    tcp::socket socket = std::move(state->queue.front());
+    state->queue.pop_front();
+    lock.unlock();
+    Connection(std::move(socket), *state).serve();
+    lock.lock();
+  }
+  --state->workers;
+}
+
+// Answers 503 on the accepting thread without waiting for anything: what the client already
+// sent is read (so the close does not reset the answer away), the answer fits an empty send
+// buffer, and the socket closes.
+void refuse(tcp::socket& socket) {
+  static constexpr std::string_view kBusy =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
+      "Connection: close\r\nContent-Length: 62\r\n\r\n"
+      "{\"message\":\"The server is busy; please try again in a moment\"}";
+  int fd = socket.native_handle();
+  char sink[4096];
+  for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+  }
+  (void)::send(fd, kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
 }
 
 }  // namespace
 
-Listener::Listener(std::string host, std::uint16_t port, std::size_t max_body, Handler handler)
+struct Listener::Impl {
+  std::string host;
+  std::uint16_t port;
+  std::shared_ptr<State> state = std::make_shared<State>();
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::atomic<bool> stopping{false};
+
+  // Gives the connection to an idle worker, or to a new one while fewer than the cap exist;
+  // false when the cap is reached or no thread could be started.
+  bool hand_over(tcp::socket& socket) {
+    std::lock_guard lock(state->mu);
+    if (state->idle > state->queue.size()) {
+      state->queue.push_back(std::move(socket));
+      state->ready.notify_one();
+      return true;
+    }
+    if (state->workers >= state->options.max_connections) return false;
+    state->queue.push_back(std::move(socket));
+    ++state->workers;
+    try {
+      std::thread(worker, state).detach();
+    } catch (const std::system_error& e) {
+      std::fprintf(stderr, "listener: cannot start a connection thread: %s\n", e.what());
+      --state->workers;
+      socket = std::move(state->queue.back());
+      state->queue.pop_back();
+      return false;
+    }
+    return true;
+  }
+};
+
+Listener::Listener(std::string host, std::uint16_t port, ListenerOptions options, Handler handler)
     : impl_(std::make_unique<Impl>()) {
   impl_->host = std::move(host);
   impl_->port = port;
-  impl_->max_body = max_body;
-  impl_->handler = std::move(handler);
+  impl_->state->options = options;
+  impl_->state->handler = std::move(handler);
 }
 
-Listener::~Listener() { stop(); }
+Listener::Listener(std::string host, std::uint16_t port, std::size_t max_body, Handler handler)
+    : Listener(std::move(host), port, ListenerOptions{.max_body = max_body}, std::move(handler)) {}
+
+Listener::~Listener() {
+  stop();
+  std::lock_guard lock(impl_->state->mu);
+  impl_->state->stopping = true;
+  impl_->state->ready.notify_all();
+}
 
 Result<std::uint16_t> Listener::open() {
   beast::error_code ec;
@@ -140,28 +425,51 @@ Result<std::uint16_t> Listener::open() {
   if (!ec) impl_->acceptor.bind(ep, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return Error::internal("Cannot listen on " + impl_->host + ": " + ec.message());
+  // The cap answers 503 before the process runs out of descriptors and accept() starts failing.
+  rlimit limit{};
+  auto& cap = impl_->state->options.max_connections;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    rlim_t usable = limit.rlim_cur > 2 * kSpareDescriptors ? limit.rlim_cur - kSpareDescriptors
+                                                           : limit.rlim_cur / 2;
+    cap = std::min<std::size_t>(cap, std::max<rlim_t>(usable, 1));
+  }
   return impl_->acceptor.local_endpoint().port();
 }
 
 void Listener::run() {
+  std::chrono::milliseconds backoff{0};
   while (!impl_->stopping) {
     beast::error_code ec;
     tcp::socket socket{impl_->io};
     impl_->acceptor.accept(socket, ec);
+    if (impl_->stopping) break;
     if (ec) {
-      if (impl_->stopping) break;
+      if (!out_of_resources(ec)) continue;
+      // The pending connection stays in the kernel's queue; try again later instead of spinning.
+      backoff = std::clamp(backoff * 2, kFirstBackoff, kMaxBackoff);
+      std::fprintf(stderr, "accept: %s; retrying in %lld ms\n", ec.message().c_str(),
+                   static_cast<long long>(backoff.count()));
+      std::this_thread::sleep_for(backoff);
       continue;
     }
-    std::thread(serve_connection, std::move(socket), this, std::cref(impl_->handler),
-                impl_->max_body)
-        .detach();
+    backoff = std::chrono::milliseconds{0};
+    try {
+      if (!impl_->hand_over(socket)) refuse(socket);
+    } catch (const std::exception&) {
+      refuse(socket);  // out of memory for the queue: this connection alone is refused
+    }
   }
+  // Idle workers end now; busy ones after their connection. Nothing waits for them: every
+  // acknowledged write is already durable.
+  std::lock_guard lock(impl_->state->mu);
+  impl_->state->stopping = true;
+  impl_->state->ready.notify_all();
 }
 
 void Listener::stop() {
   impl_->stopping = true;
-  beast::error_code ec;
-  impl_->acceptor.close(ec);
+  // Only a system call, so safe in a signal handler: the blocked accept fails and run() ends.
+  ::shutdown(impl_->acceptor.native_handle(), SHUT_RDWR);
 }
 
 }  // namespace zelmora::http

@@ -1,6 +1,10 @@
 #pragma once
-// A small blocking HTTP/1.1 server on Boost.Beast: one thread per connection, keep-alive.
+// The HTTP/1.1 transport on Boost.Beast: a bounded pool of worker threads, each serving one
+// connection at a time (keep-alive), blocking in the kernel on that connection alone. Every read
+// and write has a deadline, an idle connection is closed, and the number of connections is
+// capped: one more is answered 503.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,16 +35,37 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// The handler may block (database, password hashing): it runs on the connection's worker
+// thread, so the requests of several connections run at once. An exception escaping it answers
+// 500 (503 for an allocation failure) and closes that connection.
 using Handler = std::function<Response(const Request&)>;
+
+struct ListenerOptions {
+  std::size_t max_body = 1 << 20;  // bytes; a larger body reaches the handler as body_too_large
+  // Open connections, and so worker threads (started on demand, ended after a minute idle); one
+  // more is answered 503 with Retry-After and closed. Lowered to fit the descriptor limit.
+  std::size_t max_connections = 512;
+  std::size_t max_target = 8 * 1024;         // bytes of the URL; longer answers 414
+  std::size_t max_header_bytes = 16 * 1024;  // request line and fields; more answers 431
+  // A request's header must be complete this long after its first byte (after the accept for
+  // the first request); the connection is closed otherwise.
+  std::chrono::milliseconds header_timeout{10'000};
+  std::chrono::milliseconds body_timeout{30'000};   // from the end of the header
+  std::chrono::milliseconds idle_timeout{30'000};   // between requests of a kept-alive connection
+  std::chrono::milliseconds write_timeout{30'000};  // to send one answer
+};
 
 class Listener {
  public:
+  Listener(std::string host, std::uint16_t port, ListenerOptions options, Handler handler);
   Listener(std::string host, std::uint16_t port, std::size_t max_body, Handler handler);
   ~Listener();
   // Binds and listens; the port actually bound (useful with port 0).
   Result<std::uint16_t> open();
   // Accepts connections until stop(); blocks the calling thread.
   void run();
+  // Async-signal-safe: may be called from a signal handler. run() then returns without waiting
+  // for the connections being served.
   void stop();
 
  private:

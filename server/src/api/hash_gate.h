@@ -1,0 +1,81 @@
+#pragma once
+// A cap on password hashes running at once. One hash takes about 200 ms of a core and 64 MiB,
+// so a storm of logins (with known e-mails or not) would take every core and much memory; the
+// gate lets `limit` hashes run, as many callers wait briefly for a slot, and the rest are
+// refused at once, which the login answers with 503 and Retry-After.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace zelmora::api {
+
+class HashGate {
+ public:
+  // The right to run one hash; false when refused. Gives the slot back when destroyed.
+  class [[nodiscard]] Pass {
+   public:
+    explicit Pass(HashGate* gate) : gate_(gate) {}
+    Pass(Pass&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
+    Pass& operator=(Pass&&) = delete;
+    ~Pass() {
+      if (gate_) gate_->leave();
+    }
+    explicit operator bool() const { return gate_ != nullptr; }
+
+   private:
+    HashGate* gate_;
+  };
+
+  // `limit` 0 means the number of cores.
+  explicit HashGate(std::size_t limit = 0,
+                    std::chrono::milliseconds max_wait = std::chrono::milliseconds{1000}) {
+    configure(limit, max_wait);
+  }
+
+  void configure(std::size_t limit, std::chrono::milliseconds max_wait) {
+    if (limit == 0) limit = std::thread::hardware_concurrency();
+    std::lock_guard lock(mu_);
+    limit_ = limit == 0 ? 1 : limit;
+    max_wait_ = max_wait;
+  }
+
+  // A slot now, or within the wait when no more than `limit` callers are already waiting.
+  Pass enter() {
+    std::unique_lock lock(mu_);
+    if (running_ >= limit_) {
+      if (waiting_ >= limit_) return Pass(nullptr);
+      ++waiting_;
+      bool freed = cv_.wait_for(lock, max_wait_, [this] { return running_ < limit_; });
+      --waiting_;
+      if (!freed) return Pass(nullptr);
+    }
+    ++running_;
+    return Pass(this);
+  }
+
+ private:
+  void leave() {
+    {
+      std::lock_guard lock(mu_);
+      --running_;
+    }
+    cv_.notify_one();
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::size_t limit_ = 1, running_ = 0, waiting_ = 0;
+  std::chrono::milliseconds max_wait_{1000};
+};
+
+// The gate every password check of the process goes through: the cores and the memory it
+// protects are the process's, however many applications it serves.
+inline HashGate& password_hash_gate() {
+  static HashGate gate;
+  return gate;
+}
+
+}  // namespace zelmora::api

@@ -1,0 +1,316 @@
+// Hostile requests and load against the real server binary: each must be answered (or the
+// connection closed) without ending the process, which then still answers its health check.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "server/tests/harness.h"
+
+namespace zelmora::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connected loopback socket that closes itself; -1 when the connection failed.
+class RawConnection {
+ public:
+  explicit RawConnection(unsigned short port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool send_all(const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  // Everything the server sends until it closes (or 10 s pass).
+  std::string read_to_end() {
+    std::string out;
+    char buf[16384];
+    ssize_t n;
+    while ((n = recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+  // Whether the server has closed its side: true on end of stream or reset, false while open.
+  bool closed_by_server() {
+    char c;
+    ssize_t n = recv(fd_, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct RawAnswer {
+  int status = 0;  // 0: closed without an answer
+  std::string head, body;
+};
+
+RawAnswer exchange(unsigned short port, const std::string& request) {
+  RawConnection c(port);
+  RawAnswer a;
+  if (c.fd() < 0 || !c.send_all(request)) return a;
+  std::string all = c.read_to_end();
+  auto end = all.find("\r\n\r\n");
+  if (all.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return a;
+  a.status = std::atoi(all.c_str() + 9);
+  a.head = all.substr(0, end);
+  a.body = all.substr(end + 4);
+  return a;
+}
+
+int health(unsigned short port) {
+  try {
+    return http_call(port, "GET", "/healthz").status;
+  } catch (const std::exception&) {
+    return 0;  // refused or reset: the process is gone
+  }
+}
+
+// The health check, given up to `patience` to come back after connections were released.
+int health_within(unsigned short port, std::chrono::seconds patience) {
+  auto until = Clock::now() + patience;
+  int status = health(port);
+  while (status != 200 && Clock::now() < until) {
+    usleep(50000);
+    status = health(port);
+  }
+  return status;
+}
+
+std::string json_request(const std::string& method, const std::string& path,
+                         const std::string& body, const std::string& extra_headers = "") {
+  return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+         "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n" + extra_headers + "\r\n" + body;
+}
+
+class HostileTest : public ::testing::Test {
+ protected:
+  // One server with short deadlines and one hash at a time, over two seeded workspaces.
+  static void SetUpTestSuite() {
+    tmp_ = new std::string(make_temp_dir());
+    std::string url = "sqlite:" + *tmp_ + "/hostile.db";
+    init_two_workspaces(url, *tmp_);
+    server_ = new ServerProcess(url, {"--header-timeout-ms", "500", "--idle-timeout-ms", "1000",
+                                      "--hash-concurrency", "1"});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    run_command({"rm", "-rf", *tmp_});
+    delete tmp_;
+  }
+  static unsigned short port() { return server_->port(); }
+
+  static std::string* tmp_;
+  static ServerProcess* server_;
+};
+
+std::string* HostileTest::tmp_ = nullptr;
+ServerProcess* HostileTest::server_ = nullptr;
+
+TEST_F(HostileTest, EveryHostileRequestIsAnsweredAndTheServerLivesOn) {
+  const std::string deep_arrays(100000, '[');
+  std::string deep_objects;
+  for (int i = 0; i < 100000; ++i) deep_objects += "{\"a\":";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+    const char* header;  // a header line the answer must carry, or ""
+  };
+  const Case cases[] = {
+      {"byte that is not UTF-8 in the path",
+       "GET /v2/\xff\xfe HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 404, ""},
+      {"byte that is not UTF-8 in Origin",
+       "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://\xc3\x28\r\n"
+       "Connection: close\r\n\r\n",
+       403, ""},
+      {"byte that is not UTF-8 in a JSON string",
+       json_request("POST", "/v2/auth/login",
+                    "{\"email\":\"\xff@example.com\",\"password\":\"x\"}"),
+       400, ""},
+      {"arrays nested 100,000 deep", json_request("POST", "/v2/auth/login", deep_arrays), 400, ""},
+      {"objects nested 100,000 deep",
+       json_request("POST", "/v2/auth/login", deep_objects + "1" + std::string(100000, '}')), 400,
+       ""},
+      {"20 KB URL",
+       "GET /healthz?q=" + std::string(20000, 'a') +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+       414, ""},
+      {"64 KB header",
+       "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + std::string(65536, 'a') +
+           "\r\nConnection: close\r\n\r\n",
+       431, ""},
+      {"wrong method on a known path",
+       "DELETE /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405,
+       "Allow: GET"},
+      {"malformed request line", "NOT HTTP AT ALL\r\n\r\n", 400, ""},
+      {"body over the limit", json_request("POST", "/v2/auth/login", std::string(1536 * 1024, ' ')),
+       413, ""},
+  };
+  for (const auto& c : cases) {
+    RawAnswer a = exchange(port(), c.request);
+    EXPECT_EQ(a.status, c.status) << c.name << ": " << a.head;
+    if (a.status != 0 && a.status != 413) {
+      auto body = json::parse(a.body, nullptr, false);
+      EXPECT_TRUE(body.is_object() && body["message"].is_string()) << c.name << ": " << a.body;
+    }
+    if (*c.header) {
+      EXPECT_NE(a.head.find(c.header), std::string::npos) << c.name << ": " << a.head;
+    }
+    ASSERT_EQ(health(port()), 200) << "after: " << c.name;
+  }
+}
+
+TEST_F(HostileTest, DepthLimitCountsOnlyBracketsOutsideStrings) {
+  auto login_with = [&](const std::string& extra) {
+    auto a = exchange(
+        port(), json_request("POST", "/v2/auth/login",
+                             "{\"email\":\"nobody@example.com\",\"password\":\"x\"" + extra + "}"));
+    return a.status == 400 && a.body.find("deeper than 64") != std::string::npos;
+  };
+  // The body's object is the first level.
+  EXPECT_FALSE(login_with(",\"x\":" + std::string(63, '[') + std::string(63, ']')));
+  EXPECT_TRUE(login_with(",\"x\":" + std::string(64, '[') + std::string(64, ']')));
+  EXPECT_FALSE(login_with(",\"x\":\"" + std::string(500, '[') + "\""));
+  EXPECT_FALSE(login_with(",\"x\":\"\\\"" + std::string(500, '{') + "\""));
+}
+
+TEST_F(HostileTest, MalformedAddOnsFailTheRequestNotTheServer) {
+  Session s = login(port(), "alpha@example.com", "alpha-secret-1");
+  const json addons[] = {json::array({1}), json::array({nullptr}), json::array({"cheese"}),
+                         json::array({{{"name", 5}, {"price", 10}}}),
+                         json::array({{{"name", json::array()}}})};
+  for (const auto& a : addons) {
+    json order = {
+        {"order_type", "takeaway"},
+        {"items", {{{"menu_item_id", 6}, {"quantity", 1}, {"unit_price", 280}, {"addons", a}}}}};
+    auto r = s.post("/v2/orders", order);
+    EXPECT_GE(r.status, 400) << a.dump();
+    EXPECT_TRUE(r.body["message"].is_string()) << a.dump();
+    ASSERT_EQ(health(port()), 200) << "after add-ons " << a.dump();
+  }
+}
+
+TEST_F(HostileTest, SlowAndIdleConnectionsAreClosed) {
+  // Header lines trickled forever: closed once the header deadline (500 ms) has passed.
+  RawConnection slow(port());
+  ASSERT_TRUE(slow.send_all("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+  bool closed = false;
+  for (auto until = Clock::now() + std::chrono::seconds(10); !closed && Clock::now() < until;) {
+    usleep(100000);
+    closed = !slow.send_all("X-Slow: 1\r\n") || slow.closed_by_server();
+  }
+  EXPECT_TRUE(closed) << "a trickled header kept its connection for 10 s";
+
+  // A kept-alive connection left idle: closed after the idle time (1 s).
+  RawConnection idle(port());
+  ASSERT_TRUE(idle.send_all("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  char buf[512];
+  ASSERT_GT(recv(idle.fd(), buf, sizeof buf, 0), 0);
+  closed = false;
+  for (auto until = Clock::now() + std::chrono::seconds(10); !closed && Clock::now() < until;) {
+    usleep(100000);
+    closed = idle.closed_by_server();
+  }
+  EXPECT_TRUE(closed) << "an idle connection stayed open for 10 s";
+  EXPECT_EQ(health(port()), 200);
+}
+
+TEST_F(HostileTest, LoginStormIsCappedAndHealthStaysUp) {
+  std::atomic<bool> go{false};
+  std::atomic<int> ok{0}, busy{0}, other{0};
+  std::atomic<bool> busy_has_retry_after{true};
+  std::vector<std::thread> storm;
+  for (int i = 0; i < 24; ++i) {
+    storm.emplace_back([&] {
+      while (!go) std::this_thread::yield();
+      auto r =
+          http_call(port(), "POST", "/v2/auth/login",
+                    json{{"email", "alpha@example.com"}, {"password", "alpha-secret-1"}}.dump(),
+                    {{"Content-Type", "application/json"}});
+      if (r.status == 200) {
+        ++ok;
+      } else if (r.status == 503) {
+        ++busy;
+        if (r.headers["retry-after"].empty()) busy_has_retry_after = false;
+      } else {
+        ++other;
+      }
+    });
+  }
+  go = true;
+  EXPECT_EQ(health(port()), 200) << "during the storm";
+  for (auto& t : storm) t.join();
+  EXPECT_GT(ok, 0);
+  EXPECT_GT(busy, 0) << "24 logins at once with one hash allowed were all served";
+  EXPECT_TRUE(busy_has_retry_after);
+  EXPECT_EQ(other, 0);
+  EXPECT_NO_THROW(login(port(), "alpha@example.com", "alpha-secret-1"));
+}
+
+// Servers of their own: an empty database is enough for the transport.
+TEST(HostileLimitsTest, ConnectionsBeyondTheCapAre503) {
+  std::string tmp = make_temp_dir();
+  ServerProcess server("sqlite:" + tmp + "/cap.db", {"--max-connections", "4"});
+  {
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 4; ++i) {
+      held.push_back(std::make_unique<RawConnection>(server.port()));
+      ASSERT_GE(held.back()->fd(), 0);
+    }
+    auto r = http_call(server.port(), "GET", "/healthz");
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.headers["retry-after"], "1");
+    EXPECT_TRUE(r.body["message"].is_string());
+  }
+  EXPECT_EQ(health_within(server.port(), std::chrono::seconds(10)), 200);
+  server.stop();
+  run_command({"rm", "-rf", tmp});
+}
+
+TEST(HostileLimitsTest, RunningOutOfDescriptorsIsSurvived) {
+  std::string tmp = make_temp_dir();
+  ServerProcess server("sqlite:" + tmp + "/fds.db");
+  // The server already runs; lower its limit so that accepting fails with EMFILE.
+  ASSERT_EQ(run_command({"prlimit", "--pid", std::to_string(server.pid()), "--nofile=48:48"}), 0);
+  {
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 80; ++i) held.push_back(std::make_unique<RawConnection>(server.port()));
+    usleep(300000);
+  }
+  EXPECT_EQ(health_within(server.port(), std::chrono::seconds(15)), 200);
+  server.stop();
+  run_command({"rm", "-rf", tmp});
+}
+
+}  // namespace
+}  // namespace zelmora::testing
