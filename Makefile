@@ -1,9 +1,10 @@
 # ZelMora: make run | make test | make build | make bench | make fmt
 SHELL := /bin/bash
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps client build run test bench fmt clean
+.PHONY: deps client build sanitized run test bench fmt clean
 
 deps:
 	@scripts/install-deps
@@ -15,11 +16,17 @@ build: client
 	cmake -S . -B $(BUILD) -G Ninja >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The C++ tests and the programs they start, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (no web engine, no embedded client): run by scripts/run-tests.
+sanitized: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DZELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target zelmora_sanitized_tests
+
 run: build
 	scripts/run-local
 
-test: build
-	scripts/run-tests
+test: build sanitized
+	ASAN_BUILD=$(ASAN_BUILD) scripts/run-tests
 
 bench: build
 	scripts/run-bench
@@ -29,4 +36,4 @@ fmt: deps
 	cd client && npx prettier --write . >/dev/null
 
 clean:
-	rm -rf $(BUILD) client/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) client/dist

@@ -1,7 +1,9 @@
 // Disk cache timings: set and get-after-memory-miss of 10 KB, 100 KB and 1 MB JSON values with
-// 300 other keys in the file, packed with zlib and with xz; the stored size of each value; and
-// the ratio of get-after-miss to re-reading and parsing the whole file on every miss.
+// 300 other keys in the file, packed with zlib and with xz; the stored size of each value; the
+// ratio of get-after-miss to re-reading and parsing the whole file on every miss; and the cold
+// get: the first get of a store just opened, with the file dropped from the page cache.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +92,29 @@ void BM_GetAfterMiss(benchmark::State& state, Method method) {
   }
 }
 
+// Asks the kernel to forget the file's cached pages (they are clean, so it can), so that the
+// next read comes from the disk as after a restart of the machine.
+void drop_from_page_cache(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// The first get after the host starts: a new store, nothing in memory, the file not yet read.
+void BM_GetCold(benchmark::State& state, Method method) {
+  Fixture& f = fixture(state.range(0), method);
+  for (auto _ : state) {
+    state.PauseTiming();
+    drop_from_page_cache(f.writer->file_path());
+    state.ResumeTiming();
+    auto store = open_store(f.dir);
+    auto value = store->get("big");
+    if (!value || value->size() != f.value.size()) state.SkipWithError("wrong value");
+    benchmark::DoNotOptimize(value);
+  }
+}
+
 // What a get costs when every miss re-reads and parses the file before unpacking.
 void BM_ReparseFile(benchmark::State& state, Method method) {
   Fixture& f = fixture(state.range(0), method);
@@ -106,8 +131,9 @@ constexpr std::int64_t kSizes[] = {10'000, 100'000, 1'000'000};
 
 void register_all() {
   for (auto [name, method] : {std::pair{"zlib", Method::kZlib}, std::pair{"xz", Method::kXz}}) {
-    for (auto [kind, fn] : {std::pair{"Set", &BM_Set}, std::pair{"GetAfterMiss", &BM_GetAfterMiss},
-                            std::pair{"ReparseFile", &BM_ReparseFile}}) {
+    for (auto [kind, fn] :
+         {std::pair{"Set", &BM_Set}, std::pair{"GetAfterMiss", &BM_GetAfterMiss},
+          std::pair{"GetCold", &BM_GetCold}, std::pair{"ReparseFile", &BM_ReparseFile}}) {
       auto* b = benchmark::RegisterBenchmark((std::string(kind) + "/" + name).c_str(), fn, method);
       for (auto size : kSizes) b->Arg(size);
       b->Unit(benchmark::kMicrosecond)->MinTime(0.2);
@@ -115,18 +141,22 @@ void register_all() {
   }
 }
 
-// Collects real time per run name so that main can print ratios.
+// Collects CPU and real time per run name so that main can print ratios.
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    // CPU time: the machine may be shared, which inflates wall-clock times unevenly.
+    // CPU time: the machine may be shared, which inflates wall-clock times unevenly. Real time
+    // too, for the cold get, whose wait for the disk is no CPU time.
     for (const auto& run : runs) {
       std::string name = run.benchmark_name();
-      times[name.substr(0, name.find("/min_time"))] = run.GetAdjustedCPUTime();
+      name = name.substr(0, name.find("/min_time"));
+      times[name] = run.GetAdjustedCPUTime();
+      real_times[name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> real_times;
 };
 
 }  // namespace
@@ -138,19 +168,32 @@ int main(int argc, char** argv) {
   register_all();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
+  // Calls print(suffix, a, b) with the CPU times of runs A/suffix and B/suffix where both ran.
+  auto pairs = [&](const std::string& a, const std::string& b, auto print) {
+    for (const char* method : {"zlib", "xz"}) {
+      for (auto size : kSizes) {
+        const std::string suffix = std::string(method) + "/" + std::to_string(size);
+        auto first = collector.times.find(a + "/" + suffix);
+        auto second = collector.times.find(b + "/" + suffix);
+        if (first != collector.times.end() && second != collector.times.end())
+          print(suffix, first->second, second->second);
+      }
+    }
+  };
   std::printf(
       "\nget after a memory miss vs. re-reading and parsing the file, CPU time (lower is "
       "better)\n");
-  for (const char* method : {"zlib", "xz"}) {
-    for (auto size : kSizes) {
-      const std::string suffix = std::string(method) + "/" + std::to_string(size);
-      auto ours = collector.times.find("GetAfterMiss/" + suffix);
-      auto plain = collector.times.find("ReparseFile/" + suffix);
-      if (ours == collector.times.end() || plain == collector.times.end()) continue;
-      std::printf("  %-13s get %10.1f us  re-read+parse %10.1f us  ratio %.3f\n", suffix.c_str(),
-                  ours->second, plain->second, ours->second / plain->second);
-    }
-  }
+  pairs("GetAfterMiss", "ReparseFile", [](const std::string& suffix, double ours, double plain) {
+    std::printf("  %-13s get %10.1f us  re-read+parse %10.1f us  ratio %.3f\n", suffix.c_str(),
+                ours, plain, ours / plain);
+  });
+  std::printf(
+      "\ncold get (new store, file dropped from the page cache) vs. warm get after a memory "
+      "miss\n");
+  pairs("GetCold", "GetAfterMiss", [&](const std::string& suffix, double cold, double warm) {
+    std::printf("  %-13s cold %10.1f us CPU %10.1f us real  warm %10.1f us CPU  ratio %.2f\n",
+                suffix.c_str(), cold, collector.real_times["GetCold/" + suffix], warm, cold / warm);
+  });
   std::error_code ec;
   for (const auto& item :
        std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec))

@@ -1,5 +1,7 @@
 // Kills a process that keeps rewriting the cache file at random moments and checks that the
-// file is always a complete store holding either the previous or a newer value.
+// file is always a complete store holding either the previous or a newer value, and that the
+// kills did test that: a good share of them left the writer's temporary file behind, that is,
+// landed between the start of a write and the rename that completes it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,21 +24,32 @@ TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewValue) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::mt19937 random(12345);
-  std::uniform_int_distribution<int> delay_us(0, 15000);
+  std::uniform_int_distribution<int> delay_us(0, 10000);
+  constexpr int kRounds = 200;
   long last_n = 0;
   int kills_mid_write = 0;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::execl(ZELMORA_CACHE_WRITER, ZELMORA_CACHE_WRITER, dir.c_str(), nullptr);
+      ::close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      ::execl(ZELMORA_CACHE_WRITER, ZELMORA_CACHE_WRITER, dir.c_str(), fd.c_str(), nullptr);
       ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + delay_us(random)));
+    ::close(ready[1]);
+    // Wait until the writer has stored its first value: from then on it does nothing but write.
+    char byte = 0;
+    const ssize_t got = ::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    if (got == 1) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with status " << status;
+    ASSERT_EQ(got, 1) << "round " << round << ": the writer never stored a value";
 
     for (const auto& item : fs::directory_iterator(dir))
       if (item.path().filename() != "zelmora_cache.json") ++kills_mid_write;
@@ -57,8 +70,12 @@ TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewValue) {
     last_n = n;
   }
   EXPECT_GT(last_n, 0);
-  std::printf("killed 200 times, %d times with a write in progress, last value %ld\n",
+  std::printf("killed %d times, %d times with a write in progress, last value %ld\n", kRounds,
               kills_mid_write, last_n);
+  // Most of the writer's loop is spent writing and syncing the temporary file, so most kills
+  // land there; a tenth is far below that and still shows that torn writes were exercised.
+  EXPECT_GE(kills_mid_write, kRounds / 10)
+      << "too few kills landed while a write was in progress to show anything";
   fs::remove_all(dir);
 }
 
