@@ -10,7 +10,10 @@
 #include "server/src/domain/secrets.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/app.h"
+#include "server/src/store/demo_seed.h"
 #include "server/src/store/migrations.h"
+#include "server/src/store/stores.h"
+#include "server/src/store/system_clock.h"
 
 using namespace zelmora;
 
@@ -54,14 +57,17 @@ int fail(const std::string& msg) {
   return 1;
 }
 
-Result<std::unique_ptr<store::Store>> open_store(const Args& a) {
+const store::SystemClock kClock;
+
+// The migrated database named by --db.
+Result<std::unique_ptr<store::Database>> open_store(const Args& a) {
   auto it = a.one.find("db");
   std::string url = it == a.one.end() ? "sqlite:zelmora.db" : it->second;
   auto db = store::open_database(url);
   if (!db) return db.error();
   auto st = store::migrate(**db);
   if (!st) return st.error();
-  return std::make_unique<store::Store>(std::move(db.value()));
+  return std::move(db.value());
 }
 
 bool valid_workspace(const std::string& w) {
@@ -92,7 +98,8 @@ int serve(const Args& a) {
   config.log_requests = !a.quiet;
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  http::App app(**st, config);
+  store::Stores stores(**st, kClock);
+  http::App app(stores, kClock, config);
   http::Listener listener(host, static_cast<std::uint16_t>(port), config.max_body,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();
@@ -136,7 +143,8 @@ int init(const Args& a) {
   if (!st) return fail(st.error().message);
   auto hash = domain::hash_password(password);
   if (!hash) return fail(hash.error().message);
-  auto ws_made = (*st)->create_workspace({ws, a.one.at("business-name"), email, *hash});
+  auto ws_made = store::AuthStore(**st, kClock)
+                     .create_workspace({ws, a.one.at("business-name"), email, *hash});
   if (!ws_made) return fail(ws_made.error().message);
   std::printf("workspace %s created (business %lld, outlet %lld), admin %s\n", ws.c_str(),
               static_cast<long long>(ws_made->business_id),
@@ -149,10 +157,10 @@ int seed(const Args& a) {
   if (!a.one.count("workspace")) return fail("seed-demo needs --workspace");
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  auto id = (*st)->business_by_slug(domain::lower(a.one.at("workspace")));
+  auto id = store::AuthStore(**st, kClock).business_by_slug(domain::lower(a.one.at("workspace")));
   if (!id) return fail(id.error().message);
   if (!*id) return fail("workspace " + a.one.at("workspace") + " does not exist");
-  auto done = (*st)->seed_demo(**id);
+  auto done = store::DemoSeed(**st, kClock).run(**id);
   if (!done) return fail(done.error().message);
   std::printf("demo menu, tables and customers loaded into %s\n", a.one.at("workspace").c_str());
   return 0;

@@ -14,14 +14,14 @@ constexpr std::int64_t kTokenLifetimeMs = 7LL * 24 * 3600 * 1000;
 bool LoginLimiter::blocked(const std::string& key) {
   std::lock_guard lock(mu_);
   auto& q = failures_[key];
-  auto now = std::chrono::steady_clock::now();
-  while (!q.empty() && now - q.front() > kWindow) q.pop_front();
+  std::int64_t now = clock_.now_ms();
+  while (!q.empty() && now - q.front() > kWindowMs) q.pop_front();
   return static_cast<int>(q.size()) >= kMaxFailures;
 }
 
 void LoginLimiter::failed(const std::string& key) {
   std::lock_guard lock(mu_);
-  failures_[key].push_back(std::chrono::steady_clock::now());
+  failures_[key].push_back(clock_.now_ms());
 }
 
 void LoginLimiter::succeeded(const std::string& key) {
@@ -51,14 +51,14 @@ void add_auth_routes(http::Router& r, Services s) {
         http::HostWorkspace hw = http::workspace_of_host(ctx.request.header("host"));
         std::optional<std::int64_t> workspace;
         if (!hw.slug.empty()) {
-          ZM_TRY(id, s.store.business_by_slug(hw.slug));
+          ZM_TRY(id, s.stores.auth.business_by_slug(hw.slug));
           if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
           workspace = id;
         } else if (!hw.custom_host.empty()) {
-          ZM_TRY(id, s.store.business_for_host_name(hw.custom_host));
+          ZM_TRY(id, s.stores.auth.business_for_host_name(hw.custom_host));
           workspace = id;
         }
-        ZM_TRY(user, s.store.user_by_email(email));
+        ZM_TRY(user, s.stores.auth.user_by_email(email));
         // Hash even for an unknown user so timing does not tell which e-mails exist.
         static const std::string kDummy = domain::hash_password("not-a-password").value();
         bool good = domain::verify_password(user ? user->password_hash : kDummy, password);
@@ -68,10 +68,10 @@ void add_auth_routes(http::Router& r, Services s) {
         }
         s.limiter.succeeded(key);
         std::string token = domain::random_token();
-        std::string expires = domain::iso_time(domain::now_ms() + kTokenLifetimeMs);
-        ZM_CHECK(
-            s.store.add_session(domain::sha256_hex(token), user->id, user->business_id, expires));
-        ZM_TRY(profile, s.store.login_profile(user->id));
+        std::string expires = domain::iso_time(s.clock.now_ms() + kTokenLifetimeMs);
+        ZM_CHECK(s.stores.auth.add_session(domain::sha256_hex(token), user->id, user->business_id,
+                                           expires));
+        ZM_TRY(profile, s.stores.auth.login_profile(user->id));
         profile["access_token"] = token;
         profile["token_type"] = "Bearer";
         profile["expires_at"] = expires;
@@ -81,7 +81,7 @@ void add_auth_routes(http::Router& r, Services s) {
 
   r.add("POST", "/v2/auth/logout", [s](http::Context& ctx) -> Result<http::Reply> {
     std::string token = domain::trim(ctx.request.header("authorization").substr(7));
-    ZM_CHECK(s.store.revoke_session(domain::sha256_hex(token)));
+    ZM_CHECK(s.stores.auth.revoke_session(domain::sha256_hex(token)));
     return http::Reply{200, {{"logged_out", true}}};
   });
 }

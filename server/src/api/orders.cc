@@ -131,23 +131,24 @@ Result<store::PaymentInput> read_payment(const json& body) {
 
 void add_order_routes(http::Router& r, Services s) {
   r.add("GET", "/v2/orders", [s](http::Context& ctx) {
-    return reply(s.store.recent_orders(ctx.tenant, s.config.order_days));
+    return reply(s.stores.orders.recent_orders(ctx.tenant, s.config.order_days));
   });
   r.add("POST", "/v2/orders", [s](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_order(ctx.body));
-    return reply(s.store.create_order(ctx.tenant, in, ctx.idempotency));
+    return reply(s.stores.orders.create_order(ctx.tenant, in, ctx.idempotency));
   });
-  r.add("GET", "/v2/orders/{id}",
-        [s](http::Context& ctx) { return reply(s.store.order_detail(ctx.tenant, ctx.ids[0])); });
+  r.add("GET", "/v2/orders/{id}", [s](http::Context& ctx) {
+    return reply(s.stores.orders.order_detail(ctx.tenant, ctx.ids[0]));
+  });
   r.add("PUT", "/v2/orders/{id}/status", [s](http::Context& ctx) -> Result<http::Reply> {
     ZM_CHECK(domain::require_object(ctx.body));
     ZM_TRY(status, domain::require_text(ctx.body, "status", 32));
-    return reply(s.store.set_order_status(ctx.tenant, ctx.ids[0], status));
+    return reply(s.stores.orders.set_order_status(ctx.tenant, ctx.ids[0], status));
   });
   r.add("POST", "/v2/orders/{id}/cancel", [s](http::Context& ctx) -> Result<http::Reply> {
     ZM_CHECK(domain::require_object(ctx.body));
     ZM_TRY(reason, domain::optional_text(ctx.body, "reason", "", 500));
-    return reply(s.store.cancel_order(ctx.tenant, ctx.ids[0], reason));
+    return reply(s.stores.orders.cancel_order(ctx.tenant, ctx.ids[0], reason));
   });
   r.add("POST", "/v2/orders/{id}/split-bill", [s](http::Context& ctx) -> Result<http::Reply> {
     ZM_CHECK(domain::require_object(ctx.body));
@@ -155,11 +156,11 @@ void add_order_routes(http::Router& r, Services s) {
     if (!ctx.body.contains("splits") || !ctx.body["splits"].is_array()) {
       return Error::invalid("Field 'splits' must be a list");
     }
-    return reply(s.store.split_bill(ctx.tenant, ctx.ids[0], type, ctx.body["splits"]), 201);
+    return reply(s.stores.orders.split_bill(ctx.tenant, ctx.ids[0], type, ctx.body["splits"]), 201);
   });
   r.add("POST", "/v2/payments", [s](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_payment(ctx.body));
-    return reply(s.store.record_payment(ctx.tenant, in, ctx.idempotency));
+    return reply(s.stores.orders.record_payment(ctx.tenant, in, ctx.idempotency));
   });
 }
 

@@ -106,14 +106,15 @@ HostWorkspace workspace_of_host(const std::string& host_header) {
 }
 
 struct App::Impl {
-  store::Store& store;
+  store::Stores& stores;
   Config config;
   Router router;
   api::LoginLimiter limiter;
   GzipMemo gzip_memo;
 
-  Impl(store::Store& s, Config c) : store(s), config(std::move(c)) {
-    api::Services services{store, config, limiter};
+  Impl(store::Stores& s, const domain::Clock& clock, Config c)
+      : stores(s), config(std::move(c)), limiter(clock) {
+    api::Services services{stores, clock, config, limiter};
     api::add_auth_routes(router, services);
     api::add_order_routes(router, services);
     api::add_table_routes(router, services);
@@ -141,11 +142,11 @@ struct App::Impl {
     HostWorkspace hw = workspace_of_host(req.header("host"));
     std::optional<std::int64_t> named;
     if (!hw.slug.empty()) {
-      ZM_TRY(id, store.business_by_slug(hw.slug));
+      ZM_TRY(id, stores.auth.business_by_slug(hw.slug));
       if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
       named = id;
     } else if (!hw.custom_host.empty()) {
-      ZM_TRY(id, store.business_for_host_name(hw.custom_host));
+      ZM_TRY(id, stores.auth.business_for_host_name(hw.custom_host));
       named = id;
     }
     if (named && *named != business_id) {
@@ -161,7 +162,7 @@ struct App::Impl {
       return Error::unauthorized("Authentication required");
     }
     std::string token = domain::trim(auth.substr(prefix.size()));
-    ZM_TRY(session, store.live_session(domain::sha256_hex(token)));
+    ZM_TRY(session, stores.auth.live_session(domain::sha256_hex(token)));
     if (!session) return Error::unauthorized("Your session has expired; please log in again");
     ZM_CHECK(check_host(req, session->business_id));
     ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
@@ -268,8 +269,8 @@ struct App::Impl {
   }
 };
 
-App::App(store::Store& store, Config config)
-    : impl_(std::make_unique<Impl>(store, std::move(config))) {}
+App::App(store::Stores& stores, const domain::Clock& clock, Config config)
+    : impl_(std::make_unique<Impl>(stores, clock, std::move(config))) {}
 App::~App() = default;
 
 Response App::handle(const Request& req) {

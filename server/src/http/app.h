@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
+#include "server/src/domain/clock.h"
 #include "server/src/http/router.h"
+#include "server/src/store/stores.h"
 
 namespace zelmora::http {
 
@@ -9,7 +11,7 @@ namespace zelmora::http {
 // and tenancy, routing, idempotency keys and the one mapping of errors to statuses.
 class App {
  public:
-  App(store::Store& store, Config config);
+  App(store::Stores& stores, const domain::Clock& clock, Config config);
   ~App();
   Response handle(const Request& req);
 

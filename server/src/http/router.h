@@ -12,7 +12,7 @@
 
 #include "server/src/domain/result.h"
 #include "server/src/http/listener.h"
-#include "server/src/store/store.h"
+#include "server/src/store/store_types.h"
 
 namespace zelmora::http {
 

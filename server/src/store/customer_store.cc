@@ -1,9 +1,10 @@
 // Customers of a business and their loyalty points.
-#include "server/src/domain/clock.h"
+#include "server/src/store/customer_store.h"
+
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::store {
 
@@ -64,8 +65,8 @@ Status write_customer(Connection& c, const Tenant& t, std::int64_t id, const Cus
 
 }  // namespace
 
-Result<json> Store::customers(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> CustomerStore::customers(const Tenant& t) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(rows,
            c.query("SELECT * FROM customers WHERE business_id = $1 ORDER BY id", {t.business_id}));
     json list = json::array();
@@ -74,12 +75,12 @@ Result<json> Store::customers(const Tenant& t) {
   });
 }
 
-Result<json> Store::customer(const Tenant& t, std::int64_t id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) { return load_customer(c, t, id); });
+Result<json> CustomerStore::customer(const Tenant& t, std::int64_t id) {
+  return in_tx<json>(db_, false, [&](Connection& c) { return load_customer(c, t, id); });
 }
 
-Result<Created> Store::save_customer(const Tenant& t, const json& body,
-                                     const std::optional<Idempotency>& idem) {
+Result<Created> CustomerStore::save_customer(const Tenant& t, const json& body,
+                                             const std::optional<Idempotency>& idem) {
   ZM_TRY(in, read_customer(body, CustomerFields{}));
   if (in.name.empty() && in.phone.empty()) {
     return Error::invalid("A customer needs a name or a phone number");
@@ -110,20 +111,20 @@ Result<Created> Store::save_customer(const Tenant& t, const json& body,
                          "allergens_json, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, "
                          "'Regular', 0, 0, 0, 0, '[\"New Guest\"]', '[]', $8)",
                          {t.business_id, in.name.empty() ? "Guest Customer" : in.name, in.phone,
-                          digits, in.email, in.dob, in.anniversary, domain::now_iso()}));
+                          digits, in.email, in.dob, in.anniversary, clock_.now_iso()}));
     ZM_TRY(saved, load_customer(c, t, id));
     return Created{201, saved};
   };
   for (int attempt = 0;; ++attempt) {
-    auto r = idempotent(t, "POST /v2/customers", idem, save);
+    auto r = idempotent(db_, clock_, t, "POST /v2/customers", idem, save);
     // Two first visits of one phone at once: the loser updates the winner's row.
     if (!r && r.error().unique_violation && attempt == 0) continue;
     return r;
   }
 }
 
-Result<json> Store::update_customer(const Tenant& t, std::int64_t id, const json& body) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+Result<json> CustomerStore::update_customer(const Tenant& t, std::int64_t id, const json& body) {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_customer(c, t, id));
     CustomerFields f{cur["name"], cur["phone"], cur["email"], cur.value("date_of_birth", ""),
                      cur.value("anniversary_date", "")};
@@ -137,8 +138,8 @@ Result<json> Store::update_customer(const Tenant& t, std::int64_t id, const json
   });
 }
 
-Result<json> Store::loyalty(const Tenant& t, std::int64_t customer_id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> CustomerStore::loyalty(const Tenant& t, std::int64_t customer_id) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(cust, load_customer(c, t, customer_id));
     std::string digits = domain::phone_key(cust["phone"].get<std::string>());
     json history = json::array();

@@ -1,10 +1,11 @@
 // Dining tables, reservations and the waitlist of an outlet.
+#include "server/src/store/floor_store.h"
+
 #include <set>
 
-#include "server/src/domain/clock.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::store {
 
@@ -13,7 +14,7 @@ namespace {
 const std::set<std::string> kTableStatuses = {"vacant", "occupied", "reserved", "billed"};
 const std::set<std::string> kShapes = {"rect", "circle"};
 
-json table_json(const Rows& r, std::size_t i) {
+json table_json(const Rows& r, std::size_t i, std::int64_t now_ms) {
   json t = {{"id", r.i(i, "id")},
             {"location_id", r.i(i, "location_id")},
             {"table_number", r.s(i, "table_number")},
@@ -30,16 +31,16 @@ json table_json(const Rows& r, std::size_t i) {
   if (!r.is_null(i, "current_order_id")) t["current_order_id"] = r.i(i, "current_order_id");
   if (!r.s(i, "guest_name").empty()) t["guest_name"] = r.s(i, "guest_name");
   if (!r.is_null(i, "seated_at"))
-    t["occupied_time_min"] = domain::minutes_since(r.s(i, "seated_at"));
+    t["occupied_time_min"] = domain::minutes_between(r.s(i, "seated_at"), now_ms);
   return t;
 }
 
-Result<json> load_table(Connection& c, const Tenant& t, std::int64_t id) {
+Result<json> load_table(Connection& c, const Tenant& t, std::int64_t id, std::int64_t now_ms) {
   ZM_TRY(rows, c.query("SELECT * FROM dining_tables WHERE id = $1 AND business_id = $2 AND "
                        "location_id = $3",
                        {id, t.business_id, t.location_id}));
   if (rows.empty()) return Error::not_found("Table " + std::to_string(id) + " not found");
-  return table_json(rows, 0);
+  return table_json(rows, 0, now_ms);
 }
 
 std::string area_name(std::int64_t area_id) {
@@ -116,21 +117,22 @@ Result<TableFields> read_table(const json& body, TableFields f) {
 
 }  // namespace
 
-Result<json> Store::tables(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> FloorStore::tables(const Tenant& t) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(rows, c.query("SELECT * FROM dining_tables WHERE business_id = $1 AND location_id = "
                          "$2 ORDER BY id",
                          {t.business_id, t.location_id}));
     json list = json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(table_json(rows, i));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      list.push_back(table_json(rows, i, clock_.now_ms()));
     return list;
   });
 }
 
-Result<Created> Store::create_table(const Tenant& t, const json& body,
-                                    const std::optional<Idempotency>& idem) {
+Result<Created> FloorStore::create_table(const Tenant& t, const json& body,
+                                         const std::optional<Idempotency>& idem) {
   ZM_TRY(f, read_table(body, TableFields{}));
-  return idempotent(t, "POST /v2/tables", idem, [&](Connection& c) -> Result<Created> {
+  return idempotent(db_, clock_, t, "POST /v2/tables", idem, [&](Connection& c) -> Result<Created> {
     std::string number = f.number;
     if (number.empty()) {
       ZM_TRY(n, c.query("SELECT COUNT(*) AS n FROM dining_tables WHERE business_id = $1 AND "
@@ -144,13 +146,13 @@ Result<Created> Store::create_table(const Tenant& t, const json& body,
                          "shape) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
                          {t.business_id, t.location_id, number, f.capacity, f.area_id, f.area,
                           f.status, f.x, f.y, f.w, f.h, f.shape}));
-    return created(load_table(c, t, id));
+    return created(load_table(c, t, id, clock_.now_ms()));
   });
 }
 
-Result<json> Store::update_table(const Tenant& t, std::int64_t id, const json& body) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
-    ZM_TRY(cur, load_table(c, t, id));
+Result<json> FloorStore::update_table(const Tenant& t, std::int64_t id, const json& body) {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
+    ZM_TRY(cur, load_table(c, t, id, clock_.now_ms()));
     TableFields f;
     f.number = cur["table_number"];
     f.area = cur["area_name"];
@@ -174,13 +176,13 @@ Result<json> Store::update_table(const Tenant& t, std::int64_t id, const json& b
                   "seated_at = NULL WHERE id = $1 AND business_id = $2",
                   {id, t.business_id}));
     }
-    return load_table(c, t, id);
+    return load_table(c, t, id, clock_.now_ms());
   });
 }
 
-Status Store::delete_table(const Tenant& t, std::int64_t id) {
-  return db_->transact(true, [&](Connection& c) -> Status {
-    ZM_TRY(cur, load_table(c, t, id));
+Status FloorStore::delete_table(const Tenant& t, std::int64_t id) {
+  return db_.transact(true, [&](Connection& c) -> Status {
+    ZM_TRY(cur, load_table(c, t, id, clock_.now_ms()));
     if (cur.contains("current_order_id")) {
       return Error::conflict("Table " + std::to_string(id) + " is seated with an open order");
     }
@@ -191,8 +193,8 @@ Status Store::delete_table(const Tenant& t, std::int64_t id) {
   });
 }
 
-Result<json> Store::reservations(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> FloorStore::reservations(const Tenant& t) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE business_id = $1 AND location_id = "
                          "$2 ORDER BY reservation_time, id",
                          {t.business_id, t.location_id}));
@@ -202,8 +204,8 @@ Result<json> Store::reservations(const Tenant& t) {
   });
 }
 
-Result<Created> Store::create_reservation(const Tenant& t, const json& body,
-                                          const std::optional<Idempotency>& idem) {
+Result<Created> FloorStore::create_reservation(const Tenant& t, const json& body,
+                                               const std::optional<Idempotency>& idem) {
   ZM_CHECK(domain::require_object(body));
   ZM_TRY(name, domain::require_text(body, "customer_name", 200));
   ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
@@ -212,22 +214,24 @@ Result<Created> Store::create_reservation(const Tenant& t, const json& body,
   ZM_TRY(when, domain::require_text(body, "reservation_time", 40));
   ZM_TRY(requests, domain::optional_text(body, "special_requests", "", 2000));
   ZM_TRY(table_id, domain::optional_id(body, "table_id"));
-  return idempotent(t, "POST /v2/reservations", idem, [&](Connection& c) -> Result<Created> {
-    if (table_id) ZM_CHECK(load_table(c, t, *table_id));
-    ZM_TRY(id, insert_id(c,
+  return idempotent(
+      db_, clock_, t, "POST /v2/reservations", idem, [&](Connection& c) -> Result<Created> {
+        if (table_id) ZM_CHECK(load_table(c, t, *table_id, clock_.now_ms()));
+        ZM_TRY(id,
+               insert_id(c,
                          "INSERT INTO reservations (business_id, location_id, table_id, "
                          "customer_name, customer_phone, customer_email, guest_count, "
                          "reservation_time, special_requests, status, created_at) VALUES ($1, $2, "
                          "$3, $4, $5, $6, $7, $8, $9, 'confirmed', $10)",
                          {t.business_id, t.location_id, opt(table_id), name, phone, email, guests,
-                          when, requests, domain::now_iso()}));
-    ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE id = $1", {id}));
-    return Created{201, reservation_json(rows, 0)};
-  });
+                          when, requests, clock_.now_iso()}));
+        ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE id = $1", {id}));
+        return Created{201, reservation_json(rows, 0)};
+      });
 }
 
-Result<json> Store::waitlist(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> FloorStore::waitlist(const Tenant& t) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE business_id = $1 AND location_id = $2 "
                          "AND status = 'waiting' ORDER BY created_at, id",
                          {t.business_id, t.location_id}));
@@ -237,33 +241,34 @@ Result<json> Store::waitlist(const Tenant& t) {
   });
 }
 
-Result<Created> Store::add_to_waitlist(const Tenant& t, const json& body,
-                                       const std::optional<Idempotency>& idem) {
+Result<Created> FloorStore::add_to_waitlist(const Tenant& t, const json& body,
+                                            const std::optional<Idempotency>& idem) {
   ZM_CHECK(domain::require_object(body));
   ZM_TRY(name, domain::require_text(body, "customer_name", 200));
   ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
   ZM_TRY(party, domain::optional_int(body, "party_size", 2, 1, 500));
   ZM_TRY(wait, domain::optional_int(body, "estimated_wait_min", 15, 0, 1440));
-  return idempotent(t, "POST /v2/waitlist", idem, [&](Connection& c) -> Result<Created> {
-    ZM_TRY(id,
-           insert_id(c,
-                     "INSERT INTO waitlist (business_id, location_id, customer_name, "
-                     "customer_phone, party_size, estimated_wait_min, status, created_at) "
-                     "VALUES ($1, $2, $3, $4, $5, $6, 'waiting', $7)",
-                     {t.business_id, t.location_id, name, phone, party, wait, domain::now_iso()}));
-    ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
-    return Created{201, waitlist_json(rows, 0)};
-  });
+  return idempotent(
+      db_, clock_, t, "POST /v2/waitlist", idem, [&](Connection& c) -> Result<Created> {
+        ZM_TRY(id, insert_id(
+                       c,
+                       "INSERT INTO waitlist (business_id, location_id, customer_name, "
+                       "customer_phone, party_size, estimated_wait_min, status, created_at) "
+                       "VALUES ($1, $2, $3, $4, $5, $6, 'waiting', $7)",
+                       {t.business_id, t.location_id, name, phone, party, wait, clock_.now_iso()}));
+        ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
+        return Created{201, waitlist_json(rows, 0)};
+      });
 }
 
-Result<json> Store::update_waitlist_status(const Tenant& t, std::int64_t id,
-                                           const std::string& status) {
+Result<json> FloorStore::update_waitlist_status(const Tenant& t, std::int64_t id,
+                                                const std::string& status) {
   static const std::set<std::string> kStatuses = {"waiting", "notified", "seated", "cancelled",
                                                   "no_show"};
   if (!kStatuses.count(status)) {
     return Error::invalid("Field 'status' must be waiting, notified, seated, cancelled or no_show");
   }
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(upd, c.query("UPDATE waitlist SET status = $1 WHERE id = $2 AND business_id = $3 AND "
                         "location_id = $4 RETURNING id",
                         {status, id, t.business_id, t.location_id}));

@@ -1,11 +1,12 @@
 // The menu catalogue of a business: categories, items with variants and add-on groups.
+#include "server/src/store/menu_store.h"
+
 #include <set>
 
-#include "server/src/domain/clock.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::store {
 
@@ -179,8 +180,8 @@ Result<ItemFields> read_item(const json& body, ItemFields f) {
 
 }  // namespace
 
-Result<json> Store::menu_tree(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> MenuStore::menu_tree(const Tenant& t) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(cats, c.query("SELECT * FROM menu_categories WHERE business_id = $1 ORDER BY "
                          "sort_order, id",
                          {t.business_id}));
@@ -204,29 +205,31 @@ Result<json> Store::menu_tree(const Tenant& t) {
   });
 }
 
-Result<Created> Store::create_category(const Tenant& t, const json& body,
-                                       const std::optional<Idempotency>& idem) {
+Result<Created> MenuStore::create_category(const Tenant& t, const json& body,
+                                           const std::optional<Idempotency>& idem) {
   ZM_CHECK(domain::require_object(body));
   ZM_TRY(name, domain::require_text(body, "name", 200));
   ZM_TRY(desc, domain::optional_text(body, "description", "", 2000));
   ZM_TRY(slug, domain::optional_text(body, "slug", domain::slugify(name), 200));
   ZM_TRY(active, domain::optional_flag(body, "is_active", true));
-  return idempotent(t, "POST /v2/menu/categories", idem, [&](Connection& c) -> Result<Created> {
-    ZM_TRY(count, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE business_id = $1",
-                          {t.business_id}));
-    ZM_TRY(order, domain::optional_int(body, "sort_order", count.i(0, "n") + 1, 0, 1'000'000));
-    ZM_TRY(id, insert_id(c,
+  return idempotent(
+      db_, clock_, t, "POST /v2/menu/categories", idem, [&](Connection& c) -> Result<Created> {
+        ZM_TRY(count, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE business_id = $1",
+                              {t.business_id}));
+        ZM_TRY(order, domain::optional_int(body, "sort_order", count.i(0, "n") + 1, 0, 1'000'000));
+        ZM_TRY(id,
+               insert_id(c,
                          "INSERT INTO menu_categories (business_id, name, slug, description, "
                          "sort_order, is_active, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
                          {t.business_id, name, slug, desc, order, std::int64_t{active ? 1 : 0},
-                          domain::now_iso()}));
-    return created(load_category(c, t.business_id, id));
-  });
+                          clock_.now_iso()}));
+        return created(load_category(c, t.business_id, id));
+      });
 }
 
-Result<json> Store::update_category(const Tenant& t, std::int64_t id, const json& body) {
+Result<json> MenuStore::update_category(const Tenant& t, std::int64_t id, const json& body) {
   ZM_CHECK(domain::require_object(body));
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_category(c, t.business_id, id));
     ZM_TRY(name, domain::optional_text(body, "name", cur["name"], 200));
     if (name.empty()) return Error::invalid("Field 'name' must not be empty");
@@ -242,8 +245,8 @@ Result<json> Store::update_category(const Tenant& t, std::int64_t id, const json
   });
 }
 
-Status Store::delete_category(const Tenant& t, std::int64_t id) {
-  return db_->transact(true, [&](Connection& c) -> Status {
+Status MenuStore::delete_category(const Tenant& t, std::int64_t id) {
+  return db_.transact(true, [&](Connection& c) -> Status {
     ZM_CHECK(load_category(c, t.business_id, id));
     ZM_TRY(n, c.query("SELECT COUNT(*) AS n FROM menu_items WHERE category_id = $1 AND "
                       "business_id = $2 AND deleted = 0",
@@ -258,12 +261,12 @@ Status Store::delete_category(const Tenant& t, std::int64_t id) {
   });
 }
 
-Result<json> Store::menu_item(const Tenant& t, std::int64_t id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) { return load_item(c, t.business_id, id); });
+Result<json> MenuStore::menu_item(const Tenant& t, std::int64_t id) {
+  return in_tx<json>(db_, false, [&](Connection& c) { return load_item(c, t.business_id, id); });
 }
 
-Result<Created> Store::create_menu_item(const Tenant& t, const json& body,
-                                        const std::optional<Idempotency>& idem) {
+Result<Created> MenuStore::create_menu_item(const Tenant& t, const json& body,
+                                            const std::optional<Idempotency>& idem) {
   if (!body.is_object() || !body.contains("category_id")) {
     return Error::invalid("Field 'category_id' is required");
   }
@@ -272,24 +275,25 @@ Result<Created> Store::create_menu_item(const Tenant& t, const json& body,
   defaults.hsn = "996331";
   ZM_TRY(f, read_item(body, defaults));
   if (!body.contains("name")) return Error::invalid("Field 'name' is required");
-  return idempotent(t, "POST /v2/menu/items", idem, [&](Connection& c) -> Result<Created> {
-    ZM_CHECK(require_category(c, t.business_id, f.category_id));
-    ZM_TRY(id,
-           insert_id(c,
-                     "INSERT INTO menu_items (business_id, category_id, name, slug, "
-                     "description, price_paise, hsn_sac_code, dietary_type, "
-                     "preparation_time_min, image_url, is_available, variants_json, "
-                     "addon_group_ids_json, deleted, created_at) VALUES ($1, $2, $3, $4, $5, "
-                     "$6, $7, $8, $9, $10, $11, $12, '[]', 0, $13)",
-                     {t.business_id, f.category_id, f.name, f.slug, f.description,
-                      domain::to_paise(f.price), f.hsn, f.dietary, f.prep, f.image_url,
-                      std::int64_t{f.available ? 1 : 0}, f.variants.dump(), domain::now_iso()}));
-    return created(load_item(c, t.business_id, id));
-  });
+  return idempotent(
+      db_, clock_, t, "POST /v2/menu/items", idem, [&](Connection& c) -> Result<Created> {
+        ZM_CHECK(require_category(c, t.business_id, f.category_id));
+        ZM_TRY(id,
+               insert_id(c,
+                         "INSERT INTO menu_items (business_id, category_id, name, slug, "
+                         "description, price_paise, hsn_sac_code, dietary_type, "
+                         "preparation_time_min, image_url, is_available, variants_json, "
+                         "addon_group_ids_json, deleted, created_at) VALUES ($1, $2, $3, $4, $5, "
+                         "$6, $7, $8, $9, $10, $11, $12, '[]', 0, $13)",
+                         {t.business_id, f.category_id, f.name, f.slug, f.description,
+                          domain::to_paise(f.price), f.hsn, f.dietary, f.prep, f.image_url,
+                          std::int64_t{f.available ? 1 : 0}, f.variants.dump(), clock_.now_iso()}));
+        return created(load_item(c, t.business_id, id));
+      });
 }
 
-Result<json> Store::update_menu_item(const Tenant& t, std::int64_t id, const json& body) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+Result<json> MenuStore::update_menu_item(const Tenant& t, std::int64_t id, const json& body) {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_item(c, t.business_id, id));
     ItemFields f;
     f.name = cur["name"];
@@ -320,9 +324,9 @@ Result<json> Store::update_menu_item(const Tenant& t, std::int64_t id, const jso
   });
 }
 
-Status Store::delete_menu_item(const Tenant& t, std::int64_t id) {
+Status MenuStore::delete_menu_item(const Tenant& t, std::int64_t id) {
   // Kept as deleted rather than removed: past orders still name the dish.
-  return db_->transact(true, [&](Connection& c) -> Status {
+  return db_.transact(true, [&](Connection& c) -> Status {
     ZM_TRY(rows, c.query("UPDATE menu_items SET deleted = 1 WHERE id = $1 AND +business_id = $2 "
                          "AND deleted = 0 RETURNING id",
                          {id, t.business_id}));

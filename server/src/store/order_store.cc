@@ -1,4 +1,6 @@
 // Orders, payments, invoices and kitchen tickets.
+#include "server/src/store/order_store.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -7,13 +9,12 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "server/src/domain/clock.h"
 #include "server/src/domain/json_writer.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::store {
 
@@ -352,43 +353,10 @@ json find_variant(const json& variants, std::int64_t id) {
 
 }  // namespace
 
-Result<Created> Store::idempotent(const Tenant& t, const std::string& scope,
-                                  const std::optional<Idempotency>& idem,
-                                  const std::function<Result<Created>(Connection&)>& create) {
-  if (!idem) return in_tx<Created>(*db_, true, create);
-  for (int attempt = 0;; ++attempt) {
-    auto r = in_tx<Created>(*db_, true, [&](Connection& c) -> Result<Created> {
-      ZM_TRY(seen, c.query("SELECT request_hash, status_code, response_json FROM "
-                           "idempotency_keys WHERE business_id = $1 AND scope = $2 AND "
-                           "idem_key = $3",
-                           {t.business_id, scope, idem->key}));
-      if (!seen.empty()) {
-        if (seen.s(0, "request_hash") != idem->request_hash) {
-          return Error::conflict("Idempotency-Key was already used for a different request");
-        }
-        return Created::from_text(static_cast<int>(seen.i(0, "status_code")),
-                                  seen.s(0, "response_json"), true);
-      }
-      ZM_TRY(created, create(c));
-      ZM_CHECK(
-          c.query("INSERT INTO idempotency_keys (business_id, scope, idem_key, "
-                  "request_hash, status_code, response_json, created_at) VALUES "
-                  "($1, $2, $3, $4, $5, $6, $7)",
-                  {t.business_id, scope, idem->key, idem->request_hash,
-                   static_cast<std::int64_t>(created.status),
-                   created.text ? *created.text : created.data.dump(), domain::now_iso()}));
-      return created;
-    });
-    // A concurrent request with the same key won the race: answer what it stored.
-    if (!r && r.error().unique_violation && attempt == 0) continue;
-    return r;
-  }
-}
-
 // Built answers of recent_orders per outlet and window, each with the stamp of the snapshot it
 // was built from. The database stays the only state: an answer is reused only when a fresh
 // stamp shows that no order of its window was added, changed or aged out since.
-struct Store::OrderListCache {
+struct OrderStore::OrderListCache {
   struct Entry {
     std::int64_t count = -1, version_sum = -1;
     std::string oldest;  // created_at of the oldest order listed; "" when none
@@ -398,12 +366,12 @@ struct Store::OrderListCache {
   std::map<std::tuple<std::int64_t, std::int64_t, int>, Entry> entries;
 };
 
-Store::Store(std::unique_ptr<Database> db)
-    : db_(std::move(db)), list_cache_(std::make_unique<OrderListCache>()) {}
-Store::~Store() = default;
+OrderStore::OrderStore(Database& db, const domain::Clock& clock)
+    : db_(db), clock_(clock), list_cache_(std::make_unique<OrderListCache>()) {}
+OrderStore::~OrderStore() = default;
 
-Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t, int days) {
-  std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
+Result<std::shared_ptr<const std::string>> OrderStore::recent_orders(const Tenant& t, int days) {
+  std::string cutoff = domain::iso_time(clock_.now_ms() - std::int64_t{days} * 86400000);
   auto key = std::make_tuple(t.business_id, t.location_id, days);
   using Text = std::shared_ptr<const std::string>;
   struct Stamp {
@@ -429,9 +397,9 @@ Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t,
     return nullptr;
   };
   // The stamp alone needs no snapshot: one statement, outside a transaction.
-  ZM_TRY(first, unwrapped<Stamp>(*db_, read_stamp));
+  ZM_TRY(first, unwrapped<Stamp>(db_, read_stamp));
   if (Text hit = cached(first)) return hit;
-  return in_tx<Text>(*db_, false, [&](Connection& c) -> Result<Text> {
+  return in_tx<Text>(db_, false, [&](Connection& c) -> Result<Text> {
     // One snapshot for the stamp and the lists.
     ZM_TRY(stamp, read_stamp(c));
     if (Text hit = cached(stamp)) return hit;
@@ -471,8 +439,8 @@ Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t,
   });
 }
 
-Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
-  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+Result<std::string> OrderStore::order_detail(const Tenant& t, std::int64_t id) {
+  return in_tx<std::string>(db_, false, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(rows, load_order_rows(c, t, id, false));
     ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
@@ -509,9 +477,9 @@ Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
   });
 }
 
-Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
-                                    const std::optional<Idempotency>& idem) {
-  return idempotent(t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
+Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
+                                         const std::optional<Idempotency>& idem) {
+  return idempotent(db_, clock_, t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
     std::optional<std::string> table_label;
     if (in.table_id) {
       ZM_TRY(tb, c.query("SELECT table_number FROM dining_tables WHERE id = $1 AND "
@@ -559,7 +527,7 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
       subtotal = domain::round_money(*in.subtotal);
     }
     domain::Bill bill = domain::compute_bill(subtotal, in.discount, in.charge);
-    std::string now = domain::now_iso();
+    std::string now = clock_.now_iso();
     ZM_TRY(id, insert_id(c,
                          "INSERT INTO orders (business_id, location_id, order_number, order_type, "
                          "table_id, customer_name, customer_phone, customer_email, guest_count, "
@@ -615,12 +583,13 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
   });
 }
 
-Result<json> Store::set_order_status(const Tenant& t, std::int64_t id, const std::string& status) {
+Result<json> OrderStore::set_order_status(const Tenant& t, std::int64_t id,
+                                          const std::string& status) {
   if (!kOrderStatuses.count(status)) {
     return Error::invalid("Unknown order status '" + status +
                           "'; use placed, preparing, served, completed or cancelled");
   }
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(order, load_order(c, t, id, true));
     if (order["status"] == "cancelled" && status != "cancelled") {
       return Error::conflict("A cancelled order cannot change its status");
@@ -631,15 +600,15 @@ Result<json> Store::set_order_status(const Tenant& t, std::int64_t id, const std
     ZM_CHECK(c.query(
         "UPDATE orders SET status = $1, updated_at = $2, version = version + 1 WHERE id = $3 AND "
         "+business_id = $4",
-        {status, domain::now_iso(), id, t.business_id}));
+        {status, clock_.now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, status));
     if (status == "completed" || status == "cancelled") ZM_CHECK(release_table(c, t, id));
     return load_order(c, t, id, false);
   });
 }
 
-Result<json> Store::cancel_order(const Tenant& t, std::int64_t id, const std::string& reason) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+Result<json> OrderStore::cancel_order(const Tenant& t, std::int64_t id, const std::string& reason) {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(order, load_order(c, t, id, true));
     if (order["status"] == "cancelled") return order;
     if (order["payment_status"] == "paid") {
@@ -649,94 +618,98 @@ Result<json> Store::cancel_order(const Tenant& t, std::int64_t id, const std::st
         c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, version = version + "
                 "1, updated_at = "
                 "$2 WHERE id = $3 AND +business_id = $4",
-                {reason, domain::now_iso(), id, t.business_id}));
+                {reason, clock_.now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
     ZM_CHECK(release_table(c, t, id));
     return load_order(c, t, id, false);
   });
 }
 
-Result<json> Store::split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
-                               const json& splits) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+Result<json> OrderStore::split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
+                                    const json& splits) {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_CHECK(load_order(c, t, id, false));
     ZM_TRY(sid, insert_id(c,
                           "INSERT INTO order_splits (business_id, order_id, split_type, "
                           "splits_json, created_at) VALUES ($1, $2, $3, $4, $5)",
-                          {t.business_id, id, split_type, splits.dump(), domain::now_iso()}));
+                          {t.business_id, id, split_type, splits.dump(), clock_.now_iso()}));
     return json{{"id", sid}, {"order_id", id}, {"split_type", split_type}, {"splits", splits}};
   });
 }
 
-Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
-                                      const std::optional<Idempotency>& idem) {
-  return idempotent(t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
-    ZM_TRY(order, load_order(c, t, in.order_id, true));
-    if (order["status"] == "cancelled") return Error::conflict("The order is cancelled");
-    if (order["payment_status"] == "paid") return Error::conflict("The order is already paid");
-    std::string now = domain::now_iso();
-    std::string fy = domain::financial_year(static_cast<std::time_t>(domain::now_ms() / 1000));
-    ZM_CHECK(
-        c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, "
-                "$2, 0) ON CONFLICT DO NOTHING",
-                {t.location_id, fy}));
-    ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
-                        "location_id = $1 AND fy = $2 RETURNING last_value",
-                        {t.location_id, fy}));
-    ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
-    auto paise = [&](const char* key) { return to_paise(order[key].get<double>()); };
-    ZM_TRY(invoice_id,
-           insert_id(c,
-                     "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
-                     "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
-                     "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
-                     "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
-                     {t.business_id, t.location_id, in.order_id, number, now, paise("subtotal"),
-                      paise("discount_amount"), paise("charge_amount"), paise("cgst_amount"),
-                      paise("sgst_amount"), paise("tax_amount"), paise("total_amount")}));
-    auto money_or_null = [](const std::optional<double>& v) {
-      return v ? Value{to_paise(domain::round_money(*v))} : Value{nullptr};
-    };
-    std::string reference = in.transaction_reference;
-    ZM_TRY(payment_id,
-           insert_id(c,
-                     "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
-                     "method, amount_paise, status, transaction_reference, card_last4, "
-                     "cash_tendered_paise, change_paise, created_at) VALUES ($1, $2, $3, $4, $5, "
-                     "$6, 'completed', $7, $8, $9, $10, $11)",
-                     {t.business_id, t.location_id, in.order_id, invoice_id, in.method,
-                      to_paise(domain::round_money(in.amount)), reference, in.card_last4,
-                      money_or_null(in.cash_tendered), money_or_null(in.change_amount), now}));
-    if (reference.empty()) {
-      ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
-                       {"TXN-" + std::to_string(payment_id), payment_id}));
-    }
-    ZM_CHECK(c.query(
-        "UPDATE orders SET status = 'completed', payment_status = 'paid', version = version + 1, "
-        "updated_at = $1 WHERE id = $2 AND +business_id = $3",
-        {now, in.order_id, t.business_id}));
-    ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
-    ZM_CHECK(release_table(c, t, in.order_id));
-    std::string digits = domain::phone_key(order["customer_phone"].get<std::string>());
-    if (!digits.empty()) {
-      // One loyalty point per full 100 rupees billed.
-      std::int64_t total = paise("total_amount");
-      ZM_CHECK(
-          c.query("UPDATE customers SET lifetime_spend_paise = lifetime_spend_paise + $1, "
-                  "loyalty_points = loyalty_points + $2, total_orders = total_orders + 1 "
-                  "WHERE business_id = $3 AND phone_digits = $4",
-                  {total, total / 10000, t.business_id, digits}));
-    }
-    ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
-    ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
-    return Created{201, json{{"payment", payment_json(pay, 0)},
-                             {"invoice", invoice_json(inv, 0)},
-                             {"order_id", in.order_id}}};
-  });
+Result<Created> OrderStore::record_payment(const Tenant& t, const PaymentInput& in,
+                                           const std::optional<Idempotency>& idem) {
+  return idempotent(
+      db_, clock_, t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
+        ZM_TRY(order, load_order(c, t, in.order_id, true));
+        if (order["status"] == "cancelled") return Error::conflict("The order is cancelled");
+        if (order["payment_status"] == "paid") return Error::conflict("The order is already paid");
+        std::string now = clock_.now_iso();
+        std::string fy = domain::financial_year(static_cast<std::time_t>(clock_.now_ms() / 1000));
+        ZM_CHECK(
+            c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, "
+                    "$2, 0) ON CONFLICT DO NOTHING",
+                    {t.location_id, fy}));
+        ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
+                            "location_id = $1 AND fy = $2 RETURNING last_value",
+                            {t.location_id, fy}));
+        ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
+        auto paise = [&](const char* key) { return to_paise(order[key].get<double>()); };
+        ZM_TRY(
+            invoice_id,
+            insert_id(c,
+                      "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
+                      "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
+                      "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
+                      "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
+                      {t.business_id, t.location_id, in.order_id, number, now, paise("subtotal"),
+                       paise("discount_amount"), paise("charge_amount"), paise("cgst_amount"),
+                       paise("sgst_amount"), paise("tax_amount"), paise("total_amount")}));
+        auto money_or_null = [](const std::optional<double>& v) {
+          return v ? Value{to_paise(domain::round_money(*v))} : Value{nullptr};
+        };
+        std::string reference = in.transaction_reference;
+        ZM_TRY(
+            payment_id,
+            insert_id(c,
+                      "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
+                      "method, amount_paise, status, transaction_reference, card_last4, "
+                      "cash_tendered_paise, change_paise, created_at) VALUES ($1, $2, $3, $4, $5, "
+                      "$6, 'completed', $7, $8, $9, $10, $11)",
+                      {t.business_id, t.location_id, in.order_id, invoice_id, in.method,
+                       to_paise(domain::round_money(in.amount)), reference, in.card_last4,
+                       money_or_null(in.cash_tendered), money_or_null(in.change_amount), now}));
+        if (reference.empty()) {
+          ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
+                           {"TXN-" + std::to_string(payment_id), payment_id}));
+        }
+        ZM_CHECK(
+            c.query("UPDATE orders SET status = 'completed', payment_status = 'paid', version = "
+                    "version + 1, "
+                    "updated_at = $1 WHERE id = $2 AND +business_id = $3",
+                    {now, in.order_id, t.business_id}));
+        ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
+        ZM_CHECK(release_table(c, t, in.order_id));
+        std::string digits = domain::phone_key(order["customer_phone"].get<std::string>());
+        if (!digits.empty()) {
+          // One loyalty point per full 100 rupees billed.
+          std::int64_t total = paise("total_amount");
+          ZM_CHECK(
+              c.query("UPDATE customers SET lifetime_spend_paise = lifetime_spend_paise + $1, "
+                      "loyalty_points = loyalty_points + $2, total_orders = total_orders + 1 "
+                      "WHERE business_id = $3 AND phone_digits = $4",
+                      {total, total / 10000, t.business_id, digits}));
+        }
+        ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
+        ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
+        return Created{201, json{{"payment", payment_json(pay, 0)},
+                                 {"invoice", invoice_json(inv, 0)},
+                                 {"order_id", in.order_id}}};
+      });
 }
 
-Result<std::string> Store::kitchen_tickets(const Tenant& t) {
-  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+Result<std::string> OrderStore::kitchen_tickets(const Tenant& t) {
+  return in_tx<std::string>(db_, false, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(rows, select_tickets(c,
                                 "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
                                 "('completed', 'cancelled') ORDER BY k.created_at, k.id",
@@ -751,12 +724,13 @@ Result<std::string> Store::kitchen_tickets(const Tenant& t) {
   });
 }
 
-Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status) {
+Result<json> OrderStore::set_ticket_status(const Tenant& t, std::int64_t id,
+                                           const std::string& status) {
   if (!kTicketStatuses.count(status)) {
     return Error::invalid("Unknown ticket status '" + status +
                           "'; use new, preparing, ready or completed");
   }
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(upd, c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2 AND "
                         "+business_id = $3 AND +location_id = $4 RETURNING id",
                         {status, id, t.business_id, t.location_id}));

@@ -1,0 +1,28 @@
+#pragma once
+// The customers of a business and their loyalty points.
+#include <cstdint>
+#include <optional>
+
+#include "server/src/domain/clock.h"
+#include "server/src/store/database.h"
+#include "server/src/store/store_types.h"
+
+namespace zelmora::store {
+
+class CustomerStore {
+ public:
+  CustomerStore(Database& db, const domain::Clock& clock) : db_(db), clock_(clock) {}
+
+  Result<json> customers(const Tenant& t);
+  Result<json> customer(const Tenant& t, std::int64_t id);
+  Result<Created> save_customer(const Tenant& t, const json& body,
+                                const std::optional<Idempotency>& idem);
+  Result<json> update_customer(const Tenant& t, std::int64_t id, const json& body);
+  Result<json> loyalty(const Tenant& t, std::int64_t customer_id);
+
+ private:
+  Database& db_;
+  const domain::Clock& clock_;
+};
+
+}  // namespace zelmora::store
