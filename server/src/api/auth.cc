@@ -1,4 +1,5 @@
 // POST /v2/auth/login and /v2/auth/logout.
+#include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
 #include "server/src/domain/clock.h"
 #include "server/src/domain/secrets.h"
@@ -8,8 +9,28 @@
 namespace zelmora::api {
 
 namespace {
+
 constexpr std::int64_t kTokenLifetimeMs = 7LL * 24 * 3600 * 1000;
+
+struct LoginInput {
+  std::string email;
+};
+const Field<LoginInput> kLoginFields[] = {
+    {text("email", 254).required(), &LoginInput::email},
+};
+
+// The password exactly as typed (never trimmed), or the refusal.
+Result<std::string> read_password(const json& body) {
+  if (!body.contains("password") || !body["password"].is_string() ||
+      body["password"].get<std::string>().empty()) {
+    return field_error({}, "password", "is required");
+  }
+  std::string password = body["password"];
+  if (password.size() > 1024) return field_error({}, "password", "is too long");
+  return password;
 }
+
+}  // namespace
 
 bool LoginLimiter::blocked(const std::string& key) {
   std::lock_guard lock(mu_);
@@ -33,15 +54,10 @@ void add_auth_routes(http::Router& r, Services s) {
   r.add(
       "POST", "/v2/auth/login",
       [s](http::Context& ctx) -> Result<http::Reply> {
-        ZM_CHECK(domain::require_object(ctx.body));
-        ZM_TRY(email_raw, domain::require_text(ctx.body, "email", 254));
-        std::string email = domain::lower(email_raw);
-        if (!ctx.body.contains("password") || !ctx.body["password"].is_string() ||
-            ctx.body["password"].get<std::string>().empty()) {
-          return Error::invalid("Field 'password' is required");
-        }
-        std::string password = ctx.body["password"];
-        if (password.size() > 1024) return Error::invalid("Field 'password' is too long");
+        LoginInput in;
+        ZM_CHECK(read_fields(ctx.body, kLoginFields, in));
+        std::string email = domain::lower(in.email);
+        ZM_TRY(password, read_password(ctx.body));
         std::string key = email + "|" + ctx.request.remote_address;
         if (s.limiter.blocked(key)) {
           return Error{ErrorKind::kRateLimited,

@@ -1,8 +1,6 @@
 // Dining tables, reservations and the waitlist of an outlet.
 #include "server/src/store/floor_store.h"
 
-#include <set>
-
 #include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
@@ -10,9 +8,6 @@
 namespace zelmora::store {
 
 namespace {
-
-const std::set<std::string> kTableStatuses = {"vacant", "occupied", "reserved", "billed"};
-const std::set<std::string> kShapes = {"rect", "circle"};
 
 json table_json(const Rows& r, std::size_t i, std::int64_t now_ms) {
   json t = {{"id", r.i(i, "id")},
@@ -43,17 +38,6 @@ Result<json> load_table(Connection& c, const Tenant& t, std::int64_t id, std::in
   return table_json(rows, 0, now_ms);
 }
 
-std::string area_name(std::int64_t area_id) {
-  switch (area_id) {
-    case 2:
-      return "VIP Lounge";
-    case 3:
-      return "Outdoor Patio";
-    default:
-      return "Main Dining Hall";
-  }
-}
-
 json reservation_json(const Rows& r, std::size_t i) {
   return {{"id", r.i(i, "id")},
           {"business_id", r.i(i, "business_id")},
@@ -79,42 +63,6 @@ json waitlist_json(const Rows& r, std::size_t i) {
           {"created_at", r.s(i, "created_at")}};
 }
 
-// Table fields from a body, over the current values for an update.
-struct TableFields {
-  std::string number, area, status = "vacant", shape = "rect";
-  std::int64_t capacity = 4, area_id = 1;
-  double x = 50, y = 50, w = 100, h = 100;
-};
-
-Result<TableFields> read_table(const json& body, TableFields f) {
-  ZM_CHECK(domain::require_object(body));
-  ZM_TRY(number, domain::optional_text(body, "table_number", f.number, 32));
-  f.number = number;
-  ZM_TRY(cap, domain::optional_int(body, "capacity", f.capacity, 1, 100));
-  f.capacity = cap;
-  ZM_TRY(area_id, domain::optional_int(body, "area_id", f.area_id, 1, 1'000'000));
-  if (area_id != f.area_id) f.area = area_name(area_id);
-  f.area_id = area_id;
-  ZM_TRY(area, domain::optional_text(body, "area_name",
-                                     f.area.empty() ? area_name(f.area_id) : f.area, 100));
-  f.area = area;
-  ZM_TRY(status, domain::optional_text(body, "status", f.status, 16));
-  if (status == "available") status = "vacant";
-  if (!kTableStatuses.count(status)) {
-    return Error::invalid("Field 'status' must be vacant, occupied, reserved or billed");
-  }
-  f.status = status;
-  ZM_TRY(shape, domain::optional_text(body, "shape", f.shape, 16));
-  if (!kShapes.count(shape)) return Error::invalid("Field 'shape' must be rect or circle");
-  f.shape = shape;
-  ZM_TRY(x, domain::optional_money(body, "pos_x", f.x));
-  ZM_TRY(y, domain::optional_money(body, "pos_y", f.y));
-  ZM_TRY(w, domain::optional_money(body, "width", f.w));
-  ZM_TRY(h, domain::optional_money(body, "height", f.h));
-  f.x = x, f.y = y, f.w = w, f.h = h;
-  return f;
-}
-
 }  // namespace
 
 Result<json> FloorStore::tables(const Tenant& t) {
@@ -129,47 +77,49 @@ Result<json> FloorStore::tables(const Tenant& t) {
   });
 }
 
-Result<Created> FloorStore::create_table(const Tenant& t, const json& body,
+Result<Created> FloorStore::create_table(const Tenant& t, const TableInput& in,
                                          const std::optional<Idempotency>& idem) {
-  ZM_TRY(f, read_table(body, TableFields{}));
   return idempotent(db_, clock_, t, "POST /v2/tables", idem, [&](Connection& c) -> Result<Created> {
-    std::string number = f.number;
+    std::string number = in.table_number;
     if (number.empty()) {
       ZM_TRY(n, c.query("SELECT COUNT(*) AS n FROM dining_tables WHERE business_id = $1 AND "
                         "location_id = $2",
                         {t.business_id, t.location_id}));
       number = "T-" + std::to_string(n.i(0, "n") + 1);
     }
-    ZM_TRY(id, insert_id(c,
-                         "INSERT INTO dining_tables (business_id, location_id, table_number, "
-                         "capacity, area_id, area_name, status, pos_x, pos_y, width, height, "
-                         "shape) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-                         {t.business_id, t.location_id, number, f.capacity, f.area_id, f.area,
-                          f.status, f.x, f.y, f.w, f.h, f.shape}));
+    ZM_TRY(id,
+           insert_id(c,
+                     "INSERT INTO dining_tables (business_id, location_id, table_number, "
+                     "capacity, area_id, area_name, status, pos_x, pos_y, width, height, "
+                     "shape) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+                     {t.business_id, t.location_id, number, in.capacity, in.area_id, in.area_name,
+                      in.status, in.pos_x, in.pos_y, in.width, in.height, in.shape}));
     return created(load_table(c, t, id, clock_.now_ms()));
   });
 }
 
-Result<json> FloorStore::update_table(const Tenant& t, std::int64_t id, const json& body) {
+Result<json> FloorStore::update_table(const Tenant& t, std::int64_t id,
+                                      const Edit<TableInput>& edit) {
   return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_table(c, t, id, clock_.now_ms()));
-    TableFields f;
-    f.number = cur["table_number"];
-    f.area = cur["area_name"];
+    TableInput f;
+    f.table_number = cur["table_number"];
+    f.area_name = cur["area_name"];
     f.status = cur["status"];
     f.shape = cur["shape"];
     f.capacity = cur["capacity"];
     f.area_id = cur["area_id"];
-    f.x = cur["pos_x"], f.y = cur["pos_y"], f.w = cur["width"], f.h = cur["height"];
-    ZM_TRY(n, read_table(body, f));
-    if (n.number.empty()) return Error::invalid("Field 'table_number' must not be empty");
+    f.pos_x = cur["pos_x"], f.pos_y = cur["pos_y"], f.width = cur["width"],
+    f.height = cur["height"];
+    TableInput n = f;
+    ZM_CHECK(edit(n));
     ZM_CHECK(
         c.query("UPDATE dining_tables SET table_number = $1, capacity = $2, area_id = $3, "
                 "area_name = $4, status = $5, pos_x = $6, pos_y = $7, width = $8, "
                 "height = $9, shape = $10 WHERE id = $11 AND business_id = $12",
-                {n.number, n.capacity, n.area_id, n.area, n.status, n.x, n.y, n.w, n.h, n.shape, id,
-                 t.business_id}));
-    if (n.number != f.number) ZM_CHECK(touch_orders_at_table(c, t.business_id, id));
+                {n.table_number, n.capacity, n.area_id, n.area_name, n.status, n.pos_x, n.pos_y,
+                 n.width, n.height, n.shape, id, t.business_id}));
+    if (n.table_number != f.table_number) ZM_CHECK(touch_orders_at_table(c, t.business_id, id));
     if (n.status == "vacant") {
       ZM_CHECK(
           c.query("UPDATE dining_tables SET current_order_id = NULL, guest_name = NULL, "
@@ -204,27 +154,20 @@ Result<json> FloorStore::reservations(const Tenant& t) {
   });
 }
 
-Result<Created> FloorStore::create_reservation(const Tenant& t, const json& body,
+Result<Created> FloorStore::create_reservation(const Tenant& t, const ReservationInput& in,
                                                const std::optional<Idempotency>& idem) {
-  ZM_CHECK(domain::require_object(body));
-  ZM_TRY(name, domain::require_text(body, "customer_name", 200));
-  ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
-  ZM_TRY(email, domain::optional_text(body, "customer_email", "", 254));
-  ZM_TRY(guests, domain::optional_int(body, "guest_count", 2, 1, 500));
-  ZM_TRY(when, domain::require_text(body, "reservation_time", 40));
-  ZM_TRY(requests, domain::optional_text(body, "special_requests", "", 2000));
-  ZM_TRY(table_id, domain::optional_id(body, "table_id"));
   return idempotent(
       db_, clock_, t, "POST /v2/reservations", idem, [&](Connection& c) -> Result<Created> {
-        if (table_id) ZM_CHECK(load_table(c, t, *table_id, clock_.now_ms()));
+        if (in.table_id) ZM_CHECK(load_table(c, t, *in.table_id, clock_.now_ms()));
         ZM_TRY(id,
                insert_id(c,
                          "INSERT INTO reservations (business_id, location_id, table_id, "
                          "customer_name, customer_phone, customer_email, guest_count, "
                          "reservation_time, special_requests, status, created_at) VALUES ($1, $2, "
                          "$3, $4, $5, $6, $7, $8, $9, 'confirmed', $10)",
-                         {t.business_id, t.location_id, opt(table_id), name, phone, email, guests,
-                          when, requests, clock_.now_iso()}));
+                         {t.business_id, t.location_id, opt(in.table_id), in.customer_name,
+                          in.customer_phone, in.customer_email, in.guest_count, in.reservation_time,
+                          in.special_requests, clock_.now_iso()}));
         ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE id = $1", {id}));
         return Created{201, reservation_json(rows, 0)};
       });
@@ -241,21 +184,16 @@ Result<json> FloorStore::waitlist(const Tenant& t) {
   });
 }
 
-Result<Created> FloorStore::add_to_waitlist(const Tenant& t, const json& body,
+Result<Created> FloorStore::add_to_waitlist(const Tenant& t, const WaitlistInput& in,
                                             const std::optional<Idempotency>& idem) {
-  ZM_CHECK(domain::require_object(body));
-  ZM_TRY(name, domain::require_text(body, "customer_name", 200));
-  ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
-  ZM_TRY(party, domain::optional_int(body, "party_size", 2, 1, 500));
-  ZM_TRY(wait, domain::optional_int(body, "estimated_wait_min", 15, 0, 1440));
   return idempotent(
       db_, clock_, t, "POST /v2/waitlist", idem, [&](Connection& c) -> Result<Created> {
-        ZM_TRY(id, insert_id(
-                       c,
-                       "INSERT INTO waitlist (business_id, location_id, customer_name, "
-                       "customer_phone, party_size, estimated_wait_min, status, created_at) "
-                       "VALUES ($1, $2, $3, $4, $5, $6, 'waiting', $7)",
-                       {t.business_id, t.location_id, name, phone, party, wait, clock_.now_iso()}));
+        ZM_TRY(id, insert_id(c,
+                             "INSERT INTO waitlist (business_id, location_id, customer_name, "
+                             "customer_phone, party_size, estimated_wait_min, status, created_at) "
+                             "VALUES ($1, $2, $3, $4, $5, $6, 'waiting', $7)",
+                             {t.business_id, t.location_id, in.customer_name, in.customer_phone,
+                              in.party_size, in.estimated_wait_min, clock_.now_iso()}));
         ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
         return Created{201, waitlist_json(rows, 0)};
       });
@@ -263,11 +201,6 @@ Result<Created> FloorStore::add_to_waitlist(const Tenant& t, const json& body,
 
 Result<json> FloorStore::update_waitlist_status(const Tenant& t, std::int64_t id,
                                                 const std::string& status) {
-  static const std::set<std::string> kStatuses = {"waiting", "notified", "seated", "cancelled",
-                                                  "no_show"};
-  if (!kStatuses.count(status)) {
-    return Error::invalid("Field 'status' must be waiting, notified, seated, cancelled or no_show");
-  }
   return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(upd, c.query("UPDATE waitlist SET status = $1 WHERE id = $2 AND business_id = $3 AND "
                         "location_id = $4 RETURNING id",

@@ -1,8 +1,6 @@
 // The menu catalogue of a business: categories, items with variants and add-on groups.
 #include "server/src/store/menu_store.h"
 
-#include <set>
-
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
@@ -13,8 +11,6 @@ namespace zelmora::store {
 namespace {
 
 using domain::from_paise;
-
-const std::set<std::string> kDietaryTypes = {"veg", "non_veg", "vegan", "egg"};
 
 const json kTaxes = json::array({{{"id", 1},
                                   {"tax_group_id", 1},
@@ -121,61 +117,17 @@ Status require_category(Connection& c, std::int64_t business_id, std::int64_t id
   return ok_status();
 }
 
-// Menu item fields of a create (all given) or an update (only those present).
-struct ItemFields {
-  std::string name, slug, description, hsn, dietary, image_url;
-  std::int64_t category_id = 0, prep = 15;
-  double price = 0;
-  bool available = true;
-  json variants = json::array();
-};
-
-Result<ItemFields> read_item(const json& body, ItemFields f) {
-  ZM_CHECK(domain::require_object(body));
-  ZM_TRY(name, domain::optional_text(body, "name", f.name, 200));
-  if (name.empty()) return Error::invalid("Field 'name' must not be empty");
-  f.name = name;
-  ZM_TRY(cat, domain::optional_int(body, "category_id", f.category_id, 1, 9'000'000'000'000'000));
-  f.category_id = cat;
-  ZM_TRY(price, domain::optional_money(body, "price", f.price));
-  f.price = domain::round_money(price);
-  ZM_TRY(desc, domain::optional_text(body, "description", f.description, 2000));
-  f.description = desc;
-  ZM_TRY(hsn, domain::optional_text(body, "hsn_sac_code", f.hsn, 16));
-  f.hsn = hsn.empty() ? "996331" : hsn;
-  ZM_TRY(diet, domain::optional_text(body, "dietary_type", f.dietary, 16));
-  if (!kDietaryTypes.count(diet)) {
-    return Error::invalid("Field 'dietary_type' must be veg, non_veg, vegan or egg");
+// The stored form of an item's variants: prices in rupees, as the menu answers show them.
+std::string variants_text(const std::vector<VariantInput>& variants) {
+  json out = json::array();
+  for (const auto& v : variants) {
+    out.push_back({{"id", v.id},
+                   {"name", v.name},
+                   {"price", from_paise(v.price)},
+                   {"sku", v.sku},
+                   {"is_default", v.is_default ? 1 : 0}});
   }
-  f.dietary = diet;
-  ZM_TRY(prep, domain::optional_int(body, "preparation_time_min", f.prep, 0, 1440));
-  f.prep = prep;
-  ZM_TRY(avail, domain::optional_flag(body, "is_available", f.available));
-  f.available = avail;
-  ZM_TRY(image, domain::optional_text(body, "image_url", f.image_url, 2000));
-  f.image_url = image;
-  ZM_TRY(slug, domain::optional_text(body, "slug", "", 200));
-  f.slug = slug.empty()
-               ? (f.slug.empty() || body.contains("name") ? domain::slugify(f.name) : f.slug)
-               : slug;
-  if (body.contains("variants") && body["variants"].is_array()) {
-    json variants = json::array();
-    std::int64_t n = 0;
-    for (const auto& v : body["variants"]) {
-      ZM_TRY(vname, domain::require_text(v, "name", 100));
-      ZM_TRY(vprice, domain::require_money(v, "price"));
-      ZM_TRY(vid, domain::optional_int(v, "id", ++n, 1, 9'000'000'000'000'000));
-      ZM_TRY(sku, domain::optional_text(v, "sku", "", 64));
-      ZM_TRY(def, domain::optional_flag(v, "is_default", n == 1));
-      variants.push_back({{"id", vid},
-                          {"name", vname},
-                          {"price", domain::round_money(vprice)},
-                          {"sku", sku},
-                          {"is_default", def ? 1 : 0}});
-    }
-    f.variants = variants;
-  }
-  return f;
+  return out.dump();
 }
 
 }  // namespace
@@ -205,42 +157,41 @@ Result<json> MenuStore::menu_tree(const Tenant& t) {
   });
 }
 
-Result<Created> MenuStore::create_category(const Tenant& t, const json& body,
+Result<Created> MenuStore::create_category(const Tenant& t, const CategoryInput& in,
                                            const std::optional<Idempotency>& idem) {
-  ZM_CHECK(domain::require_object(body));
-  ZM_TRY(name, domain::require_text(body, "name", 200));
-  ZM_TRY(desc, domain::optional_text(body, "description", "", 2000));
-  ZM_TRY(slug, domain::optional_text(body, "slug", domain::slugify(name), 200));
-  ZM_TRY(active, domain::optional_flag(body, "is_active", true));
-  return idempotent(
-      db_, clock_, t, "POST /v2/menu/categories", idem, [&](Connection& c) -> Result<Created> {
-        ZM_TRY(count, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE business_id = $1",
-                              {t.business_id}));
-        ZM_TRY(order, domain::optional_int(body, "sort_order", count.i(0, "n") + 1, 0, 1'000'000));
-        ZM_TRY(id,
-               insert_id(c,
-                         "INSERT INTO menu_categories (business_id, name, slug, description, "
-                         "sort_order, is_active, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                         {t.business_id, name, slug, desc, order, std::int64_t{active ? 1 : 0},
-                          clock_.now_iso()}));
-        return created(load_category(c, t.business_id, id));
-      });
+  return idempotent(db_, clock_, t, "POST /v2/menu/categories", idem,
+                    [&](Connection& c) -> Result<Created> {
+                      std::int64_t order = 0;
+                      if (in.sort_order) {
+                        order = *in.sort_order;
+                      } else {
+                        ZM_TRY(count, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE "
+                                              "business_id = $1",
+                                              {t.business_id}));
+                        order = count.i(0, "n") + 1;
+                      }
+                      ZM_TRY(id, insert_id(c,
+                                           "INSERT INTO menu_categories (business_id, name, slug, "
+                                           "description, sort_order, is_active, created_at) "
+                                           "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                                           {t.business_id, in.name, in.slug, in.description, order,
+                                            std::int64_t{in.is_active ? 1 : 0}, clock_.now_iso()}));
+                      return created(load_category(c, t.business_id, id));
+                    });
 }
 
-Result<json> MenuStore::update_category(const Tenant& t, std::int64_t id, const json& body) {
-  ZM_CHECK(domain::require_object(body));
+Result<json> MenuStore::update_category(const Tenant& t, std::int64_t id,
+                                        const Edit<CategoryInput>& edit) {
   return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_category(c, t.business_id, id));
-    ZM_TRY(name, domain::optional_text(body, "name", cur["name"], 200));
-    if (name.empty()) return Error::invalid("Field 'name' must not be empty");
-    ZM_TRY(desc, domain::optional_text(body, "description", cur["description"], 2000));
-    ZM_TRY(slug, domain::optional_text(body, "slug", cur["slug"], 200));
-    ZM_TRY(order, domain::optional_int(body, "sort_order", cur["sort_order"], 0, 1'000'000));
-    ZM_TRY(active, domain::optional_flag(body, "is_active", cur["is_active"] == 1));
+    CategoryInput in{cur["name"], cur["slug"], cur["description"],
+                     cur["sort_order"].get<std::int64_t>(), cur["is_active"] == 1};
+    ZM_CHECK(edit(in));
     ZM_CHECK(
         c.query("UPDATE menu_categories SET name = $1, description = $2, slug = $3, "
                 "sort_order = $4, is_active = $5 WHERE id = $6 AND business_id = $7",
-                {name, desc, slug, order, std::int64_t{active ? 1 : 0}, id, t.business_id}));
+                {in.name, in.description, in.slug, *in.sort_order,
+                 std::int64_t{in.is_active ? 1 : 0}, id, t.business_id}));
     return load_category(c, t.business_id, id);
   });
 }
@@ -265,19 +216,11 @@ Result<json> MenuStore::menu_item(const Tenant& t, std::int64_t id) {
   return in_tx<json>(db_, false, [&](Connection& c) { return load_item(c, t.business_id, id); });
 }
 
-Result<Created> MenuStore::create_menu_item(const Tenant& t, const json& body,
+Result<Created> MenuStore::create_menu_item(const Tenant& t, const MenuItemInput& in,
                                             const std::optional<Idempotency>& idem) {
-  if (!body.is_object() || !body.contains("category_id")) {
-    return Error::invalid("Field 'category_id' is required");
-  }
-  ItemFields defaults;
-  defaults.dietary = "veg";
-  defaults.hsn = "996331";
-  ZM_TRY(f, read_item(body, defaults));
-  if (!body.contains("name")) return Error::invalid("Field 'name' is required");
   return idempotent(
       db_, clock_, t, "POST /v2/menu/items", idem, [&](Connection& c) -> Result<Created> {
-        ZM_CHECK(require_category(c, t.business_id, f.category_id));
+        ZM_CHECK(require_category(c, t.business_id, in.category_id));
         ZM_TRY(id,
                insert_id(c,
                          "INSERT INTO menu_items (business_id, category_id, name, slug, "
@@ -285,41 +228,47 @@ Result<Created> MenuStore::create_menu_item(const Tenant& t, const json& body,
                          "preparation_time_min, image_url, is_available, variants_json, "
                          "addon_group_ids_json, deleted, created_at) VALUES ($1, $2, $3, $4, $5, "
                          "$6, $7, $8, $9, $10, $11, $12, '[]', 0, $13)",
-                         {t.business_id, f.category_id, f.name, f.slug, f.description,
-                          domain::to_paise(f.price), f.hsn, f.dietary, f.prep, f.image_url,
-                          std::int64_t{f.available ? 1 : 0}, f.variants.dump(), clock_.now_iso()}));
+                         {t.business_id, in.category_id, in.name, in.slug, in.description, in.price,
+                          in.hsn_sac_code, in.dietary_type, in.preparation_time_min, in.image_url,
+                          std::int64_t{in.is_available ? 1 : 0},
+                          variants_text(in.variants.value_or(std::vector<VariantInput>{})),
+                          clock_.now_iso()}));
         return created(load_item(c, t.business_id, id));
       });
 }
 
-Result<json> MenuStore::update_menu_item(const Tenant& t, std::int64_t id, const json& body) {
+Result<json> MenuStore::update_menu_item(const Tenant& t, std::int64_t id,
+                                         const Edit<MenuItemInput>& edit) {
   return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_item(c, t.business_id, id));
-    ItemFields f;
-    f.name = cur["name"];
-    f.slug = cur["slug"];
-    f.description = cur["description"];
-    f.hsn = cur["hsn_sac_code"];
-    f.dietary = cur["dietary_type"];
-    f.image_url = cur["image_url"];
-    f.category_id = cur["category_id"];
-    f.prep = cur["preparation_time_min"];
-    f.price = cur["price"];
-    f.available = cur["is_available"] == 1;
-    ZM_TRY(rows, c.query("SELECT variants_json FROM menu_items WHERE id = $1", {id}));
-    f.variants = parse_or(rows.s(0, "variants_json"), json::array());
-    ZM_TRY(next, read_item(body, f));
-    if (next.category_id != f.category_id) {
-      ZM_CHECK(require_category(c, t.business_id, next.category_id));
+    MenuItemInput in;
+    in.category_id = cur["category_id"];
+    in.name = cur["name"];
+    in.slug = cur["slug"];
+    in.description = cur["description"];
+    in.hsn_sac_code = cur["hsn_sac_code"];
+    in.dietary_type = cur["dietary_type"];
+    in.image_url = cur["image_url"];
+    in.price = domain::to_paise(cur["price"].get<double>());
+    in.preparation_time_min = cur["preparation_time_min"];
+    in.is_available = cur["is_available"] == 1;
+    ZM_CHECK(edit(in));
+    if (in.category_id != cur["category_id"].get<std::int64_t>()) {
+      ZM_CHECK(require_category(c, t.business_id, in.category_id));
     }
     ZM_CHECK(
         c.query("UPDATE menu_items SET category_id = $1, name = $2, slug = $3, "
                 "description = $4, price_paise = $5, hsn_sac_code = $6, dietary_type = $7, "
-                "preparation_time_min = $8, image_url = $9, is_available = $10, "
-                "variants_json = $11 WHERE id = $12 AND business_id = $13",
-                {next.category_id, next.name, next.slug, next.description,
-                 domain::to_paise(next.price), next.hsn, next.dietary, next.prep, next.image_url,
-                 std::int64_t{next.available ? 1 : 0}, next.variants.dump(), id, t.business_id}));
+                "preparation_time_min = $8, image_url = $9, is_available = $10 "
+                "WHERE id = $11 AND business_id = $12",
+                {in.category_id, in.name, in.slug, in.description, in.price, in.hsn_sac_code,
+                 in.dietary_type, in.preparation_time_min, in.image_url,
+                 std::int64_t{in.is_available ? 1 : 0}, id, t.business_id}));
+    if (in.variants) {
+      ZM_CHECK(
+          c.query("UPDATE menu_items SET variants_json = $1 WHERE id = $2 AND business_id = $3",
+                  {variants_text(*in.variants), id, t.business_id}));
+    }
     return load_item(c, t.business_id, id);
   });
 }

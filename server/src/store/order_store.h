@@ -12,30 +12,36 @@
 
 namespace zelmora::store {
 
+struct AddonInput {
+  json id;  // null, a number or text, as the till names the add-on
+  std::string name;
+  std::int64_t price = 0;  // paise, per unit
+};
+
 struct OrderLineInput {
   std::int64_t menu_item_id = 0;
   std::optional<std::int64_t> variant_id;
   std::int64_t quantity = 1;
-  double unit_price = 0;
-  double addons_total = 0;  // per unit
-  json addons = json::array();
+  std::int64_t unit_price = 0;  // paise
+  std::vector<AddonInput> addons;
   std::string notes;
 };
 
 struct OrderInput {
-  std::string customer_name, customer_phone, customer_email, order_type, notes, delivery_address;
+  std::string order_type = "dine_in", customer_name, customer_phone, customer_email, notes,
+              delivery_address;
   std::optional<std::int64_t> table_id;
   std::int64_t guest_count = 2;
-  std::optional<double> subtotal;  // as the till computed it, add-ons included
-  double discount = 0, charge = 0;
+  std::optional<std::int64_t> subtotal;   // paise, as the till computed it, add-ons included
+  std::int64_t discount = 0, charge = 0;  // paise
   std::vector<OrderLineInput> lines;
 };
 
 struct PaymentInput {
   std::int64_t order_id = 0;
   std::string method, transaction_reference, card_last4;
-  double amount = 0;
-  std::optional<double> cash_tendered, change_amount;
+  std::int64_t amount = 0;                                   // paise
+  std::optional<std::int64_t> cash_tendered, change_amount;  // paise
 };
 
 class OrderStore {
@@ -50,15 +56,19 @@ class OrderStore {
   Result<std::string> order_detail(const Tenant& t, std::int64_t id);
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
                                const std::optional<Idempotency>& idem);
-  Result<json> set_order_status(const Tenant& t, std::int64_t id, const std::string& status);
-  Result<json> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason);
-  Result<json> split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
-                          const json& splits);
+  // The order as JSON text after the move; `status` is one of domain::order_statuses().
+  Result<std::string> set_order_status(const Tenant& t, std::int64_t id, const std::string& status);
+  Result<std::string> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason);
+  // Records how the bill of an order is split; the new split's id.
+  Result<std::int64_t> split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
+                                  const std::string& splits_json);
   Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
                                  const std::optional<Idempotency>& idem);
   // The outlet's open kitchen tickets, oldest first, as JSON text.
   Result<std::string> kitchen_tickets(const Tenant& t);
-  Result<json> set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status);
+  // The ticket as JSON text; `status` is one of domain::ticket_statuses().
+  Result<std::string> set_ticket_status(const Tenant& t, std::int64_t id,
+                                        const std::string& status);
 
  private:
   Database& db_;

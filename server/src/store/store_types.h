@@ -2,6 +2,7 @@
 // Types shared by the family stores. Every store method takes the tenant it acts for and filters
 // every statement by its business.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,11 @@ struct Created {
   bool replayed = false;
   std::shared_ptr<const std::string> text;  // when set, the answer in place of `data`
 };
+
+// Applies the changes of an update to the current values of a row; an error refuses the update
+// and nothing is written. Called inside the store's transaction, so it must not call the store.
+template <typename T>
+using Edit = std::function<Status(T&)>;
 
 // A fresh row's answer as a 201 create.
 inline Result<Created> created(Result<json> r) {
