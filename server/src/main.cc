@@ -14,8 +14,10 @@
 #include "server/src/domain/validation.h"
 #include "server/src/http/config.h"
 #include "server/src/http/listener.h"
+#include "server/src/store/demo_seed.h"
 #include "server/src/store/migrations.h"
-#include "server/src/store/store.h"
+#include "server/src/store/stores.h"
+#include "server/src/store/system_clock.h"
 
 using namespace zelmora;
 
@@ -61,14 +63,17 @@ int fail(const std::string& msg) {
   return 1;
 }
 
-Result<std::unique_ptr<store::Store>> open_store(const Args& a) {
+const store::SystemClock kClock;
+
+// The migrated database named by --db.
+Result<std::unique_ptr<store::Database>> open_store(const Args& a) {
   auto it = a.one.find("db");
   std::string url = it == a.one.end() ? "sqlite:zelmora.db" : it->second;
   auto db = store::open_database(url);
   if (!db) return db.error();
   auto st = store::migrate(**db);
   if (!st) return st.error();
-  return std::make_unique<store::Store>(std::move(db.value()));
+  return std::move(db.value());
 }
 
 bool valid_workspace(const std::string& w) {
@@ -130,7 +135,8 @@ int serve(const Args& a) {
   api::password_hash_gate().configure(hash_concurrency, std::chrono::milliseconds{1000});
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  app::App app(**st, config);
+  store::Stores stores(**st, kClock);
+  app::App app(stores, kClock, config);
   http::Listener listener(host, static_cast<std::uint16_t>(port), limits,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();
@@ -174,7 +180,8 @@ int init(const Args& a) {
   if (!st) return fail(st.error().message);
   auto hash = crypto::hash_password(password);
   if (!hash) return fail(hash.error().message);
-  auto ws_made = (*st)->create_workspace({ws, a.one.at("business-name"), email, *hash});
+  auto ws_made = store::AuthStore(**st, kClock)
+                     .create_workspace({ws, a.one.at("business-name"), email, *hash});
   if (!ws_made) return fail(ws_made.error().message);
   std::printf("workspace %s created (business %lld, outlet %lld), admin %s\n", ws.c_str(),
               static_cast<long long>(ws_made->business_id),
@@ -187,10 +194,10 @@ int seed(const Args& a) {
   if (!a.one.count("workspace")) return fail("seed-demo needs --workspace");
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
-  auto id = (*st)->business_by_slug(domain::lower(a.one.at("workspace")));
+  auto id = store::AuthStore(**st, kClock).business_by_slug(domain::lower(a.one.at("workspace")));
   if (!id) return fail(id.error().message);
   if (!*id) return fail("workspace " + a.one.at("workspace") + " does not exist");
-  auto done = (*st)->seed_demo(**id);
+  auto done = store::DemoSeed(**st, kClock).run(**id);
   if (!done) return fail(done.error().message);
   std::printf("demo menu, tables and customers loaded into %s\n", a.one.at("workspace").c_str());
   return 0;

@@ -1,13 +1,19 @@
-// Money, GST and numbering rules.
+// Money, GST, numbering, order and loyalty rules.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "server/src/domain/loyalty.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
+#include "server/src/domain/order_rules.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/host.h"
 #include "server/src/wire/json_writer.h"
@@ -24,12 +30,12 @@ class BillTest : public ::testing::TestWithParam<BillCase> {};
 
 TEST_P(BillTest, MatchesThePosCart) {
   const auto& c = GetParam();
-  Bill b = compute_bill(c.subtotal, c.discount, c.charge);
-  EXPECT_DOUBLE_EQ(b.taxable, c.taxable);
-  EXPECT_DOUBLE_EQ(b.cgst, c.cgst);
-  EXPECT_DOUBLE_EQ(b.sgst, c.cgst);
-  EXPECT_DOUBLE_EQ(b.tax, c.tax);
-  EXPECT_DOUBLE_EQ(b.total, c.total);
+  Bill b = compute_bill(to_paise(c.subtotal), to_paise(c.discount), to_paise(c.charge));
+  EXPECT_DOUBLE_EQ(from_paise(b.taxable), c.taxable);
+  EXPECT_DOUBLE_EQ(from_paise(b.cgst), c.cgst);
+  EXPECT_DOUBLE_EQ(from_paise(b.sgst), c.cgst);
+  EXPECT_DOUBLE_EQ(from_paise(b.tax), c.tax);
+  EXPECT_DOUBLE_EQ(from_paise(b.total), c.total);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BillTest,
@@ -43,6 +49,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, BillTest,
                              BillCase{100, 500, 0, 0, 0, 0, 0},
                              BillCase{100, 500, 30, 30, 0.75, 1.5, 31.5}));
 
+// The bill cases the client's suite reads too: the two sides must agree on every one.
+TEST(BillTest, AgreesWithTheSharedGoldenCases) {
+  std::ifstream f(ZELMORA_BILL_CASES);
+  ASSERT_TRUE(f) << ZELMORA_BILL_CASES;
+  auto doc = nlohmann::json::parse(f);
+  ASSERT_FALSE(doc["cases"].empty());
+  for (const auto& c : doc["cases"]) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    auto paise = [](const nlohmann::json& v) { return to_paise(round_money(v.get<double>())); };
+    Bill b = compute_bill(paise(c["subtotal"]), paise(c["discount"]), paise(c["charge"]));
+    const auto& e = c["expect"];
+    EXPECT_EQ(b.discount, paise(e["discount"]));
+    EXPECT_EQ(b.taxable, paise(e["taxable"]));
+    EXPECT_EQ(b.cgst, paise(e["cgst"]));
+    EXPECT_EQ(b.sgst, paise(e["sgst"]));
+    EXPECT_EQ(b.tax, paise(e["tax"]));
+    EXPECT_EQ(b.total, paise(e["total"]));
+  }
+}
+
 TEST(MoneyTest, RoundsTheExactValueTiesAwayFromZero) {
   EXPECT_DOUBLE_EQ(round_money(1.005), 1.0);  // 1.005 is stored as 1.00499999…
   EXPECT_DOUBLE_EQ(round_money(0.125), 0.13);
@@ -54,6 +80,14 @@ TEST(MoneyTest, RoundsTheExactValueTiesAwayFromZero) {
 TEST(NumberingTest, FinancialYearRunsFromAprilToMarch) {
   EXPECT_EQ(financial_year(1774915199), "2526");  // 2026-03-30T23:59:59Z
   EXPECT_EQ(financial_year(1775001600), "2627");  // 2026-04-01T00:00:00Z
+}
+
+// The year turns at midnight in India (UTC+05:30), not at midnight UTC.
+TEST(NumberingTest, FinancialYearTurnsAtMidnightInIndia) {
+  EXPECT_EQ(financial_year(1774981799), "2526");  // 2026-03-31T18:29:59Z, 23:59:59 IST
+  EXPECT_EQ(financial_year(1774981800), "2627");  // 2026-03-31T18:30:00Z, 1 April 00:00 IST
+  EXPECT_EQ(financial_year(1743445800), "2526");  // 2025-03-31T18:30:00Z, 1 April 2025 IST
+  EXPECT_EQ(financial_year(1743445799), "2425");
 }
 
 TEST(NumberingTest, InvoiceNumbersStayWithinSixteenCharacters) {
@@ -69,11 +103,61 @@ TEST(ValidationTest, SlugsAndPhones) {
   EXPECT_EQ(slugify("Soups & Salads"), "soups-salads");
   EXPECT_EQ(slugify("Chef's Picks!"), "chef-s-picks-");
   EXPECT_EQ(phone_digits("+91 98765-43210"), "919876543210");
-  auto j = nlohmann::json{{"id", "12"}, {"bad", 1.5}, {"neg", -3}};
-  EXPECT_EQ(require_id(j, "id").value(), 12);
-  EXPECT_FALSE(require_id(j, "bad").ok());
-  EXPECT_FALSE(require_id(j, "neg").ok());
-  EXPECT_FALSE(require_money(j, "neg").ok());
+}
+
+struct MoveCase {
+  const char *from, *payment, *to;
+  bool allowed;
+};
+
+TEST(OrderRulesTest, StatusMoves) {
+  const MoveCase cases[] = {
+      {"placed", "unpaid", "preparing", true},
+      {"served", "unpaid", "placed", true},  // the till may step back
+      {"completed", "paid", "served", true},
+      {"cancelled", "unpaid", "cancelled", true},
+      {"cancelled", "unpaid", "placed", false},
+      {"cancelled", "unpaid", "completed", false},
+      {"placed", "unpaid", "cancelled", true},
+      {"completed", "paid", "cancelled", false},
+  };
+  for (const auto& c : cases) {
+    auto st = check_order_move(c.from, c.payment, c.to);
+    EXPECT_EQ(st.ok(), c.allowed) << c.from << "/" << c.payment << " -> " << c.to;
+    if (!st.ok()) {
+      EXPECT_EQ(st.error().kind, ErrorKind::kConflict);
+    }
+  }
+  EXPECT_TRUE(check_payable("served", "unpaid").ok());
+  EXPECT_EQ(check_payable("cancelled", "unpaid").error().kind, ErrorKind::kConflict);
+  EXPECT_EQ(check_payable("completed", "paid").error().kind, ErrorKind::kConflict);
+}
+
+TEST(OrderRulesTest, TicketsLinesAndTablesFollowTheOrder) {
+  struct Case {
+    const char* order;
+    std::optional<std::string_view> ticket;
+    const char* line;
+    bool frees;
+  };
+  const Case cases[] = {
+      {"placed", std::nullopt, "pending", false},  {"preparing", "preparing", "cooking", false},
+      {"served", "completed", "served", false},    {"completed", "completed", "served", true},
+      {"cancelled", "cancelled", "pending", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ticket_status_for(c.order), c.ticket) << c.order;
+    EXPECT_EQ(line_status(c.order), c.line) << c.order;
+    EXPECT_EQ(frees_table(c.order), c.frees) << c.order;
+  }
+}
+
+TEST(LoyaltyTest, OnePointPerFullHundredRupees) {
+  const std::pair<std::int64_t, std::int64_t> earned[] = {
+      {0, 0}, {9999, 0}, {10000, 1}, {137780, 13}, {-5000, 0}};
+  for (auto [paise, points] : earned) EXPECT_EQ(points_earned(paise), points) << paise;
+  EXPECT_EQ(redemption_value_paise(13), 1300);
+  EXPECT_EQ(redemption_value_paise(0), 0);
 }
 
 TEST(HostTest, WorkspaceFollowsTheHostName) {

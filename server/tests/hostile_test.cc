@@ -206,17 +206,26 @@ TEST_F(HostileTest, DepthLimitCountsOnlyBracketsOutsideStrings) {
 
 TEST_F(HostileTest, MalformedAddOnsFailTheRequestNotTheServer) {
   Session s = login(port(), "alpha@example.com", "alpha-secret-1");
-  const json addons[] = {json::array({1}), json::array({nullptr}), json::array({"cheese"}),
-                         json::array({{{"name", 5}, {"price", 10}}}),
-                         json::array({{{"name", json::array()}}})};
-  for (const auto& a : addons) {
+  // A number where text is expected is read as its text, as in every text field.
+  const struct {
+    json addons;
+    int status;
+  } cases[] = {{json::array({1}), 400},
+               {json::array({nullptr}), 400},
+               {json::array({"cheese"}), 400},
+               {json::array({{{"name", json::array()}}}), 400},
+               {json::array({{{"name", 5}, {"price", 10}}}), 201}};
+  for (const auto& c : cases) {
     json order = {
         {"order_type", "takeaway"},
-        {"items", {{{"menu_item_id", 6}, {"quantity", 1}, {"unit_price", 280}, {"addons", a}}}}};
+        {"items",
+         {{{"menu_item_id", 6}, {"quantity", 1}, {"unit_price", 280}, {"addons", c.addons}}}}};
     auto r = s.post("/v2/orders", order);
-    EXPECT_GE(r.status, 400) << a.dump();
-    EXPECT_TRUE(r.body["message"].is_string()) << a.dump();
-    ASSERT_EQ(health(port()), 200) << "after add-ons " << a.dump();
+    EXPECT_EQ(r.status, c.status) << c.addons.dump();
+    if (c.status >= 400) {
+      EXPECT_TRUE(r.body["message"].is_string()) << c.addons.dump();
+    }
+    ASSERT_EQ(health(port()), 200) << "after add-ons " << c.addons.dump();
   }
 }
 

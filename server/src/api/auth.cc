@@ -1,4 +1,5 @@
 // POST /v2/auth/login and /v2/auth/logout.
+#include "server/src/api/fields.h"
 #include "server/src/api/hash_gate.h"
 #include "server/src/api/routes.h"
 #include "server/src/crypto/secrets.h"
@@ -9,20 +10,40 @@
 namespace zelmora::api {
 
 namespace {
+
 constexpr std::int64_t kTokenLifetimeMs = 7LL * 24 * 3600 * 1000;
+
+struct LoginInput {
+  std::string email;
+};
+const Field<LoginInput> kLoginFields[] = {
+    {text("email", 254).required(), &LoginInput::email},
+};
+
+// The password exactly as typed (never trimmed), or the refusal.
+Result<std::string> read_password(const json& body) {
+  if (!body.contains("password") || !body["password"].is_string() ||
+      body["password"].get<std::string>().empty()) {
+    return field_error({}, "password", "is required");
+  }
+  std::string password = body["password"];
+  if (password.size() > 1024) return field_error({}, "password", "is too long");
+  return password;
 }
+
+}  // namespace
 
 bool LoginLimiter::blocked(const std::string& key) {
   std::lock_guard lock(mu_);
   auto& q = failures_[key];
-  auto now = std::chrono::steady_clock::now();
-  while (!q.empty() && now - q.front() > kWindow) q.pop_front();
+  std::int64_t now = clock_.now_ms();
+  while (!q.empty() && now - q.front() > kWindowMs) q.pop_front();
   return static_cast<int>(q.size()) >= kMaxFailures;
 }
 
 void LoginLimiter::failed(const std::string& key) {
   std::lock_guard lock(mu_);
-  failures_[key].push_back(std::chrono::steady_clock::now());
+  failures_[key].push_back(clock_.now_ms());
 }
 
 void LoginLimiter::succeeded(const std::string& key) {
@@ -34,15 +55,10 @@ void add_auth_routes(http::Router& r, Services s) {
   r.add(
       "POST", "/v2/auth/login",
       [s](http::Context& ctx) -> Result<http::Reply> {
-        ZM_CHECK(domain::require_object(ctx.body));
-        ZM_TRY(email_raw, domain::require_text(ctx.body, "email", 254));
-        std::string email = domain::lower(email_raw);
-        if (!ctx.body.contains("password") || !ctx.body["password"].is_string() ||
-            ctx.body["password"].get<std::string>().empty()) {
-          return Error::invalid("Field 'password' is required");
-        }
-        std::string password = ctx.body["password"];
-        if (password.size() > 1024) return Error::invalid("Field 'password' is too long");
+        LoginInput in;
+        ZM_CHECK(read_fields(ctx.body, kLoginFields, in));
+        std::string email = domain::lower(in.email);
+        ZM_TRY(password, read_password(ctx.body));
         std::string key = email + "|" + ctx.request.remote_address;
         if (s.limiter.blocked(key)) {
           return Error{ErrorKind::kRateLimited,
@@ -52,14 +68,14 @@ void add_auth_routes(http::Router& r, Services s) {
         http::HostWorkspace hw = http::workspace_of_host(ctx.request.header("host"));
         std::optional<std::int64_t> workspace;
         if (!hw.slug.empty()) {
-          ZM_TRY(id, s.store.business_by_slug(hw.slug));
+          ZM_TRY(id, s.stores.auth.business_by_slug(hw.slug));
           if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
           workspace = id;
         } else if (!hw.custom_host.empty()) {
-          ZM_TRY(id, s.store.business_for_host_name(hw.custom_host));
+          ZM_TRY(id, s.stores.auth.business_for_host_name(hw.custom_host));
           workspace = id;
         }
-        ZM_TRY(user, s.store.user_by_email(email));
+        ZM_TRY(user, s.stores.auth.user_by_email(email));
         bool good = false;
         {
           HashGate::Pass pass = password_hash_gate().enter();
@@ -77,10 +93,10 @@ void add_auth_routes(http::Router& r, Services s) {
         }
         s.limiter.succeeded(key);
         std::string token = crypto::random_token();
-        std::string expires = domain::iso_time(domain::now_ms() + kTokenLifetimeMs);
-        ZM_CHECK(
-            s.store.add_session(crypto::sha256_hex(token), user->id, user->business_id, expires));
-        ZM_TRY(profile, s.store.login_profile(user->id));
+        std::string expires = domain::iso_time(s.clock.now_ms() + kTokenLifetimeMs);
+        ZM_CHECK(s.stores.auth.add_session(crypto::sha256_hex(token), user->id, user->business_id,
+                                           expires));
+        ZM_TRY(profile, s.stores.auth.login_profile(user->id));
         profile["access_token"] = token;
         profile["token_type"] = "Bearer";
         profile["expires_at"] = expires;
@@ -90,7 +106,7 @@ void add_auth_routes(http::Router& r, Services s) {
 
   r.add("POST", "/v2/auth/logout", [s](http::Context& ctx) -> Result<http::Reply> {
     std::string token = domain::trim(ctx.request.header("authorization").substr(7));
-    ZM_CHECK(s.store.revoke_session(crypto::sha256_hex(token)));
+    ZM_CHECK(s.stores.auth.revoke_session(crypto::sha256_hex(token)));
     return http::Reply{200, {{"logged_out", true}}};
   });
 }

@@ -1,30 +1,114 @@
 // /v2/menu, /v2/menu/categories[/{id}], /v2/menu/items[/{id}].
+#include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
+#include "server/src/domain/validation.h"
 
 namespace zelmora::api {
 
+namespace {
+
+using store::CategoryInput;
+using store::MenuItemInput;
+using store::VariantInput;
+
+constexpr std::int64_t kMaxId = 9'000'000'000'000'000;
+constexpr std::size_t kMaxVariants = 100;
+
+const Field<CategoryInput> kCategoryFields[] = {
+    {text("name", 200).not_empty(), &CategoryInput::name},
+    {text("description", 2000), &CategoryInput::description},
+    {text("slug", 200), &CategoryInput::slug},
+    {whole("sort_order", 0, 1'000'000), &CategoryInput::sort_order},
+    {flag("is_active"), &CategoryInput::is_active},
+};
+
+const Field<MenuItemInput> kItemFields[] = {
+    {text("name", 200).not_empty(), &MenuItemInput::name},
+    {whole("category_id", 1, kMaxId), &MenuItemInput::category_id},
+    {money("price"), &MenuItemInput::price},
+    {text("description", 2000), &MenuItemInput::description},
+    {text("hsn_sac_code", 16), &MenuItemInput::hsn_sac_code},
+    {choice("dietary_type", {"veg", "non_veg", "vegan", "egg"}, 16), &MenuItemInput::dietary_type},
+    {whole("preparation_time_min", 0, 1440), &MenuItemInput::preparation_time_min},
+    {flag("is_available"), &MenuItemInput::is_available},
+    {text("image_url", 2000), &MenuItemInput::image_url},
+    {text("slug", 200), &MenuItemInput::slug},
+};
+
+const Field<VariantInput> kVariantFields[] = {
+    {text("name", 100).required(), &VariantInput::name},
+    {money("price").required(), &VariantInput::price},
+    {whole("id", 1, kMaxId), &VariantInput::id},
+    {text("sku", 64), &VariantInput::sku},
+    {flag("is_default"), &VariantInput::is_default},
+};
+
+// The menu item's fields of `body` over `in` (the defaults for a create, the current values for
+// an update). An empty slug follows the name when the body renames the item or none is kept.
+Status read_item(const json& body, MenuItemInput& in) {
+  std::string kept_slug = in.slug;
+  in.slug.clear();
+  ZM_CHECK(read_fields(body, kItemFields, in));
+  if (in.hsn_sac_code.empty()) in.hsn_sac_code = "996331";
+  if (in.slug.empty()) {
+    in.slug = kept_slug.empty() || body.contains("name") ? domain::slugify(in.name) : kept_slug;
+  }
+  // A list of variants replaces the item's; anything else under "variants" is ignored.
+  if (body.contains("variants") && body["variants"].is_array()) {
+    const json& list = body["variants"];
+    if (list.size() > kMaxVariants) {
+      return field_error({}, "variants", "holds more than " + std::to_string(kMaxVariants));
+    }
+    std::vector<VariantInput> variants;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      VariantInput v;
+      v.id = static_cast<std::int64_t>(i + 1);
+      v.is_default = i == 0;
+      ZM_CHECK(read_fields(list[i], kVariantFields, v, "variants[" + std::to_string(i) + "]"));
+      variants.push_back(std::move(v));
+    }
+    in.variants = std::move(variants);
+  }
+  return ok_status();
+}
+
+}  // namespace
+
 void add_menu_routes(http::Router& r, Services s) {
+  store::MenuStore& menu = s.stores.menu;
   r.add("GET", "/v2/menu",
-        [s](http::Context& ctx) { return reply(s.store.menu_tree(ctx.tenant)); });
-  r.add("POST", "/v2/menu/categories", [s](http::Context& ctx) {
-    return reply(s.store.create_category(ctx.tenant, ctx.body, ctx.idempotency));
+        [&menu](http::Context& ctx) { return reply(menu.menu_tree(ctx.tenant)); });
+  r.add("POST", "/v2/menu/categories", [&menu](http::Context& ctx) -> Result<http::Reply> {
+    CategoryInput in;
+    ZM_CHECK(read_fields(ctx.body, kCategoryFields, in));
+    if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
+    if (in.slug.empty()) in.slug = domain::slugify(in.name);
+    return reply(menu.create_category(ctx.tenant, in, ctx.idempotency));
   });
-  r.add("PUT", "/v2/menu/categories/{id}", [s](http::Context& ctx) {
-    return reply(s.store.update_category(ctx.tenant, ctx.ids[0], ctx.body));
+  r.add("PUT", "/v2/menu/categories/{id}", [&menu](http::Context& ctx) -> Result<http::Reply> {
+    if (!ctx.body.is_object()) return Error::invalid("Request body must be a JSON object");
+    return reply(menu.update_category(ctx.tenant, ctx.ids[0], [&](CategoryInput& in) {
+      return read_fields(ctx.body, kCategoryFields, in);
+    }));
   });
-  r.add("DELETE", "/v2/menu/categories/{id}", [s](http::Context& ctx) {
-    return reply_deleted(s.store.delete_category(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
+  r.add("DELETE", "/v2/menu/categories/{id}", [&menu](http::Context& ctx) {
+    return reply_deleted(menu.delete_category(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
   });
   r.add("GET", "/v2/menu/items/{id}",
-        [s](http::Context& ctx) { return reply(s.store.menu_item(ctx.tenant, ctx.ids[0])); });
-  r.add("POST", "/v2/menu/items", [s](http::Context& ctx) {
-    return reply(s.store.create_menu_item(ctx.tenant, ctx.body, ctx.idempotency));
+        [&menu](http::Context& ctx) { return reply(menu.menu_item(ctx.tenant, ctx.ids[0])); });
+  r.add("POST", "/v2/menu/items", [&menu](http::Context& ctx) -> Result<http::Reply> {
+    if (!given(ctx.body, "category_id")) return field_error({}, "category_id", "is required");
+    MenuItemInput in;
+    ZM_CHECK(read_item(ctx.body, in));
+    if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
+    return reply(menu.create_menu_item(ctx.tenant, in, ctx.idempotency));
   });
-  r.add("PUT", "/v2/menu/items/{id}", [s](http::Context& ctx) {
-    return reply(s.store.update_menu_item(ctx.tenant, ctx.ids[0], ctx.body));
+  r.add("PUT", "/v2/menu/items/{id}", [&menu](http::Context& ctx) -> Result<http::Reply> {
+    return reply(menu.update_menu_item(ctx.tenant, ctx.ids[0],
+                                       [&](MenuItemInput& in) { return read_item(ctx.body, in); }));
   });
-  r.add("DELETE", "/v2/menu/items/{id}", [s](http::Context& ctx) {
-    return reply_deleted(s.store.delete_menu_item(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
+  r.add("DELETE", "/v2/menu/items/{id}", [&menu](http::Context& ctx) {
+    return reply_deleted(menu.delete_menu_item(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
   });
 }
 

@@ -1,128 +1,140 @@
 // /v2/orders, /v2/orders/{id}[/status|/cancel|/split-bill] and POST /v2/payments.
-#include <set>
-
+#include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
-#include "server/src/domain/validation.h"
+#include "server/src/domain/order_rules.h"
 
 namespace zelmora::api {
 
 namespace {
 
-using domain::json;
+using store::AddonInput;
+using store::OrderInput;
+using store::OrderLineInput;
+using store::PaymentInput;
 
-const std::set<std::string> kOrderTypes = {"dine_in", "takeaway", "delivery"};
+constexpr std::int64_t kMaxWhole = 9'000'000'000'000'000;
+constexpr std::size_t kMaxLines = 500, kMaxAddons = 100;
 
-Result<store::OrderLineInput> read_line(const json& item, std::size_t index) {
-  if (!item.is_object()) {
-    return Error::invalid("Item " + std::to_string(index + 1) + " must be an object");
+const Field<OrderInput> kOrderFields[] = {
+    {choice("order_type", {"dine_in", "takeaway", "delivery"}, 16), &OrderInput::order_type},
+    {text("customer_name", 200), &OrderInput::customer_name},
+    {text("customer_phone", 32), &OrderInput::customer_phone},
+    {text("customer_email", 254), &OrderInput::customer_email},
+    {id("table_id"), &OrderInput::table_id},
+    {whole("guest_count", 1, 500), &OrderInput::guest_count},
+    {text("notes", 1000), &OrderInput::notes},
+    {text("delivery_address", 500), &OrderInput::delivery_address},
+    {money("subtotal"), &OrderInput::subtotal},
+    {money("discount_amount"), &OrderInput::discount},
+    {money("charge_amount"), &OrderInput::charge},
+};
+
+const Field<OrderLineInput> kLineFields[] = {
+    {id("menu_item_id").required().alias("item_id"), &OrderLineInput::menu_item_id},
+    {id("variant_id"), &OrderLineInput::variant_id},
+    {whole("quantity", 1, 10000), &OrderLineInput::quantity},
+    {money("unit_price").required().alias("price"), &OrderLineInput::unit_price},
+    {text("notes", 500), &OrderLineInput::notes},
+};
+
+const Field<AddonInput> kAddonFields[] = {
+    {text("name", 200), &AddonInput::name},
+    {money("price"), &AddonInput::price},
+};
+
+const Field<PaymentInput> kPaymentFields[] = {
+    {id("order_id").required(), &PaymentInput::order_id},
+    {money("amount").required(), &PaymentInput::amount},
+    {text("method", 16), &PaymentInput::method},
+    {text("transaction_reference", 100), &PaymentInput::transaction_reference},
+    {text("card_last4", 4), &PaymentInput::card_last4},
+    {money("cash_tendered"), &PaymentInput::cash_tendered},
+    {money("change_amount"), &PaymentInput::change_amount},
+};
+
+struct StatusInput {
+  std::string status;
+};
+const Field<StatusInput> kOrderStatusFields[] = {
+    {choice("status", domain::order_statuses(), 32).required(), &StatusInput::status},
+};
+
+struct CancelInput {
+  std::string reason;
+};
+const Field<CancelInput> kCancelFields[] = {
+    {text("reason", 500), &CancelInput::reason},
+};
+
+struct SplitInput {
+  std::string split_type;
+};
+const Field<SplitInput> kSplitFields[] = {
+    {text("split_type", 32).required(), &SplitInput::split_type},
+};
+
+// The add-ons of a line: under "selected_addons" or "addons"; anything but a list is ignored.
+Status read_addons(const json& item, const std::string& path, OrderLineInput& line) {
+  const char* key = item.contains("selected_addons") ? "selected_addons" : "addons";
+  if (!item.contains(key) || !item[key].is_array()) return ok_status();
+  const json& list = item[key];
+  if (list.size() > kMaxAddons) {
+    return field_error(path, key, "holds more than " + std::to_string(kMaxAddons) + " add-ons");
   }
-  store::OrderLineInput line;
-  auto at = [&](Error e) {
-    e.message = "Item " + std::to_string(index + 1) + ": " + e.message;
-    return e;
-  };
-  auto id = domain::require_id(item, item.contains("menu_item_id") ? "menu_item_id" : "item_id");
-  if (!id) return at(id.error());
-  line.menu_item_id = *id;
-  auto variant = domain::optional_id(item, "variant_id");
-  if (!variant) return at(variant.error());
-  line.variant_id = *variant;
-  auto qty = domain::optional_int(item, "quantity", 1, 1, 10000);
-  if (!qty) return at(qty.error());
-  line.quantity = *qty;
-  auto price = domain::require_money(item, item.contains("unit_price") ? "unit_price" : "price");
-  if (!price) return at(price.error());
-  line.unit_price = *price;
-  auto notes = domain::optional_text(item, "notes", "", 500);
-  if (!notes) return at(notes.error());
-  line.notes = *notes;
-  const char* addon_key = item.contains("selected_addons") ? "selected_addons" : "addons";
-  if (item.contains(addon_key) && item[addon_key].is_array()) {
-    for (const auto& a : item[addon_key]) {
-      auto p = domain::optional_money(a, "price", 0);
-      if (!p) return at(p.error());
-      line.addons_total += *p;
-      line.addons.push_back(
-          {{"id", a.value("id", json(nullptr))}, {"name", a.value("name", "")}, {"price", *p}});
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::string at = path + "." + key + "[" + std::to_string(i) + "]";
+    AddonInput addon;
+    ZM_CHECK(read_fields(list[i], kAddonFields, addon, at));
+    // The till's own id for the add-on, kept as it was sent: a number, text or nothing.
+    if (given(list[i], "id")) {
+      const json& id = list[i]["id"];
+      if (!id.is_number() && !id.is_string())
+        return field_error(at, "id", "must be a number or text");
+      addon.id = id;
     }
+    line.addons.push_back(std::move(addon));
   }
-  return line;
+  return ok_status();
 }
 
-Result<store::OrderInput> read_order(const json& body) {
-  ZM_CHECK(domain::require_object(body));
-  store::OrderInput in;
-  ZM_TRY(type, domain::optional_text(body, "order_type", "dine_in", 16));
-  if (!kOrderTypes.count(type)) {
-    return Error::invalid("Field 'order_type' must be dine_in, takeaway or delivery");
-  }
-  in.order_type = type;
-  ZM_TRY(name, domain::optional_text(body, "customer_name", "", 200));
-  in.customer_name = name.empty() ? "Walk-in Guest" : name;
-  ZM_TRY(phone, domain::optional_text(body, "customer_phone", "", 32));
-  in.customer_phone = phone;
-  ZM_TRY(email, domain::optional_text(body, "customer_email", "", 254));
-  in.customer_email = email;
-  ZM_TRY(table, domain::optional_id(body, "table_id"));
-  in.table_id = table;
-  ZM_TRY(guests, domain::optional_int(body, "guest_count", 2, 1, 500));
-  in.guest_count = guests;
-  ZM_TRY(notes, domain::optional_text(body, "notes", "", 1000));
-  in.notes = notes;
-  ZM_TRY(address, domain::optional_text(body, "delivery_address", "", 500));
-  in.delivery_address = address;
-  if (body.contains("subtotal") && !body["subtotal"].is_null()) {
-    ZM_TRY(sub, domain::require_money(body, "subtotal"));
-    in.subtotal = sub;
-  }
-  ZM_TRY(discount, domain::optional_money(body, "discount_amount", 0));
-  in.discount = discount;
-  ZM_TRY(charge, domain::optional_money(body, "charge_amount", 0));
-  in.charge = charge;
+Result<OrderInput> read_order(const json& body) {
+  OrderInput in;
+  ZM_CHECK(read_fields(body, kOrderFields, in));
+  if (in.customer_name.empty()) in.customer_name = "Walk-in Guest";
   if (!body.contains("items") || !body["items"].is_array() || body["items"].empty()) {
-    return Error::invalid("Field 'items' must list at least one item");
+    return field_error({}, "items", "must list at least one item");
   }
-  if (body["items"].size() > 500) return Error::invalid("An order holds at most 500 items");
-  for (std::size_t i = 0; i < body["items"].size(); ++i) {
-    ZM_TRY(line, read_line(body["items"][i], i));
-    in.lines.push_back(line);
+  const json& items = body["items"];
+  if (items.size() > kMaxLines) {
+    return field_error({}, "items", "holds more than " + std::to_string(kMaxLines) + " items");
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string path = "items[" + std::to_string(i) + "]";
+    OrderLineInput line;
+    ZM_CHECK(read_fields(items[i], kLineFields, line, path));
+    ZM_CHECK(read_addons(items[i], path, line));
+    in.lines.push_back(std::move(line));
   }
   return in;
 }
 
-Result<store::PaymentInput> read_payment(const json& body) {
-  ZM_CHECK(domain::require_object(body));
-  store::PaymentInput in;
-  ZM_TRY(order, domain::require_id(body, "order_id"));
-  in.order_id = order;
-  ZM_TRY(amount, domain::require_money(body, "amount"));
-  if (amount <= 0) return Error::invalid("Field 'amount' must be more than 0");
-  in.amount = amount;
-  ZM_TRY(method_id, domain::optional_int(body, "payment_method_id", 0, 0, 3));
-  ZM_TRY(method, domain::optional_text(body, "method", "", 16));
-  if (method.empty()) {
-    static const char* kByIdx[] = {"cash", "cash", "upi", "card"};
-    method = kByIdx[method_id];
+Result<PaymentInput> read_payment(const json& body) {
+  PaymentInput in;
+  ZM_CHECK(read_fields(body, kPaymentFields, in));
+  if (in.amount <= 0) return field_error({}, "amount", "must be more than 0");
+  // The till's older way to name the method: 0 or 1 cash, 2 UPI, 3 card.
+  ZM_TRY(index, read_field(body, whole("payment_method_id", 0, 3)));
+  if (in.method.empty()) {
+    static const char* kByIndex[] = {"cash", "cash", "upi", "card"};
+    in.method = kByIndex[index ? std::get<std::int64_t>(*index) : 0];
   }
-  if (method != "cash" && method != "upi" && method != "card") {
-    return Error::invalid("Field 'method' must be cash, upi or card");
+  if (in.method != "cash" && in.method != "upi" && in.method != "card") {
+    return field_error({}, "method", "must be cash, upi or card");
   }
-  in.method = method;
-  ZM_TRY(ref, domain::optional_text(body, "transaction_reference",
-                                    body.value("transaction_ref", json("")).is_string()
-                                        ? body.value("transaction_ref", "")
-                                        : "",
-                                    100));
-  in.transaction_reference = ref;
-  ZM_TRY(last4, domain::optional_text(body, "card_last4", "", 4));
-  in.card_last4 = last4;
-  if (body.contains("cash_tendered") && !body["cash_tendered"].is_null()) {
-    ZM_TRY(t, domain::require_money(body, "cash_tendered"));
-    in.cash_tendered = t;
-  }
-  if (body.contains("change_amount") && !body["change_amount"].is_null()) {
-    ZM_TRY(c, domain::require_money(body, "change_amount"));
-    in.change_amount = c;
+  // The older name of the reference, taken as it is.
+  if (!given(body, "transaction_reference") && body.contains("transaction_ref") &&
+      body["transaction_ref"].is_string()) {
+    in.transaction_reference = body["transaction_ref"].get<std::string>();
   }
   return in;
 }
@@ -130,36 +142,43 @@ Result<store::PaymentInput> read_payment(const json& body) {
 }  // namespace
 
 void add_order_routes(http::Router& r, Services s) {
-  r.add("GET", "/v2/orders", [s](http::Context& ctx) {
-    return reply(s.store.recent_orders(ctx.tenant, s.config.order_days));
+  store::OrderStore& orders = s.stores.orders;
+  int days = s.config.order_days;
+  r.add("GET", "/v2/orders", [&orders, days](http::Context& ctx) {
+    return reply(orders.recent_orders(ctx.tenant, days));
   });
-  r.add("POST", "/v2/orders", [s](http::Context& ctx) -> Result<http::Reply> {
+  r.add("POST", "/v2/orders", [&orders](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_order(ctx.body));
-    return reply(s.store.create_order(ctx.tenant, in, ctx.idempotency));
+    return reply(orders.create_order(ctx.tenant, in, ctx.idempotency));
   });
-  r.add("GET", "/v2/orders/{id}",
-        [s](http::Context& ctx) { return reply(s.store.order_detail(ctx.tenant, ctx.ids[0])); });
-  r.add("PUT", "/v2/orders/{id}/status", [s](http::Context& ctx) -> Result<http::Reply> {
-    ZM_CHECK(domain::require_object(ctx.body));
-    ZM_TRY(status, domain::require_text(ctx.body, "status", 32));
-    return reply(s.store.set_order_status(ctx.tenant, ctx.ids[0], status));
+  r.add("GET", "/v2/orders/{id}", [&orders](http::Context& ctx) {
+    return reply(orders.order_detail(ctx.tenant, ctx.ids[0]));
   });
-  r.add("POST", "/v2/orders/{id}/cancel", [s](http::Context& ctx) -> Result<http::Reply> {
-    ZM_CHECK(domain::require_object(ctx.body));
-    ZM_TRY(reason, domain::optional_text(ctx.body, "reason", "", 500));
-    return reply(s.store.cancel_order(ctx.tenant, ctx.ids[0], reason));
+  r.add("PUT", "/v2/orders/{id}/status", [&orders](http::Context& ctx) -> Result<http::Reply> {
+    StatusInput in;
+    ZM_CHECK(read_fields(ctx.body, kOrderStatusFields, in));
+    return reply(orders.set_order_status(ctx.tenant, ctx.ids[0], in.status));
   });
-  r.add("POST", "/v2/orders/{id}/split-bill", [s](http::Context& ctx) -> Result<http::Reply> {
-    ZM_CHECK(domain::require_object(ctx.body));
-    ZM_TRY(type, domain::require_text(ctx.body, "split_type", 32));
+  r.add("POST", "/v2/orders/{id}/cancel", [&orders](http::Context& ctx) -> Result<http::Reply> {
+    CancelInput in;
+    ZM_CHECK(read_fields(ctx.body, kCancelFields, in));
+    return reply(orders.cancel_order(ctx.tenant, ctx.ids[0], in.reason));
+  });
+  r.add("POST", "/v2/orders/{id}/split-bill", [&orders](http::Context& ctx) -> Result<http::Reply> {
+    SplitInput in;
+    ZM_CHECK(read_fields(ctx.body, kSplitFields, in));
     if (!ctx.body.contains("splits") || !ctx.body["splits"].is_array()) {
-      return Error::invalid("Field 'splits' must be a list");
+      return field_error({}, "splits", "must be a list");
     }
-    return reply(s.store.split_bill(ctx.tenant, ctx.ids[0], type, ctx.body["splits"]), 201);
+    const json& splits = ctx.body["splits"];
+    ZM_TRY(id, orders.split_bill(ctx.tenant, ctx.ids[0], in.split_type, splits.dump()));
+    return http::Reply{
+        201,
+        {{"id", id}, {"order_id", ctx.ids[0]}, {"split_type", in.split_type}, {"splits", splits}}};
   });
-  r.add("POST", "/v2/payments", [s](http::Context& ctx) -> Result<http::Reply> {
+  r.add("POST", "/v2/payments", [&orders](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_payment(ctx.body));
-    return reply(s.store.record_payment(ctx.tenant, in, ctx.idempotency));
+    return reply(orders.record_payment(ctx.tenant, in, ctx.idempotency));
   });
 }
 

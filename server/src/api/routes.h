@@ -1,13 +1,14 @@
 #pragma once
 // The /v2/ path families. Each add_* registers its paths on the router.
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "server/src/domain/clock.h"
 #include "server/src/http/router.h"
-#include "server/src/store/store.h"
+#include "server/src/store/stores.h"
 
 namespace zelmora::api {
 
@@ -15,18 +16,21 @@ namespace zelmora::api {
 class LoginLimiter {
  public:
   static constexpr int kMaxFailures = 10;
-  static constexpr std::chrono::minutes kWindow{15};
+  static constexpr std::int64_t kWindowMs = 15 * 60 * 1000;
+  explicit LoginLimiter(const domain::Clock& clock) : clock_(clock) {}
   bool blocked(const std::string& key);
   void failed(const std::string& key);
   void succeeded(const std::string& key);
 
  private:
+  const domain::Clock& clock_;
   std::mutex mu_;
-  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
+  std::map<std::string, std::deque<std::int64_t>> failures_;  // times of failures, in ms
 };
 
 struct Services {
-  store::Store& store;
+  store::Stores& stores;
+  const domain::Clock& clock;
   const http::Config& config;
   LoginLimiter& limiter;
 };

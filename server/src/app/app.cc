@@ -10,7 +10,7 @@
 #include "server/src/http/errors.h"
 #include "server/src/http/host.h"
 #include "server/src/http/json_limits.h"
-#include "server/src/store/store.h"
+#include "server/src/store/stores.h"
 
 namespace zelmora::app {
 
@@ -71,14 +71,15 @@ Result<std::int64_t> header_id(const Request& req, const char* name, const char*
 }  // namespace
 
 struct App::Impl {
-  store::Store& store;
+  store::Stores& stores;
   Config config;
   Router router;
   api::LoginLimiter limiter;
   http::GzipMemo gzip_memo;
 
-  Impl(store::Store& s, Config c) : store(s), config(std::move(c)) {
-    api::Services services{store, config, limiter};
+  Impl(store::Stores& s, const domain::Clock& clock, Config c)
+      : stores(s), config(std::move(c)), limiter(clock) {
+    api::Services services{stores, clock, config, limiter};
     api::add_auth_routes(router, services);
     api::add_order_routes(router, services);
     api::add_table_routes(router, services);
@@ -106,11 +107,11 @@ struct App::Impl {
     http::HostWorkspace hw = http::workspace_of_host(req.header("host"));
     std::optional<std::int64_t> named;
     if (!hw.slug.empty()) {
-      ZM_TRY(id, store.business_by_slug(hw.slug));
+      ZM_TRY(id, stores.auth.business_by_slug(hw.slug));
       if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
       named = id;
     } else if (!hw.custom_host.empty()) {
-      ZM_TRY(id, store.business_for_host_name(hw.custom_host));
+      ZM_TRY(id, stores.auth.business_for_host_name(hw.custom_host));
       named = id;
     }
     if (named && *named != business_id) {
@@ -126,7 +127,7 @@ struct App::Impl {
       return Error::unauthorized("Authentication required");
     }
     std::string token = domain::trim(auth.substr(prefix.size()));
-    ZM_TRY(session, store.live_session(crypto::sha256_hex(token)));
+    ZM_TRY(session, stores.auth.live_session(crypto::sha256_hex(token)));
     if (!session) return Error::unauthorized("Your session has expired; please log in again");
     ZM_CHECK(check_host(req, session->business_id));
     ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
@@ -267,8 +268,8 @@ struct App::Impl {
   }
 };
 
-App::App(store::Store& store, Config config)
-    : impl_(std::make_unique<Impl>(store, std::move(config))) {}
+App::App(store::Stores& stores, const domain::Clock& clock, Config config)
+    : impl_(std::make_unique<Impl>(stores, clock, std::move(config))) {}
 App::~App() = default;
 
 Response App::handle(const Request& req) {

@@ -4,8 +4,11 @@
 #include "server/src/http/config.h"
 #include "server/src/http/listener.h"
 
+namespace zelmora::domain {
+class Clock;
+}
 namespace zelmora::store {
-class Store;
+struct Stores;
 }
 
 namespace zelmora::app {
@@ -15,7 +18,7 @@ namespace zelmora::app {
 // mapping of errors to statuses. handle() may be called from many threads at once.
 class App {
  public:
-  App(store::Store& store, http::Config config);
+  App(store::Stores& stores, const domain::Clock& clock, http::Config config);
   ~App();
   // A failure inside a handler answers 500 (503 when memory ran out) and is logged.
   http::Response handle(const http::Request& req);

@@ -1,7 +1,7 @@
 #include "server/src/domain/clock.h"
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace zelmora::domain {
 
@@ -16,12 +16,7 @@ std::string iso_time(std::int64_t unix_ms) {
   return buf;
 }
 
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t minutes_since(const std::string& iso) {
+std::int64_t minutes_between(const std::string& iso, std::int64_t now_ms) {
   std::tm tm{};
   if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
                   &tm.tm_hour, &tm.tm_min, &tm.tm_sec) != 6) {
@@ -30,7 +25,7 @@ std::int64_t minutes_since(const std::string& iso) {
   tm.tm_year -= 1900;
   tm.tm_mon -= 1;
   std::int64_t then = static_cast<std::int64_t>(timegm(&tm)) * 1000;
-  std::int64_t diff = now_ms() - then;
+  std::int64_t diff = now_ms - then;
   return diff > 0 ? diff / 60000 : 0;
 }
 

@@ -19,16 +19,20 @@ std::int64_t to_paise(double rupees) {
 
 double from_paise(std::int64_t paise) { return static_cast<double>(paise) / 100.0; }
 
-Bill compute_bill(double subtotal, double discount, double charge) {
+Bill compute_bill(std::int64_t subtotal, std::int64_t discount, std::int64_t charge) {
   Bill b;
   b.subtotal = subtotal;
-  b.discount = std::min(subtotal, std::max(0.0, discount));
-  b.charge = std::max(0.0, charge);
-  b.taxable = std::max(0.0, subtotal - b.discount + b.charge);
-  b.cgst = round_money(b.taxable * 0.025);
-  b.sgst = round_money(b.taxable * 0.025);
-  b.tax = round_money(b.cgst + b.sgst);
-  b.total = round_money(b.taxable + b.tax);
+  b.discount = std::min(subtotal, std::max<std::int64_t>(0, discount));
+  b.charge = std::max<std::int64_t>(0, charge);
+  b.taxable = std::max<std::int64_t>(0, subtotal - b.discount + b.charge);
+  // Not b.taxable * 2.5 / 100 in paise: the exact half-paisa ties would then all round up,
+  // where the client's double (1312.20 * 0.025 is just below 32.805) rounds some down.
+  double taxable_rupees =
+      std::max(0.0, from_paise(subtotal) - from_paise(b.discount) + from_paise(b.charge));
+  b.cgst = to_paise(round_money(taxable_rupees * 0.025));
+  b.sgst = to_paise(round_money(taxable_rupees * 0.025));
+  b.tax = b.cgst + b.sgst;
+  b.total = b.taxable + b.tax;
   return b;
 }
 

@@ -14,8 +14,10 @@ std::string padded(const char* prefix, std::int64_t n, int width) {
 }  // namespace
 
 std::string financial_year(std::time_t when) {
+  constexpr std::time_t kIstOffset = 5 * 3600 + 30 * 60;  // India keeps no daylight saving
+  std::time_t local = when + kIstOffset;
   std::tm tm{};
-  gmtime_r(&when, &tm);
+  gmtime_r(&local, &tm);
   int year = tm.tm_year + 1900;
   int start = tm.tm_mon >= 3 ? year : year - 1;  // tm_mon 3 is April
   char buf[8];

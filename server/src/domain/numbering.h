@@ -8,7 +8,8 @@
 
 namespace zelmora::domain {
 
-// "2526" for any day from 1 April 2025 to 31 March 2026 (UTC).
+// "2526" for any moment from 1 April 2025 00:00 to 31 March 2026 23:59:59 India Standard Time
+// (UTC+05:30), given in seconds since the Unix epoch.
 std::string financial_year(std::time_t when);
 
 // "INV-2526-000042": letters, digits and "-", at most 16 characters; an error past that.

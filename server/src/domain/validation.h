@@ -1,37 +1,8 @@
 #pragma once
-// Reading fields of a JSON request body. Each reader names the field in its error so a bad
-// request says exactly what to fix.
-#include <cstdint>
-#include <optional>
+// Checks and normal forms of text the server is given: e-mail addresses, phone numbers, names.
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "server/src/domain/result.h"
-
 namespace zelmora::domain {
-
-using nlohmann::json;
-
-// A JSON object body, or 400.
-Status require_object(const json& body);
-
-// Positive integer id: a JSON integer, an integral number or a decimal text.
-Result<std::int64_t> require_id(const json& obj, const char* key);
-// Absent or null gives nullopt; otherwise as require_id.
-Result<std::optional<std::int64_t>> optional_id(const json& obj, const char* key);
-// Integer in [min, max]; absent or null gives `fallback`.
-Result<std::int64_t> optional_int(const json& obj, const char* key, std::int64_t fallback,
-                                  std::int64_t min, std::int64_t max);
-// Money: a finite number or numeric text, not negative, below ten crore rupees.
-Result<double> require_money(const json& obj, const char* key);
-Result<double> optional_money(const json& obj, const char* key, double fallback);
-// Text trimmed of surrounding blanks; required ones must not be empty.
-Result<std::string> require_text(const json& obj, const char* key, std::size_t max_len = 200);
-Result<std::string> optional_text(const json& obj, const char* key, std::string fallback,
-                                  std::size_t max_len = 500);
-// 1/0, true/false, "1"/"0" as a flag; absent gives `fallback`.
-Result<bool> optional_flag(const json& obj, const char* key, bool fallback);
 
 bool is_valid_email(const std::string& email);
 std::string phone_digits(const std::string& phone);

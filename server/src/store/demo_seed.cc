@@ -1,10 +1,11 @@
 // The demonstration catalogue, floor and guests, with the ids and prices the client shows
 // offline, so a new install looks the same online.
-#include "server/src/domain/clock.h"
+#include "server/src/store/demo_seed.h"
+
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
+#include "server/src/store/store_types.h"
 
 namespace zelmora::store {
 
@@ -66,8 +67,8 @@ std::optional<std::int64_t> pick(bool explicit_ids, std::int64_t id) {
 
 }  // namespace
 
-Status Store::seed_demo(std::int64_t business_id) {
-  return db_->transact(true, [&](Connection& c) -> Status {
+Status DemoSeed::run(std::int64_t business_id) {
+  return db_.transact(true, [&](Connection& c) -> Status {
     ZM_TRY(loc, c.query("SELECT id FROM locations WHERE business_id = $1 ORDER BY id LIMIT 1",
                         {business_id}));
     if (loc.empty()) return Error::not_found("Workspace has no outlet");
@@ -75,7 +76,7 @@ Status Store::seed_demo(std::int64_t business_id) {
     ZM_TRY(existing, c.query("SELECT COUNT(*) AS n FROM menu_categories WHERE business_id = $1",
                              {business_id}));
     if (existing.i(0, "n") > 0) return Error::conflict("The workspace already has a menu");
-    std::string now = domain::now_iso();
+    std::string now = clock_.now_iso();
 
     // Add-on groups; items refer to them by id.
     ZM_TRY(free_groups, ids_free(c, "addon_groups", 2));

@@ -1,18 +1,18 @@
 // Workspaces (businesses), their outlets and users, and login sessions.
-#include "server/src/domain/clock.h"
+#include "server/src/store/auth_store.h"
+
 #include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::store {
 
-Result<Workspace> Store::create_workspace(const NewWorkspace& w) {
-  return in_tx<Workspace>(*db_, true, [&](Connection& c) -> Result<Workspace> {
+Result<Workspace> AuthStore::create_workspace(const NewWorkspace& w) {
+  return in_tx<Workspace>(db_, true, [&](Connection& c) -> Result<Workspace> {
     ZM_TRY(taken, c.query("SELECT id FROM businesses WHERE slug = $1", {w.slug}));
     if (!taken.empty()) return Error::conflict("Workspace '" + w.slug + "' already exists");
     ZM_TRY(user, c.query("SELECT id FROM users WHERE email = $1", {w.admin_email}));
     if (!user.empty()) return Error::conflict("E-mail " + w.admin_email + " is already in use");
-    std::string now = domain::now_iso();
+    std::string now = clock_.now_iso();
     Workspace out;
     ZM_TRY(bid, insert_id(c,
                           "INSERT INTO businesses (slug, name, legal_name, email, phone, "
@@ -35,25 +35,25 @@ Result<Workspace> Store::create_workspace(const NewWorkspace& w) {
   });
 }
 
-Result<std::optional<std::int64_t>> Store::business_by_slug(const std::string& slug) {
+Result<std::optional<std::int64_t>> AuthStore::business_by_slug(const std::string& slug) {
   using R = std::optional<std::int64_t>;
-  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+  return in_tx<R>(db_, false, [&](Connection& c) -> Result<R> {
     ZM_TRY(rows, c.query("SELECT id FROM businesses WHERE slug = $1", {slug}));
     return rows.empty() ? R{} : R{rows.i(0, "id")};
   });
 }
 
-Result<std::optional<std::int64_t>> Store::business_for_host_name(const std::string& host) {
+Result<std::optional<std::int64_t>> AuthStore::business_for_host_name(const std::string& host) {
   using R = std::optional<std::int64_t>;
-  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+  return in_tx<R>(db_, false, [&](Connection& c) -> Result<R> {
     ZM_TRY(rows, c.query("SELECT business_id FROM domains WHERE host = $1", {host}));
     return rows.empty() ? R{} : R{rows.i(0, "business_id")};
   });
 }
 
-Result<std::optional<LoginUser>> Store::user_by_email(const std::string& email) {
+Result<std::optional<LoginUser>> AuthStore::user_by_email(const std::string& email) {
   using R = std::optional<LoginUser>;
-  return in_tx<R>(*db_, false, [&](Connection& c) -> Result<R> {
+  return in_tx<R>(db_, false, [&](Connection& c) -> Result<R> {
     ZM_TRY(rows, c.query("SELECT id, business_id, password_hash FROM users WHERE email = $1",
                          {domain::lower(email)}));
     if (rows.empty()) return R{};
@@ -61,24 +61,24 @@ Result<std::optional<LoginUser>> Store::user_by_email(const std::string& email) 
   });
 }
 
-Status Store::add_session(const std::string& token_hash, std::int64_t user_id,
-                          std::int64_t business_id, const std::string& expires_at) {
-  return db_->transact(true, [&](Connection& c) -> Status {
+Status AuthStore::add_session(const std::string& token_hash, std::int64_t user_id,
+                              std::int64_t business_id, const std::string& expires_at) {
+  return db_.transact(true, [&](Connection& c) -> Status {
     ZM_CHECK(
         c.query("INSERT INTO sessions (token_hash, user_id, business_id, expires_at, "
                 "revoked, created_at) VALUES ($1, $2, $3, $4, 0, $5)",
-                {token_hash, user_id, business_id, expires_at, domain::now_iso()}));
+                {token_hash, user_id, business_id, expires_at, clock_.now_iso()}));
     return ok_status();
   });
 }
 
-Result<std::optional<SessionInfo>> Store::live_session(const std::string& token_hash) {
+Result<std::optional<SessionInfo>> AuthStore::live_session(const std::string& token_hash) {
   using R = std::optional<SessionInfo>;
-  return unwrapped<R>(*db_, [&](Connection& c) -> Result<R> {
+  return unwrapped<R>(db_, [&](Connection& c) -> Result<R> {
     ZM_TRY(rows, c.query("SELECT s.user_id, s.business_id, l.id AS location_id FROM sessions s "
                          "LEFT JOIN locations l ON l.business_id = s.business_id WHERE "
                          "s.token_hash = $1 AND s.revoked = 0 AND s.expires_at > $2 ORDER BY l.id",
-                         {token_hash, domain::now_iso()}));
+                         {token_hash, clock_.now_iso()}));
     if (rows.empty()) return R{};
     SessionInfo info{rows.i(0, "user_id"), rows.i(0, "business_id"), {}};
     Col location = rows.col("location_id");
@@ -89,15 +89,15 @@ Result<std::optional<SessionInfo>> Store::live_session(const std::string& token_
   });
 }
 
-Status Store::revoke_session(const std::string& token_hash) {
-  return db_->transact(true, [&](Connection& c) -> Status {
+Status AuthStore::revoke_session(const std::string& token_hash) {
+  return db_.transact(true, [&](Connection& c) -> Status {
     ZM_CHECK(c.query("UPDATE sessions SET revoked = 1 WHERE token_hash = $1", {token_hash}));
     return ok_status();
   });
 }
 
-Result<json> Store::login_profile(std::int64_t user_id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> AuthStore::login_profile(std::int64_t user_id) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(u, c.query("SELECT * FROM users WHERE id = $1", {user_id}));
     if (u.empty()) return Error::unauthorized("Invalid email or password");
     std::int64_t bid = u.i(0, "business_id");

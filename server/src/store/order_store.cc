@@ -1,4 +1,6 @@
 // Orders, payments, invoices and kitchen tickets.
+#include "server/src/store/order_store.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -7,12 +9,13 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "server/src/domain/clock.h"
+#include "server/src/domain/loyalty.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
+#include "server/src/domain/order_rules.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 #include "server/src/wire/json_writer.h"
 
 namespace zelmora::store {
@@ -23,22 +26,12 @@ using domain::from_paise;
 using domain::to_paise;
 using wire::JsonWriter;
 
-const std::set<std::string> kOrderStatuses = {"placed", "preparing", "served", "completed",
-                                              "cancelled"};
-const std::set<std::string> kTicketStatuses = {"new", "preparing", "ready", "completed"};
-
 // Where a row is found by its id (or its order's id), the tenant's columns are compared as
 // +column: the unary plus keeps the planner off the composite (business, outlet, …) indexes, which
 // with statistics taken while the table was small it may otherwise walk from end to end.
 const char* kOrderSelect =
     "SELECT o.*, dt.table_number AS table_label FROM orders o LEFT JOIN dining_tables dt "
     "ON dt.id = o.table_id AND dt.business_id = o.business_id ";
-
-std::string line_status(const std::string& order_status) {
-  if (order_status == "preparing") return "cooking";
-  if (order_status == "served" || order_status == "completed") return "served";
-  return "pending";
-}
 
 // A text cell as a JSON string (numbers in a text column as their digits).
 void put_text(JsonWriter& w, std::string_view key, const Rows& r, std::size_t i, Col c) {
@@ -189,7 +182,7 @@ void write_order_head(JsonWriter& w, const Rows& r, std::size_t i, const OrderCo
   put_text(w, "created_at", r, i, c.created_at);
   put_text(w, "updated_at", r, i, c.updated_at);
   w.key("items").begin_array();
-  std::string line_state = line_status(status);
+  std::string line_state(domain::line_status(status));
   for (std::size_t j : item_rows) write_item(w, items, j, ic, line_state);
   w.end_array();
 }
@@ -313,23 +306,35 @@ Result<std::string> load_order_text(Connection& c, const Tenant& t, std::int64_t
   return text;
 }
 
-Result<json> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
-  ZM_TRY(text, load_order_text(c, t, id, lock));
-  return json::parse(text);
+// What the order rules need of an order of the tenant's outlet, or 404.
+struct OrderState {
+  std::string status, payment_status, customer_phone;
+  std::int64_t subtotal = 0, discount = 0, charge = 0, cgst = 0, sgst = 0, tax = 0, total = 0;
+};
+
+Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+  std::string sql =
+      "SELECT status, payment_status, customer_phone, subtotal_paise, discount_paise, "
+      "charge_paise, cgst_paise, sgst_paise, tax_paise, total_paise FROM orders WHERE id = $1 AND "
+      "+business_id = $2 AND +location_id = $3";
+  if (lock) sql += for_update(c);
+  ZM_TRY(r, c.query(sql, {id, t.business_id, t.location_id}));
+  if (r.empty()) return Error::not_found("Order " + std::to_string(id) + " not found");
+  return OrderState{r.s(0, "status"),         r.s(0, "payment_status"), r.s(0, "customer_phone"),
+                    r.i(0, "subtotal_paise"), r.i(0, "discount_paise"), r.i(0, "charge_paise"),
+                    r.i(0, "cgst_paise"),     r.i(0, "sgst_paise"),     r.i(0, "tax_paise"),
+                    r.i(0, "total_paise")};
 }
 
-// Ticket states follow the order: cooking, then done; a cancelled order cancels its tickets.
+// Open kitchen tickets follow their order (domain::ticket_status_for).
 Status sync_tickets(Connection& c, const Tenant& t, std::int64_t order_id,
-                    const std::string& order_status) {
-  std::string ticket;
-  if (order_status == "preparing") ticket = "preparing";
-  if (order_status == "served" || order_status == "completed") ticket = "completed";
-  if (order_status == "cancelled") ticket = "cancelled";
-  if (ticket.empty()) return ok_status();
+                    std::string_view order_status) {
+  auto ticket = domain::ticket_status_for(order_status);
+  if (!ticket) return ok_status();
   ZM_CHECK(
       c.query("UPDATE kitchen_tickets SET status = $1 WHERE order_id = $2 AND "
               "+business_id = $3 AND status NOT IN ('completed', 'cancelled')",
-              {ticket, order_id, t.business_id}));
+              {std::string(*ticket), order_id, t.business_id}));
   return ok_status();
 }
 
@@ -343,6 +348,22 @@ Status release_table(Connection& c, const Tenant& t, std::int64_t order_id) {
   return ok_status();
 }
 
+// A line's amount: its unit price and the prices of its add-ons, times its quantity.
+std::int64_t line_total(const OrderLineInput& l) {
+  std::int64_t unit = l.unit_price;
+  for (const auto& a : l.addons) unit += a.price;
+  return unit * l.quantity;
+}
+
+// The stored form of a line's add-ons, prices in rupees as the order answers show them.
+std::string addons_text(const std::vector<AddonInput>& addons) {
+  json out = json::array();
+  for (const auto& a : addons) {
+    out.push_back({{"id", a.id}, {"name", a.name}, {"price", from_paise(a.price)}});
+  }
+  return out.dump();
+}
+
 json find_variant(const json& variants, std::int64_t id) {
   for (const auto& v : variants) {
     if (v.value("id", std::int64_t{0}) == id) return v;
@@ -352,43 +373,10 @@ json find_variant(const json& variants, std::int64_t id) {
 
 }  // namespace
 
-Result<Created> Store::idempotent(const Tenant& t, const std::string& scope,
-                                  const std::optional<Idempotency>& idem,
-                                  const std::function<Result<Created>(Connection&)>& create) {
-  if (!idem) return in_tx<Created>(*db_, true, create);
-  for (int attempt = 0;; ++attempt) {
-    auto r = in_tx<Created>(*db_, true, [&](Connection& c) -> Result<Created> {
-      ZM_TRY(seen, c.query("SELECT request_hash, status_code, response_json FROM "
-                           "idempotency_keys WHERE business_id = $1 AND scope = $2 AND "
-                           "idem_key = $3",
-                           {t.business_id, scope, idem->key}));
-      if (!seen.empty()) {
-        if (seen.s(0, "request_hash") != idem->request_hash) {
-          return Error::conflict("Idempotency-Key was already used for a different request");
-        }
-        return Created::from_text(static_cast<int>(seen.i(0, "status_code")),
-                                  seen.s(0, "response_json"), true);
-      }
-      ZM_TRY(created, create(c));
-      ZM_CHECK(
-          c.query("INSERT INTO idempotency_keys (business_id, scope, idem_key, "
-                  "request_hash, status_code, response_json, created_at) VALUES "
-                  "($1, $2, $3, $4, $5, $6, $7)",
-                  {t.business_id, scope, idem->key, idem->request_hash,
-                   static_cast<std::int64_t>(created.status),
-                   created.text ? *created.text : created.data.dump(), domain::now_iso()}));
-      return created;
-    });
-    // A concurrent request with the same key won the race: answer what it stored.
-    if (!r && r.error().unique_violation && attempt == 0) continue;
-    return r;
-  }
-}
-
 // Built answers of recent_orders per outlet and window, each with the stamp of the snapshot it
 // was built from. The database stays the only state: an answer is reused only when a fresh
 // stamp shows that no order of its window was added, changed or aged out since.
-struct Store::OrderListCache {
+struct OrderStore::OrderListCache {
   struct Entry {
     std::int64_t count = -1, version_sum = -1;
     std::string oldest;  // created_at of the oldest order listed; "" when none
@@ -398,12 +386,12 @@ struct Store::OrderListCache {
   std::map<std::tuple<std::int64_t, std::int64_t, int>, Entry> entries;
 };
 
-Store::Store(std::unique_ptr<Database> db)
-    : db_(std::move(db)), list_cache_(std::make_unique<OrderListCache>()) {}
-Store::~Store() = default;
+OrderStore::OrderStore(Database& db, const domain::Clock& clock)
+    : db_(db), clock_(clock), list_cache_(std::make_unique<OrderListCache>()) {}
+OrderStore::~OrderStore() = default;
 
-Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t, int days) {
-  std::string cutoff = domain::iso_time(domain::now_ms() - std::int64_t{days} * 86400000);
+Result<std::shared_ptr<const std::string>> OrderStore::recent_orders(const Tenant& t, int days) {
+  std::string cutoff = domain::iso_time(clock_.now_ms() - std::int64_t{days} * 86400000);
   auto key = std::make_tuple(t.business_id, t.location_id, days);
   using Text = std::shared_ptr<const std::string>;
   struct Stamp {
@@ -429,9 +417,9 @@ Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t,
     return nullptr;
   };
   // The stamp alone needs no snapshot: one statement, outside a transaction.
-  ZM_TRY(first, unwrapped<Stamp>(*db_, read_stamp));
+  ZM_TRY(first, unwrapped<Stamp>(db_, read_stamp));
   if (Text hit = cached(first)) return hit;
-  return in_tx<Text>(*db_, false, [&](Connection& c) -> Result<Text> {
+  return in_tx<Text>(db_, false, [&](Connection& c) -> Result<Text> {
     // One snapshot for the stamp and the lists.
     ZM_TRY(stamp, read_stamp(c));
     if (Text hit = cached(stamp)) return hit;
@@ -471,8 +459,8 @@ Result<std::shared_ptr<const std::string>> Store::recent_orders(const Tenant& t,
   });
 }
 
-Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
-  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+Result<std::string> OrderStore::order_detail(const Tenant& t, std::int64_t id) {
+  return in_tx<std::string>(db_, false, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(rows, load_order_rows(c, t, id, false));
     ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
@@ -509,9 +497,9 @@ Result<std::string> Store::order_detail(const Tenant& t, std::int64_t id) {
   });
 }
 
-Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
-                                    const std::optional<Idempotency>& idem) {
-  return idempotent(t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
+Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
+                                         const std::optional<Idempotency>& idem) {
+  return idempotent(db_, clock_, t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
     std::optional<std::string> table_label;
     if (in.table_id) {
       ZM_TRY(tb, c.query("SELECT table_number FROM dining_tables WHERE id = $1 AND "
@@ -528,7 +516,7 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
       std::string name, variant_name;
     };
     std::vector<Line> lines;
-    double line_sum = 0;
+    std::int64_t line_sum = 0;
     for (const auto& l : in.lines) {
       ZM_TRY(mi, c.query("SELECT name, variants_json FROM menu_items WHERE id = $1 AND "
                          "+business_id = $2 AND deleted = 0",
@@ -546,20 +534,20 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
         line.variant_name = v.value("name", "");
         line.name += " (" + line.variant_name + ")";
       }
-      line_sum += (l.unit_price + l.addons_total) * static_cast<double>(l.quantity);
+      line_sum += line_total(l);
       lines.push_back(std::move(line));
     }
     // The till may count add-ons that its lines do not itemise, so a larger subtotal is taken
     // as given; a smaller one cannot be right.
-    double subtotal = domain::round_money(line_sum);
+    std::int64_t subtotal = line_sum;
     if (in.subtotal) {
-      if (domain::round_money(*in.subtotal) + 0.005 < subtotal) {
-        return Error::invalid("Field 'subtotal' is less than the sum of the order's items");
+      if (*in.subtotal < subtotal) {
+        return Error::invalid("subtotal: is less than the sum of the order's items");
       }
-      subtotal = domain::round_money(*in.subtotal);
+      subtotal = *in.subtotal;
     }
     domain::Bill bill = domain::compute_bill(subtotal, in.discount, in.charge);
-    std::string now = domain::now_iso();
+    std::string now = clock_.now_iso();
     ZM_TRY(id, insert_id(c,
                          "INSERT INTO orders (business_id, location_id, order_number, order_type, "
                          "table_id, customer_name, customer_phone, customer_email, guest_count, "
@@ -570,25 +558,21 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
                          "$15, 'unpaid', $16, $17, '', $18, $18)",
                          {t.business_id, t.location_id, in.order_type, opt(in.table_id),
                           in.customer_name, in.customer_phone, in.customer_email, in.guest_count,
-                          to_paise(bill.subtotal), to_paise(bill.discount), to_paise(bill.charge),
-                          to_paise(bill.cgst), to_paise(bill.sgst), to_paise(bill.tax),
-                          to_paise(bill.total), in.notes, in.delivery_address, now}));
+                          bill.subtotal, bill.discount, bill.charge, bill.cgst, bill.sgst, bill.tax,
+                          bill.total, in.notes, in.delivery_address, now}));
     ZM_CHECK(c.query("UPDATE orders SET order_number = $1 WHERE id = $2",
                      {domain::order_number(id), id}));
     json ticket_items = json::array();
     std::int64_t n = 0;
     for (const auto& line : lines) {
       const auto& l = *line.in;
-      double total =
-          domain::round_money((l.unit_price + l.addons_total) * static_cast<double>(l.quantity));
-      ZM_CHECK(
-          c.query("INSERT INTO order_items (order_id, business_id, menu_item_id, "
-                  "variant_id, item_name, variant_name, quantity, unit_price_paise, "
-                  "total_price_paise, notes, addons_json, status) VALUES ($1, $2, $3, $4, "
-                  "$5, $6, $7, $8, $9, $10, $11, 'pending')",
-                  {id, t.business_id, l.menu_item_id, opt(l.variant_id), line.name,
-                   line.variant_name, l.quantity, to_paise(domain::round_money(l.unit_price)),
-                   to_paise(total), l.notes, l.addons.dump()}));
+      ZM_CHECK(c.query(
+          "INSERT INTO order_items (order_id, business_id, menu_item_id, "
+          "variant_id, item_name, variant_name, quantity, unit_price_paise, "
+          "total_price_paise, notes, addons_json, status) VALUES ($1, $2, $3, $4, "
+          "$5, $6, $7, $8, $9, $10, $11, 'pending')",
+          {id, t.business_id, l.menu_item_id, opt(l.variant_id), line.name, line.variant_name,
+           l.quantity, l.unit_price, line_total(l), l.notes, addons_text(l.addons)}));
       ticket_items.push_back({{"id", ++n},
                               {"item_name", line.name},
                               {"name", line.name},
@@ -615,128 +599,118 @@ Result<Created> Store::create_order(const Tenant& t, const OrderInput& in,
   });
 }
 
-Result<json> Store::set_order_status(const Tenant& t, std::int64_t id, const std::string& status) {
-  if (!kOrderStatuses.count(status)) {
-    return Error::invalid("Unknown order status '" + status +
-                          "'; use placed, preparing, served, completed or cancelled");
-  }
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
-    ZM_TRY(order, load_order(c, t, id, true));
-    if (order["status"] == "cancelled" && status != "cancelled") {
-      return Error::conflict("A cancelled order cannot change its status");
-    }
-    if (status == "cancelled" && order["payment_status"] == "paid") {
-      return Error::conflict("A paid order cannot be cancelled");
-    }
+Result<std::string> OrderStore::set_order_status(const Tenant& t, std::int64_t id,
+                                                 const std::string& status) {
+  return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
+    ZM_TRY(order, load_order_state(c, t, id, true));
+    ZM_CHECK(domain::check_order_move(order.status, order.payment_status, status));
     ZM_CHECK(c.query(
         "UPDATE orders SET status = $1, updated_at = $2, version = version + 1 WHERE id = $3 AND "
         "+business_id = $4",
-        {status, domain::now_iso(), id, t.business_id}));
+        {status, clock_.now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, status));
-    if (status == "completed" || status == "cancelled") ZM_CHECK(release_table(c, t, id));
-    return load_order(c, t, id, false);
+    if (domain::frees_table(status)) ZM_CHECK(release_table(c, t, id));
+    return load_order_text(c, t, id, false);
   });
 }
 
-Result<json> Store::cancel_order(const Tenant& t, std::int64_t id, const std::string& reason) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
-    ZM_TRY(order, load_order(c, t, id, true));
-    if (order["status"] == "cancelled") return order;
-    if (order["payment_status"] == "paid") {
-      return Error::conflict("A paid order cannot be cancelled");
-    }
+Result<std::string> OrderStore::cancel_order(const Tenant& t, std::int64_t id,
+                                             const std::string& reason) {
+  return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
+    ZM_TRY(order, load_order_state(c, t, id, true));
+    if (order.status == "cancelled") return load_order_text(c, t, id, false);
+    ZM_CHECK(domain::check_order_move(order.status, order.payment_status, "cancelled"));
     ZM_CHECK(
         c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, version = version + "
-                "1, updated_at = "
-                "$2 WHERE id = $3 AND +business_id = $4",
-                {reason, domain::now_iso(), id, t.business_id}));
+                "1, updated_at = $2 WHERE id = $3 AND +business_id = $4",
+                {reason, clock_.now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
     ZM_CHECK(release_table(c, t, id));
-    return load_order(c, t, id, false);
+    return load_order_text(c, t, id, false);
   });
 }
 
-Result<json> Store::split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
-                               const json& splits) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
-    ZM_CHECK(load_order(c, t, id, false));
-    ZM_TRY(sid, insert_id(c,
-                          "INSERT INTO order_splits (business_id, order_id, split_type, "
-                          "splits_json, created_at) VALUES ($1, $2, $3, $4, $5)",
-                          {t.business_id, id, split_type, splits.dump(), domain::now_iso()}));
-    return json{{"id", sid}, {"order_id", id}, {"split_type", split_type}, {"splits", splits}};
+Result<std::int64_t> OrderStore::split_bill(const Tenant& t, std::int64_t id,
+                                            const std::string& split_type,
+                                            const std::string& splits_json) {
+  return in_tx<std::int64_t>(db_, true, [&](Connection& c) -> Result<std::int64_t> {
+    ZM_CHECK(load_order_state(c, t, id, false));
+    return insert_id(c,
+                     "INSERT INTO order_splits (business_id, order_id, split_type, "
+                     "splits_json, created_at) VALUES ($1, $2, $3, $4, $5)",
+                     {t.business_id, id, split_type, splits_json, clock_.now_iso()});
   });
 }
 
-Result<Created> Store::record_payment(const Tenant& t, const PaymentInput& in,
-                                      const std::optional<Idempotency>& idem) {
-  return idempotent(t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
-    ZM_TRY(order, load_order(c, t, in.order_id, true));
-    if (order["status"] == "cancelled") return Error::conflict("The order is cancelled");
-    if (order["payment_status"] == "paid") return Error::conflict("The order is already paid");
-    std::string now = domain::now_iso();
-    std::string fy = domain::financial_year(static_cast<std::time_t>(domain::now_ms() / 1000));
-    ZM_CHECK(
-        c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, "
-                "$2, 0) ON CONFLICT DO NOTHING",
-                {t.location_id, fy}));
-    ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
-                        "location_id = $1 AND fy = $2 RETURNING last_value",
-                        {t.location_id, fy}));
-    ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
-    auto paise = [&](const char* key) { return to_paise(order[key].get<double>()); };
-    ZM_TRY(invoice_id,
-           insert_id(c,
-                     "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
-                     "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
-                     "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
-                     "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
-                     {t.business_id, t.location_id, in.order_id, number, now, paise("subtotal"),
-                      paise("discount_amount"), paise("charge_amount"), paise("cgst_amount"),
-                      paise("sgst_amount"), paise("tax_amount"), paise("total_amount")}));
-    auto money_or_null = [](const std::optional<double>& v) {
-      return v ? Value{to_paise(domain::round_money(*v))} : Value{nullptr};
-    };
-    std::string reference = in.transaction_reference;
-    ZM_TRY(payment_id,
-           insert_id(c,
-                     "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
-                     "method, amount_paise, status, transaction_reference, card_last4, "
-                     "cash_tendered_paise, change_paise, created_at) VALUES ($1, $2, $3, $4, $5, "
-                     "$6, 'completed', $7, $8, $9, $10, $11)",
-                     {t.business_id, t.location_id, in.order_id, invoice_id, in.method,
-                      to_paise(domain::round_money(in.amount)), reference, in.card_last4,
-                      money_or_null(in.cash_tendered), money_or_null(in.change_amount), now}));
-    if (reference.empty()) {
-      ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
-                       {"TXN-" + std::to_string(payment_id), payment_id}));
-    }
-    ZM_CHECK(c.query(
-        "UPDATE orders SET status = 'completed', payment_status = 'paid', version = version + 1, "
-        "updated_at = $1 WHERE id = $2 AND +business_id = $3",
-        {now, in.order_id, t.business_id}));
-    ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
-    ZM_CHECK(release_table(c, t, in.order_id));
-    std::string digits = domain::phone_key(order["customer_phone"].get<std::string>());
-    if (!digits.empty()) {
-      // One loyalty point per full 100 rupees billed.
-      std::int64_t total = paise("total_amount");
-      ZM_CHECK(
-          c.query("UPDATE customers SET lifetime_spend_paise = lifetime_spend_paise + $1, "
-                  "loyalty_points = loyalty_points + $2, total_orders = total_orders + 1 "
-                  "WHERE business_id = $3 AND phone_digits = $4",
-                  {total, total / 10000, t.business_id, digits}));
-    }
-    ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
-    ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
-    return Created{201, json{{"payment", payment_json(pay, 0)},
-                             {"invoice", invoice_json(inv, 0)},
-                             {"order_id", in.order_id}}};
-  });
+Result<Created> OrderStore::record_payment(const Tenant& t, const PaymentInput& in,
+                                           const std::optional<Idempotency>& idem) {
+  return idempotent(
+      db_, clock_, t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
+        ZM_TRY(order, load_order_state(c, t, in.order_id, true));
+        ZM_CHECK(domain::check_payable(order.status, order.payment_status));
+        std::string now = clock_.now_iso();
+        std::string fy = domain::financial_year(static_cast<std::time_t>(clock_.now_ms() / 1000));
+        ZM_CHECK(
+            c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, "
+                    "$2, 0) ON CONFLICT DO NOTHING",
+                    {t.location_id, fy}));
+        ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
+                            "location_id = $1 AND fy = $2 RETURNING last_value",
+                            {t.location_id, fy}));
+        ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
+        ZM_TRY(invoice_id,
+               insert_id(
+                   c,
+                   "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
+                   "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
+                   "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
+                   "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
+                   {t.business_id, t.location_id, in.order_id, number, now, order.subtotal,
+                    order.discount, order.charge, order.cgst, order.sgst, order.tax, order.total}));
+        auto money_or_null = [](const std::optional<std::int64_t>& v) {
+          return v ? Value{*v} : Value{nullptr};
+        };
+        std::string reference = in.transaction_reference;
+        ZM_TRY(
+            payment_id,
+            insert_id(c,
+                      "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
+                      "method, amount_paise, status, transaction_reference, card_last4, "
+                      "cash_tendered_paise, change_paise, created_at) VALUES ($1, $2, $3, $4, $5, "
+                      "$6, 'completed', $7, $8, $9, $10, $11)",
+                      {t.business_id, t.location_id, in.order_id, invoice_id, in.method, in.amount,
+                       reference, in.card_last4, money_or_null(in.cash_tendered),
+                       money_or_null(in.change_amount), now}));
+        if (reference.empty()) {
+          ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
+                           {"TXN-" + std::to_string(payment_id), payment_id}));
+        }
+        ZM_CHECK(
+            c.query("UPDATE orders SET status = 'completed', payment_status = 'paid', version = "
+                    "version + 1, "
+                    "updated_at = $1 WHERE id = $2 AND +business_id = $3",
+                    {now, in.order_id, t.business_id}));
+        ZM_CHECK(sync_tickets(c, t, in.order_id, "completed"));
+        ZM_CHECK(release_table(c, t, in.order_id));
+        std::string digits = domain::phone_key(order.customer_phone);
+        if (!digits.empty()) {
+          std::int64_t total = order.total;
+          ZM_CHECK(
+              c.query("UPDATE customers SET lifetime_spend_paise = lifetime_spend_paise + $1, "
+                      "loyalty_points = loyalty_points + $2, total_orders = total_orders + 1 "
+                      "WHERE business_id = $3 AND phone_digits = $4",
+                      {total, domain::points_earned(total), t.business_id, digits}));
+        }
+        ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
+        ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
+        return Created{201, json{{"payment", payment_json(pay, 0)},
+                                 {"invoice", invoice_json(inv, 0)},
+                                 {"order_id", in.order_id}}};
+      });
 }
 
-Result<std::string> Store::kitchen_tickets(const Tenant& t) {
-  return in_tx<std::string>(*db_, false, [&](Connection& c) -> Result<std::string> {
+Result<std::string> OrderStore::kitchen_tickets(const Tenant& t) {
+  return in_tx<std::string>(db_, false, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(rows, select_tickets(c,
                                 "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
                                 "('completed', 'cancelled') ORDER BY k.created_at, k.id",
@@ -751,12 +725,9 @@ Result<std::string> Store::kitchen_tickets(const Tenant& t) {
   });
 }
 
-Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status) {
-  if (!kTicketStatuses.count(status)) {
-    return Error::invalid("Unknown ticket status '" + status +
-                          "'; use new, preparing, ready or completed");
-  }
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+Result<std::string> OrderStore::set_ticket_status(const Tenant& t, std::int64_t id,
+                                                  const std::string& status) {
+  return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(upd, c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2 AND "
                         "+business_id = $3 AND +location_id = $4 RETURNING id",
                         {status, id, t.business_id, t.location_id}));
@@ -765,7 +736,7 @@ Result<json> Store::set_ticket_status(const Tenant& t, std::int64_t id, const st
     std::string text;
     JsonWriter w(text);
     write_ticket(w, rows, 0, TicketCols(rows));
-    return json::parse(text);
+    return text;
   });
 }
 

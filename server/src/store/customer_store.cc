@@ -1,9 +1,11 @@
 // Customers of a business and their loyalty points.
-#include "server/src/domain/clock.h"
+#include "server/src/store/customer_store.h"
+
+#include "server/src/domain/loyalty.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/store/store.h"
 
 namespace zelmora::store {
 
@@ -18,7 +20,7 @@ json customer_json(const Rows& r, std::size_t i) {
             {"tier_name", r.s(i, "tier_name")},
             {"tier_discount_percent", r.d(i, "tier_discount_percent")},
             {"loyalty_points", points},
-            {"points_monetary_value", points},
+            {"points_monetary_value", domain::redemption_value_paise(points) / 100},
             {"lifetime_spend", domain::from_paise(r.i(i, "lifetime_spend_paise"))},
             {"total_orders", r.i(i, "total_orders")},
             {"tags", parse_or(r.s(i, "tags_json"), json::array())},
@@ -36,36 +38,19 @@ Result<json> load_customer(Connection& c, const Tenant& t, std::int64_t id) {
   return customer_json(rows, 0);
 }
 
-struct CustomerFields {
-  std::string name, phone, email, dob, anniversary;
-};
-
-Result<CustomerFields> read_customer(const json& body, CustomerFields f) {
-  ZM_CHECK(domain::require_object(body));
-  ZM_TRY(name, domain::optional_text(body, "name", f.name, 200));
-  ZM_TRY(phone, domain::optional_text(body, "phone", f.phone, 32));
-  ZM_TRY(email, domain::optional_text(body, "email", f.email, 254));
-  if (!email.empty() && !domain::is_valid_email(email)) {
-    return Error::invalid("Field 'email' is not an e-mail address");
-  }
-  ZM_TRY(dob, domain::optional_text(body, "date_of_birth", f.dob, 40));
-  ZM_TRY(ann, domain::optional_text(body, "anniversary_date", f.anniversary, 40));
-  return CustomerFields{name, phone, email, dob, ann};
-}
-
-Status write_customer(Connection& c, const Tenant& t, std::int64_t id, const CustomerFields& f) {
+Status write_customer(Connection& c, const Tenant& t, std::int64_t id, const CustomerInput& f) {
   ZM_CHECK(
       c.query("UPDATE customers SET name = $1, phone = $2, phone_digits = $3, email = $4, "
               "date_of_birth = $5, anniversary_date = $6 WHERE id = $7 AND business_id = $8",
-              {f.name, f.phone, domain::phone_key(f.phone), f.email, f.dob, f.anniversary, id,
-               t.business_id}));
+              {f.name, f.phone, domain::phone_key(f.phone), f.email, f.date_of_birth,
+               f.anniversary_date, id, t.business_id}));
   return ok_status();
 }
 
 }  // namespace
 
-Result<json> Store::customers(const Tenant& t) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> CustomerStore::customers(const Tenant& t) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(rows,
            c.query("SELECT * FROM customers WHERE business_id = $1 ORDER BY id", {t.business_id}));
     json list = json::array();
@@ -74,16 +59,12 @@ Result<json> Store::customers(const Tenant& t) {
   });
 }
 
-Result<json> Store::customer(const Tenant& t, std::int64_t id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) { return load_customer(c, t, id); });
+Result<json> CustomerStore::customer(const Tenant& t, std::int64_t id) {
+  return in_tx<json>(db_, false, [&](Connection& c) { return load_customer(c, t, id); });
 }
 
-Result<Created> Store::save_customer(const Tenant& t, const json& body,
-                                     const std::optional<Idempotency>& idem) {
-  ZM_TRY(in, read_customer(body, CustomerFields{}));
-  if (in.name.empty() && in.phone.empty()) {
-    return Error::invalid("A customer needs a name or a phone number");
-  }
+Result<Created> CustomerStore::save_customer(const Tenant& t, const CustomerInput& in,
+                                             const std::optional<Idempotency>& idem) {
   std::string digits = domain::phone_key(in.phone);
   auto save = [&](Connection& c) -> Result<Created> {
     // A known phone number names the same guest: update that customer instead of adding one.
@@ -92,42 +73,44 @@ Result<Created> Store::save_customer(const Tenant& t, const json& body,
                             {t.business_id, digits}));
       if (!found.empty()) {
         json cur = customer_json(found, 0);
-        CustomerFields merged{
+        CustomerInput merged{
             in.name.empty() ? cur["name"].get<std::string>() : in.name, in.phone,
             in.email.empty() ? cur["email"].get<std::string>() : in.email,
-            in.dob.empty() ? cur.value("date_of_birth", "") : in.dob,
-            in.anniversary.empty() ? cur.value("anniversary_date", "") : in.anniversary};
+            in.date_of_birth.empty() ? cur.value("date_of_birth", "") : in.date_of_birth,
+            in.anniversary_date.empty() ? cur.value("anniversary_date", "") : in.anniversary_date};
         std::int64_t id = cur["id"];
         ZM_CHECK(write_customer(c, t, id, merged));
         ZM_TRY(saved, load_customer(c, t, id));
         return Created{200, saved};
       }
     }
-    ZM_TRY(id, insert_id(c,
-                         "INSERT INTO customers (business_id, name, phone, phone_digits, email, "
-                         "date_of_birth, anniversary_date, tier_name, tier_discount_percent, "
-                         "loyalty_points, lifetime_spend_paise, total_orders, tags_json, "
-                         "allergens_json, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, "
-                         "'Regular', 0, 0, 0, 0, '[\"New Guest\"]', '[]', $8)",
-                         {t.business_id, in.name.empty() ? "Guest Customer" : in.name, in.phone,
-                          digits, in.email, in.dob, in.anniversary, domain::now_iso()}));
+    ZM_TRY(id,
+           insert_id(c,
+                     "INSERT INTO customers (business_id, name, phone, phone_digits, email, "
+                     "date_of_birth, anniversary_date, tier_name, tier_discount_percent, "
+                     "loyalty_points, lifetime_spend_paise, total_orders, tags_json, "
+                     "allergens_json, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, "
+                     "'Regular', 0, 0, 0, 0, '[\"New Guest\"]', '[]', $8)",
+                     {t.business_id, in.name.empty() ? "Guest Customer" : in.name, in.phone, digits,
+                      in.email, in.date_of_birth, in.anniversary_date, clock_.now_iso()}));
     ZM_TRY(saved, load_customer(c, t, id));
     return Created{201, saved};
   };
   for (int attempt = 0;; ++attempt) {
-    auto r = idempotent(t, "POST /v2/customers", idem, save);
+    auto r = idempotent(db_, clock_, t, "POST /v2/customers", idem, save);
     // Two first visits of one phone at once: the loser updates the winner's row.
     if (!r && r.error().unique_violation && attempt == 0) continue;
     return r;
   }
 }
 
-Result<json> Store::update_customer(const Tenant& t, std::int64_t id, const json& body) {
-  return in_tx<json>(*db_, true, [&](Connection& c) -> Result<json> {
+Result<json> CustomerStore::update_customer(const Tenant& t, std::int64_t id,
+                                            const Edit<CustomerInput>& edit) {
+  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
     ZM_TRY(cur, load_customer(c, t, id));
-    CustomerFields f{cur["name"], cur["phone"], cur["email"], cur.value("date_of_birth", ""),
-                     cur.value("anniversary_date", "")};
-    ZM_TRY(next, read_customer(body, f));
+    CustomerInput next{cur["name"], cur["phone"], cur["email"], cur.value("date_of_birth", ""),
+                       cur.value("anniversary_date", "")};
+    ZM_CHECK(edit(next));
     auto st = write_customer(c, t, id, next);
     if (!st && st.error().unique_violation) {
       return Error::conflict("Another customer already has phone " + next.phone);
@@ -137,8 +120,8 @@ Result<json> Store::update_customer(const Tenant& t, std::int64_t id, const json
   });
 }
 
-Result<json> Store::loyalty(const Tenant& t, std::int64_t customer_id) {
-  return in_tx<json>(*db_, false, [&](Connection& c) -> Result<json> {
+Result<json> CustomerStore::loyalty(const Tenant& t, std::int64_t customer_id) {
+  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
     ZM_TRY(cust, load_customer(c, t, customer_id));
     std::string digits = domain::phone_key(cust["phone"].get<std::string>());
     json history = json::array();
@@ -151,7 +134,7 @@ Result<json> Store::loyalty(const Tenant& t, std::int64_t customer_id) {
         if (domain::phone_key(rows.s(i, "customer_phone")) != digits) continue;
         history.push_back({{"order_id", rows.i(i, "id")},
                            {"order_number", rows.s(i, "order_number")},
-                           {"points", rows.i(i, "total_paise") / 10000},
+                           {"points", domain::points_earned(rows.i(i, "total_paise"))},
                            {"type", "earned"},
                            {"created_at", rows.s(i, "updated_at")}});
       }

@@ -1,0 +1,28 @@
+#pragma once
+// The family stores of one database, each over the same pool and clock. A new family is a new
+// store beside these, never more methods on one of them.
+#include "server/src/domain/clock.h"
+#include "server/src/store/auth_store.h"
+#include "server/src/store/customer_store.h"
+#include "server/src/store/database.h"
+#include "server/src/store/floor_store.h"
+#include "server/src/store/menu_store.h"
+#include "server/src/store/order_store.h"
+
+namespace zelmora::store {
+
+struct Stores {
+  Stores(Database& db, const domain::Clock& clock)
+      : auth(db, clock),
+        menu(db, clock),
+        floor(db, clock),
+        customers(db, clock),
+        orders(db, clock) {}
+  AuthStore auth;
+  MenuStore menu;
+  FloorStore floor;
+  CustomerStore customers;
+  OrderStore orders;
+};
+
+}  // namespace zelmora::store
