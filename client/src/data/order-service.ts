@@ -1,4 +1,5 @@
 import { apiClient } from '@/core/api-client';
+import { billOf, gstOn, linesSubtotal } from '@/core/bill';
 import { cacheService } from '@/core/cache-service';
 import { formatRupees, roundMoney } from '@/core/money';
 import { warn, type DataApi, type DataCache } from './deps';
@@ -43,7 +44,6 @@ const ORDERS_KEY = 'orders_list';
 const ORDERS_PATTERN = 'orders_*';
 const ORDERS_TTL_SECONDS = 60;
 const HSN_SAC_RESTAURANT = '996331';
-const GST_HALF_RATE = 0.025;
 const DEFAULT_DELIVERY_ADDRESS = '124 Park View Lane, Downtown';
 
 /** Client status → the back end's word for it. */
@@ -65,17 +65,6 @@ function paymentMethodId(method: string): number {
   if (method === 'cash') return 1;
   if (method === 'upi') return 2;
   return 3;
-}
-
-function orderTaxes(subtotal: number, discount: number, charge: number) {
-  const taxable = Math.max(0, subtotal - discount + charge);
-  const half = roundMoney(taxable * GST_HALF_RATE);
-  const tax = roundMoney(half + half);
-  return { tax, total: roundMoney(taxable + tax) };
-}
-
-function halfGst(subtotal: number): number {
-  return roundMoney(subtotal * GST_HALF_RATE);
 }
 
 function deliveryOf(orderType: string, given: unknown): Record<string, unknown> | null {
@@ -230,8 +219,7 @@ function serverDetail(o: Raw, data: Raw, localInvoices?: Invoice[], localPayment
 
 function localDetail(order: Order, invoices?: Invoice[], payments?: Payment[]): OrderDetail {
   const completed = order.status === 'completed';
-  const gst = halfGst(order.subtotal);
-  const taxTotal = isMissing(order.tax_amount) ? roundMoney(gst + gst) : order.tax_amount;
+  const taxTotal = isMissing(order.tax_amount) ? gstOn(order.subtotal).tax : order.tax_amount;
   const digits = order.order_number.replace(/\D/g, '');
   const detailInvoices: Invoice[] = invoices?.length
     ? invoices
@@ -411,13 +399,10 @@ export class OrderService {
     adjustments?: OrderAdjustments,
   ): Promise<Order> {
     await this.restored;
-    const subtotal = lines.reduce((sum, line) => {
-      const addons = (line.selected_addons ?? []).reduce((s, a) => s + toNumber(a.price), 0);
-      return sum + (line.unit_price + addons) * line.quantity;
-    }, 0);
+    const subtotal = linesSubtotal(lines);
     const discount = roundMoney(Math.max(0, toNumber(adjustments?.discount)));
     const charge = roundMoney(Math.max(0, toNumber(adjustments?.charge)));
-    const { tax, total } = orderTaxes(subtotal, discount, charge);
+    const { tax, total } = billOf(subtotal, discount, charge);
     // Ids come from the clock, but two orders placed within one millisecond must not merge.
     const now = this.writer.localId();
     const order: Order = {
@@ -516,7 +501,7 @@ export class OrderService {
       invoice_date: iso,
       subtotal,
       discount_amount: detail?.discount_total || 0,
-      tax_amount: detail?.tax_total || roundMoney(subtotal * 0.05),
+      tax_amount: detail?.tax_total || gstOn(subtotal).tax,
       grand_total: input.amount,
       status: 'paid',
       hsn_sac_code: HSN_SAC_RESTAURANT,
