@@ -1,5 +1,6 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
+import { nonEmptyList, readThrough } from '@/core/read-through';
 import { warn, type DataApi, type DataCache } from './deps';
 import { isMissing, isRecord, listFrom, textOr, toNumber, type Raw } from './normalize';
 import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
@@ -160,6 +161,17 @@ function normalizeCustomer(raw: unknown, fallbackPhone: string, listForm: boolea
   return customer;
 }
 
+function normalizeLoyalty(raw: unknown): CustomerLoyalty {
+  const data: Raw = isRecord(raw) ? raw : {};
+  const inner = isRecord(data.customer_loyalty) ? data.customer_loyalty : {};
+  return {
+    current_points: toNumber(
+      inner.current_points !== undefined ? inner.current_points : data.current_points,
+    ),
+    history: Array.isArray(data.history) ? data.history : [],
+  };
+}
+
 const SAVED_FIELDS = ['name', 'phone', 'email', 'date_of_birth', 'anniversary_date'] as const;
 
 /**
@@ -285,25 +297,20 @@ export class CustomerService {
 
   async getCustomers(forceRefresh = false): Promise<Customer[]> {
     await this.restored;
-    try {
-      let list: Customer[] | null = null;
-      if (!forceRefresh) {
-        const cached = await this.cache.get(LIST_KEY, LIST_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) list = cached as Customer[];
-      }
-      if (!list) {
-        const result = await this.api.get('/v2/customers');
-        const raw = result.success ? listFrom(result.data, 'customers') : [];
-        if (raw.length > 0) {
-          list = raw.map((c) => normalizeCustomer(c, '', true));
-          await this.cache.set(LIST_KEY, list, { ttlSeconds: LIST_TTL, compress: true });
-        }
-      }
-      if (list) this.localCustomers = list;
-    } catch (error) {
-      warn('Failed to fetch customers from API, using fallback:', error);
-    }
-    this.localCustomers = this.writer.withUnsynced(this.localCustomers, 'end');
+    const read = await readThrough(this.api, this.cache, {
+      key: LIST_KEY,
+      ttlSeconds: LIST_TTL,
+      force: forceRefresh,
+      path: '/v2/customers',
+      fromCache: (cached) => nonEmptyList<Customer>(cached),
+      map: (data) =>
+        nonEmptyList<unknown>(listFrom(data, 'customers'))?.map((c) =>
+          normalizeCustomer(c, '', true),
+        ),
+      fallback: () => this.localCustomers,
+      failure: 'Failed to fetch customers from API, using fallback:',
+    });
+    this.localCustomers = this.writer.withUnsynced(read.value, 'end');
     return this.localCustomers;
   }
 
@@ -319,26 +326,17 @@ export class CustomerService {
   }
 
   async getCustomerLoyalty(id: number): Promise<CustomerLoyalty> {
-    try {
-      const cached = await this.cache.get(loyaltyKey(id), LOYALTY_TTL * 1000);
-      if (isRecord(cached)) return cached as unknown as CustomerLoyalty;
-      const result = await this.api.get(`/v2/loyalty/points/${id}`);
-      if (result.success) {
-        const data: Raw = isRecord(result.data) ? result.data : {};
-        const inner = isRecord(data.customer_loyalty) ? data.customer_loyalty : {};
-        const loyalty: CustomerLoyalty = {
-          current_points: toNumber(
-            inner.current_points !== undefined ? inner.current_points : data.current_points,
-          ),
-          history: Array.isArray(data.history) ? data.history : [],
-        };
-        await this.cache.set(loyaltyKey(id), loyalty, { ttlSeconds: LOYALTY_TTL });
-        return loyalty;
-      }
-    } catch (error) {
-      warn('Failed to fetch customer loyalty from API:', error);
-    }
-    return { current_points: 0, history: [] };
+    const read = await readThrough<CustomerLoyalty>(this.api, this.cache, {
+      key: loyaltyKey(id),
+      ttlSeconds: LOYALTY_TTL,
+      path: `/v2/loyalty/points/${id}`,
+      fromCache: (cached) =>
+        isRecord(cached) ? (cached as unknown as CustomerLoyalty) : undefined,
+      map: normalizeLoyalty,
+      fallback: () => ({ current_points: 0, history: [] }),
+      failure: 'Failed to fetch customer loyalty from API:',
+    });
+    return read.value;
   }
 
   private async invalidate(): Promise<void> {

@@ -1,7 +1,8 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
 import { roundMoney } from '@/core/money';
-import { warn, type DataApi, type DataCache } from './deps';
+import { nonEmptyList, readThrough } from '@/core/read-through';
+import type { DataApi, DataCache } from './deps';
 import type {
   AddonGroup,
   BulkAction,
@@ -190,6 +191,16 @@ export function normalizeSingleItem(i: Raw): MenuItem {
   };
 }
 
+/** A cached catalogue is trusted when it lists categories; missing dishes read as none. */
+function cachedCatalog(cached: unknown): MenuCatalog | undefined {
+  if (!isRecord(cached) || !nonEmptyList(cached.categories)) return undefined;
+  const catalog = cached as unknown as MenuCatalog;
+  return {
+    categories: catalog.categories,
+    items: Array.isArray(catalog.items) ? catalog.items : [],
+  };
+}
+
 function asRecord(value: object | null): Record<string, unknown> {
   return value ? (clone(value) as Record<string, unknown>) : {};
 }
@@ -249,33 +260,27 @@ export class MenuService {
 
   private async fetchCatalog(forceRefresh = false): Promise<MenuCatalog> {
     await this.restoredWrites();
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(CATALOG_KEY, CATALOG_TTL * 1000);
-        if (isRecord(cached) && Array.isArray(cached.categories) && cached.categories.length) {
-          const catalog = cached as unknown as MenuCatalog;
-          this.localCategories = catalog.categories;
-          this.localItems = Array.isArray(catalog.items) ? catalog.items : [];
-          return this.withUnsynced();
-        }
-      }
-      const result = await this.api.get('/v2/menu');
-      const data = result.data;
-      const rawCategories =
-        isRecord(data) && Array.isArray(data.categories)
-          ? data.categories
-          : Array.isArray(data)
-            ? data
-            : [];
-      if (result.success && rawCategories.length > 0) {
-        const catalog = normalizeCatalog(rawCategories);
-        if (catalog.categories.length > 0) this.localCategories = catalog.categories;
-        if (catalog.items.length > 0) this.localItems = catalog.items;
-        await this.cache.set(CATALOG_KEY, catalog, { ttlSeconds: CATALOG_TTL, compress: true });
-        return this.withUnsynced();
-      }
-    } catch (error) {
-      warn('API GET /v2/menu failed, using fallback:', error);
+    const read = await readThrough(this.api, this.cache, {
+      key: CATALOG_KEY,
+      ttlSeconds: CATALOG_TTL,
+      force: forceRefresh,
+      path: '/v2/menu',
+      fromCache: cachedCatalog,
+      map: (data) => {
+        const raw = nonEmptyList<unknown>(isRecord(data) ? data.categories : data);
+        return raw && normalizeCatalog(raw);
+      },
+      fallback: () => ({ categories: this.localCategories, items: this.localItems }),
+      failure: 'API GET /v2/menu failed, using fallback:',
+    });
+    const catalog = read.value;
+    if (read.source === 'cache') {
+      this.localCategories = catalog.categories;
+      this.localItems = catalog.items;
+    } else if (read.source === 'server') {
+      // An answer without dishes keeps the dishes known so far.
+      this.localCategories = catalog.categories;
+      if (catalog.items.length > 0) this.localItems = catalog.items;
     }
     return this.withUnsynced();
   }
@@ -461,30 +466,24 @@ export class MenuService {
   }
 
   async getMenuItemById(id: number, forceRefresh = false): Promise<MenuItem | null> {
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(itemKey(id), ITEM_TTL * 1000);
-        if (isRecord(cached)) return cached as unknown as MenuItem;
-      }
-      const result = await this.api.get(`/v2/menu/items/${id}`);
-      const data = result.data;
-      const raw = isRecord(data)
-        ? isRecord(data.item)
-          ? data.item
-          : !isMissing(data.id)
-            ? data
-            : null
-        : null;
-      if (result.success && raw) {
-        const item = normalizeSingleItem(raw);
-        await this.cache.set(itemKey(id), item, { ttlSeconds: ITEM_TTL, compress: true });
-        return item;
-      }
-    } catch (error) {
-      warn(`GET /v2/menu/items/${id} failed, using local memory item:`, error);
-    }
-    const local = this.localItems.find((i) => i.id === id);
-    return local ? clone(local) : null;
+    const read = await readThrough<MenuItem | null>(this.api, this.cache, {
+      key: itemKey(id),
+      ttlSeconds: ITEM_TTL,
+      force: forceRefresh,
+      path: `/v2/menu/items/${id}`,
+      fromCache: (cached) => (isRecord(cached) ? (cached as unknown as MenuItem) : undefined),
+      map: (data) => {
+        if (!isRecord(data)) return undefined;
+        if (isRecord(data.item)) return normalizeSingleItem(data.item);
+        return isMissing(data.id) ? undefined : normalizeSingleItem(data);
+      },
+      fallback: () => {
+        const local = this.localItems.find((i) => i.id === id);
+        return local ? clone(local) : null;
+      },
+      failure: `GET /v2/menu/items/${id} failed, using local memory item:`,
+    });
+    return read.value;
   }
 
   async createMenuItem(fields: Partial<MenuItem> = {}): Promise<MenuItem> {

@@ -2,6 +2,7 @@ import { apiClient } from '@/core/api-client';
 import { billOf, gstOn, linesSubtotal } from '@/core/bill';
 import { cacheService } from '@/core/cache-service';
 import { formatRupees, roundMoney } from '@/core/money';
+import { nonEmptyList, readThrough } from '@/core/read-through';
 import { warn, type DataApi, type DataCache } from './deps';
 import {
   clone,
@@ -334,30 +335,18 @@ export class OrderService {
 
   async getOrders(status?: string, forceRefresh = false): Promise<Order[]> {
     await this.restored;
-    let list: Order[] | null = null;
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(ORDERS_KEY, ORDERS_TTL_SECONDS * 1000);
-        if (Array.isArray(cached) && cached.length > 0) list = cached as Order[];
-      }
-      if (!list) {
-        const result = await this.api.get('/v2/orders');
-        const raw = result.success ? listFrom(result.data, 'orders') : [];
-        if (raw.length > 0) {
-          const normalized = raw.map(normalizeOrder);
-          this.localOrders = normalized;
-          list = normalized;
-          await this.cache.set(ORDERS_KEY, normalized, {
-            ttlSeconds: ORDERS_TTL_SECONDS,
-            compress: true,
-          });
-        }
-      }
-    } catch (error) {
-      warn('Failed to fetch orders from API, using memory list:', error);
-      list = null;
-    }
-    const all = this.writer.withUnsynced(list ?? this.localOrders, 'front');
+    const read = await readThrough(this.api, this.cache, {
+      key: ORDERS_KEY,
+      ttlSeconds: ORDERS_TTL_SECONDS,
+      force: forceRefresh,
+      path: '/v2/orders',
+      fromCache: (cached) => nonEmptyList<Order>(cached),
+      map: (data) => nonEmptyList<unknown>(listFrom(data, 'orders'))?.map(normalizeOrder),
+      fallback: () => this.localOrders,
+      failure: 'Failed to fetch orders from API, using memory list:',
+    });
+    if (read.source === 'server') this.localOrders = read.value;
+    const all = this.writer.withUnsynced(read.value, 'front');
     if (!status || status === 'all') return all;
     if (status === 'pending')
       return all.filter((o) => o.status === 'pending' || o.status === 'placed');

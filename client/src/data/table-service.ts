@@ -1,6 +1,7 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
-import { warn, type DataApi, type DataCache } from './deps';
+import { nonEmptyList, readThrough } from '@/core/read-through';
+import type { DataApi, DataCache } from './deps';
 import {
   clone,
   firstUsable,
@@ -243,25 +244,17 @@ export class TableService {
 
   async getTables(forceRefresh = false): Promise<DiningTable[]> {
     await this.tables.restored;
-    try {
-      let list: DiningTable[] | null = null;
-      if (!forceRefresh) {
-        const cached = await this.cache.get(TABLES_KEY, TABLES_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) list = cached as DiningTable[];
-      }
-      if (!list) {
-        const result = await this.api.get('/v2/tables');
-        const raw = result.success ? listFrom(result.data, 'tables') : [];
-        if (raw.length > 0) {
-          list = raw.map(normalizeTable);
-          await this.cache.set(TABLES_KEY, list, { ttlSeconds: TABLES_TTL, compress: true });
-        }
-      }
-      if (list) this.localTables = list;
-    } catch (error) {
-      warn('Failed to fetch dining tables from API, using fallback:', error);
-    }
-    this.localTables = this.tables.withUnsynced(this.localTables, 'end');
+    const read = await readThrough(this.api, this.cache, {
+      key: TABLES_KEY,
+      ttlSeconds: TABLES_TTL,
+      force: forceRefresh,
+      path: '/v2/tables',
+      fromCache: (cached) => nonEmptyList<DiningTable>(cached),
+      map: (data) => nonEmptyList<unknown>(listFrom(data, 'tables'))?.map(normalizeTable),
+      fallback: () => this.localTables,
+      failure: 'Failed to fetch dining tables from API, using fallback:',
+    });
+    this.localTables = this.tables.withUnsynced(read.value, 'end');
     return this.localTables;
   }
 
@@ -337,28 +330,25 @@ export class TableService {
 
   async getReservations(forceRefresh = false): Promise<Reservation[]> {
     await this.reservations.restored;
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(RESERVATIONS_KEY, RESERVATIONS_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) {
-          this.localReservations = cached as Reservation[];
-          return this.reservations.withUnsynced(this.localReservations, 'front');
-        }
-      }
-      const result = await this.api.get('/v2/reservations');
-      const data = result.data;
-      const isList = Array.isArray(data) || (isRecord(data) && Array.isArray(data.reservations));
-      if (result.success && isList) {
-        this.localReservations = listFrom(data, 'reservations').map(normalizeReservation);
-        await this.cache.set(RESERVATIONS_KEY, this.localReservations, {
-          ttlSeconds: RESERVATIONS_TTL,
-          compress: true,
-        });
-      }
-    } catch (error) {
-      warn('Failed to fetch reservations from API, using fallback:', error);
+    const read = await readThrough(this.api, this.cache, {
+      key: RESERVATIONS_KEY,
+      ttlSeconds: RESERVATIONS_TTL,
+      force: forceRefresh,
+      path: '/v2/reservations',
+      fromCache: (cached) => nonEmptyList<Reservation>(cached),
+      // An empty list from the back end is an answer: there are no reservations.
+      map: (data) =>
+        Array.isArray(data) || (isRecord(data) && Array.isArray(data.reservations))
+          ? listFrom(data, 'reservations').map(normalizeReservation)
+          : undefined,
+      fallback: () => this.localReservations,
+      failure: 'Failed to fetch reservations from API, using fallback:',
+    });
+    if (read.source === 'cache') {
+      this.localReservations = read.value;
+      return this.reservations.withUnsynced(read.value, 'front');
     }
-    this.localReservations = this.reservations.withUnsynced(this.localReservations, 'front');
+    this.localReservations = this.reservations.withUnsynced(read.value, 'front');
     return this.localReservations;
   }
 
@@ -403,23 +393,17 @@ export class TableService {
   /** The back end's waitlist with the entries it has not taken yet in front; those alone when it cannot be read. */
   async getWaitlist(forceRefresh = false): Promise<WaitlistEntry[]> {
     await this.waitlist.restored;
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(WAITLIST_KEY, WAITLIST_TTL * 1000);
-        if (Array.isArray(cached) && cached.length > 0) {
-          return this.waitlist.withUnsynced(cached as WaitlistEntry[], 'front');
-        }
-      }
-      const result = await this.api.get('/v2/waitlist');
-      if (result.success) {
-        const list = listFrom(result.data, 'waitlist').map(normalizeWaitlistEntry);
-        await this.cache.set(WAITLIST_KEY, list, { ttlSeconds: WAITLIST_TTL, compress: true });
-        return this.waitlist.withUnsynced(list, 'front');
-      }
-    } catch (error) {
-      warn('Failed to fetch waitlist from API:', error);
-    }
-    return this.waitlist.withUnsynced([], 'front');
+    const read = await readThrough(this.api, this.cache, {
+      key: WAITLIST_KEY,
+      ttlSeconds: WAITLIST_TTL,
+      force: forceRefresh,
+      path: '/v2/waitlist',
+      fromCache: (cached) => nonEmptyList<WaitlistEntry>(cached),
+      map: (data) => listFrom(data, 'waitlist').map(normalizeWaitlistEntry),
+      fallback: () => [],
+      failure: 'Failed to fetch waitlist from API:',
+    });
+    return this.waitlist.withUnsynced(read.value, 'front');
   }
 
   /**
