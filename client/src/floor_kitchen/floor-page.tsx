@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { CalendarPlus, RefreshCw, Search, UserPlus } from 'lucide-react';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
-import { tableService, type TableService, type WaitlistEntry } from '@/data/table-service';
+import { tableService, type TableService, type WaitlistEntry } from '@/data/tables/table-service';
 import {
   Badge,
   Button,

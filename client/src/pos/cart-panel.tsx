@@ -11,7 +11,7 @@ import {
   Trash2,
   X,
 } from 'lucide-react';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { lineAmount, unitCount, type CartLine, type OrderType } from './cart';
 import { DietaryBadge } from './dietary-badge';
 import { usePOS } from './pos-context';

@@ -1,5 +1,5 @@
 import { gstHalfOf } from '@/core/bill';
-import type { Order, OrderDetail } from '@/data/order-service';
+import type { Order, OrderDetail } from '@/data/orders/order-service';
 
 export const kOrdersPageSize = 10;
 

@@ -14,8 +14,8 @@ import {
 } from '@/ui';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
-import { customerService, type Customer } from '@/data/customer-service';
-import { orderService, type Order, type OrderDetail } from '@/data/order-service';
+import { customerService, type Customer } from '@/data/customers/customer-service';
+import { orderService, type Order, type OrderDetail } from '@/data/orders/order-service';
 import type { SettlementTender } from './cart';
 import { InvoiceDialog } from './invoice-dialog';
 import { KeyFigure } from './key-figure';

@@ -2,8 +2,8 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import { ShoppingCart } from 'lucide-react';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { Dialog, DialogContent, DialogDescription, DialogTitle, TooltipProvider } from '@/ui';
-import { menuService } from '@/data/menu-service';
-import type { Order } from '@/data/order-service';
+import { menuService } from '@/data/menu/menu-service';
+import type { Order } from '@/data/orders/order-service';
 import { unitCount } from './cart';
 import { CartPanel } from './cart-panel';
 import { CustomiseDialog, type Customisation } from './customise-dialog';

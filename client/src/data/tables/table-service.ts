@@ -1,63 +1,26 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
 import { nonEmptyList, readThrough } from '@/core/read-through';
-import type { DataApi, DataCache } from './deps';
+import type { DataApi, DataCache } from '../deps';
+import { clone, isRecord, listFrom, textOr, type Raw } from '../normalize';
 import {
-  clone,
-  firstUsable,
-  isMissing,
-  isRecord,
-  listFrom,
-  numberOr,
-  optionalNumber,
-  textOr,
-  toNumber,
-  type Raw,
-} from './normalize';
-import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
-import { OutboxWriter } from './outbox-writer';
+  memoryOutbox,
+  outbox as sharedOutbox,
+  withOutboxNudge,
+  type Outbox,
+} from '../outbox/outbox';
+import { OutboxWriter } from '../outbox/outbox-writer';
+import {
+  normalizeReservation,
+  normalizeTable,
+  normalizeWaitlistEntry,
+  toServerTableStatus,
+} from './table-mapping';
+import { sampleFloor } from './table-samples';
+import type { DiningTable, Reservation, WaitlistEntry } from './table-types';
 
-export interface DiningTable {
-  id: number;
-  table_number: string;
-  capacity: number;
-  area_id?: number;
-  area_name: string;
-  status: string;
-  current_order_id?: number;
-  guest_name?: string;
-  occupied_time_min?: number;
-  pos_x: number;
-  pos_y: number;
-  width: number;
-  height: number;
-  shape: string;
-}
-
-export interface Reservation {
-  id: number;
-  business_id: number;
-  location_id: number;
-  table_id?: number;
-  customer_name: string;
-  customer_phone: string;
-  customer_email?: string;
-  guest_count: number;
-  reservation_time: string;
-  special_requests?: string;
-  status: string;
-  created_at: string;
-}
-
-export interface WaitlistEntry {
-  id: number;
-  customer_name: string;
-  customer_phone: string;
-  party_size: number;
-  estimated_wait_min: number;
-  status: string;
-  created_at: string;
-}
+export type * from './table-types';
+export { normalizeTable } from './table-mapping';
 
 const TABLES_KEY = 'dining_tables';
 const RESERVATIONS_KEY = 'dining_reservations';
@@ -65,159 +28,6 @@ const WAITLIST_KEY = 'dining_waitlist';
 const TABLES_TTL = 300;
 const RESERVATIONS_TTL = 180;
 const WAITLIST_TTL = 60;
-
-function sampleFloor(): DiningTable[] {
-  const main = 'Main Dining Hall';
-  return [
-    {
-      id: 1,
-      table_number: 'T-01',
-      capacity: 4,
-      area_name: main,
-      status: 'occupied',
-      current_order_id: 1001,
-      guest_name: 'Aarav Mehta',
-      occupied_time_min: 25,
-      pos_x: 50,
-      pos_y: 50,
-      width: 100,
-      height: 100,
-      shape: 'rect',
-    },
-    {
-      id: 2,
-      table_number: 'T-02',
-      capacity: 2,
-      area_name: main,
-      status: 'available',
-      pos_x: 180,
-      pos_y: 50,
-      width: 80,
-      height: 80,
-      shape: 'circle',
-    },
-    {
-      id: 3,
-      table_number: 'T-03',
-      capacity: 6,
-      area_name: main,
-      status: 'reserved',
-      guest_name: 'Kavya Nair',
-      pos_x: 300,
-      pos_y: 50,
-      width: 140,
-      height: 100,
-      shape: 'rect',
-    },
-    {
-      id: 4,
-      table_number: 'T-04',
-      capacity: 4,
-      area_name: main,
-      status: 'available',
-      pos_x: 50,
-      pos_y: 180,
-      width: 100,
-      height: 100,
-      shape: 'rect',
-    },
-    {
-      id: 5,
-      table_number: 'T-05',
-      capacity: 8,
-      area_name: 'VIP Lounge',
-      status: 'available',
-      pos_x: 50,
-      pos_y: 50,
-      width: 180,
-      height: 120,
-      shape: 'rect',
-    },
-    {
-      id: 6,
-      table_number: 'T-06',
-      capacity: 4,
-      area_name: 'Outdoor Patio',
-      status: 'available',
-      pos_x: 50,
-      pos_y: 50,
-      width: 100,
-      height: 100,
-      shape: 'circle',
-    },
-  ];
-}
-
-/** The back end says "vacant" where the client says "available". */
-function toServerTableStatus(status: unknown): unknown {
-  return status === 'available' ? 'vacant' : status;
-}
-
-function present(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== '';
-}
-
-export function normalizeTable(raw: unknown): DiningTable {
-  const t: Raw = isRecord(raw) ? raw : {};
-  const id = toNumber(t.id);
-  let status: string;
-  if (isMissing(t.status)) status = t.is_occupied === true ? 'occupied' : 'available';
-  else status = t.status === 'vacant' ? 'available' : String(t.status);
-  const table: DiningTable = {
-    id,
-    table_number: textOr(`T-${id}`, t.table_number, t.name),
-    capacity: numberOr(4, t.capacity),
-    area_name: textOr('Main Dining Hall', t.area_name, t.section),
-    status,
-    pos_x: present(t.pos_x) ? toNumber(t.pos_x) : 50,
-    pos_y: present(t.pos_y) ? toNumber(t.pos_y) : 50,
-    width: present(t.width) ? toNumber(t.width) : 100,
-    height: present(t.height) ? toNumber(t.height) : 100,
-    shape: textOr('rect', t.shape),
-  };
-  const areaId = optionalNumber(t.area_id);
-  if (areaId !== undefined) table.area_id = areaId;
-  const orderId = optionalNumber(t.current_order_id);
-  if (orderId !== undefined) table.current_order_id = orderId;
-  const minutes = optionalNumber(t.occupied_time_min);
-  if (minutes !== undefined) table.occupied_time_min = minutes;
-  const guest = firstUsable(t.guest_name, t.customer_name);
-  if (guest !== undefined) table.guest_name = String(guest);
-  return table;
-}
-
-function normalizeReservation(raw: unknown): Reservation {
-  const r: Raw = isRecord(raw) ? raw : {};
-  const reservation: Reservation = {
-    id: toNumber(r.id),
-    business_id: toNumber(r.business_id),
-    location_id: toNumber(r.location_id),
-    customer_name: r.customer_name as string,
-    customer_phone: r.customer_phone as string,
-    guest_count: numberOr(2, r.guest_count),
-    reservation_time: r.reservation_time as string,
-    status: textOr('confirmed', r.status),
-    created_at: r.created_at as string,
-  };
-  const tableId = optionalNumber(r.table_id);
-  if (tableId !== undefined) reservation.table_id = tableId;
-  if (!isMissing(r.customer_email)) reservation.customer_email = String(r.customer_email);
-  if (!isMissing(r.special_requests)) reservation.special_requests = String(r.special_requests);
-  return reservation;
-}
-
-function normalizeWaitlistEntry(raw: unknown): WaitlistEntry {
-  const w: Raw = isRecord(raw) ? raw : {};
-  return {
-    id: toNumber(w.id),
-    customer_name: w.customer_name as string,
-    customer_phone: w.customer_phone as string,
-    party_size: numberOr(2, w.party_size),
-    estimated_wait_min: numberOr(15, w.estimated_wait_min),
-    status: textOr('waiting', w.status),
-    created_at: w.created_at as string,
-  };
-}
 
 /**
  * Dining tables, reservations and the waitlist of the selected outlet. Writes go through the

@@ -1,176 +1,26 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
 import { nonEmptyList, readThrough } from '@/core/read-through';
-import { warn, type DataApi, type DataCache } from './deps';
-import { isMissing, isRecord, listFrom, textOr, toNumber, type Raw } from './normalize';
-import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
-import { OutboxWriter } from './outbox-writer';
+import { warn, type DataApi, type DataCache } from '../deps';
+import { isRecord, listFrom, toNumber, type Raw } from '../normalize';
+import {
+  memoryOutbox,
+  outbox as sharedOutbox,
+  withOutboxNudge,
+  type Outbox,
+} from '../outbox/outbox';
+import { OutboxWriter } from '../outbox/outbox-writer';
+import { normalizeCustomer, normalizeLoyalty, phoneDigits, samePhone } from './customer-mapping';
+import { sampleCustomers } from './customer-samples';
+import type { Customer, CustomerLoyalty } from './customer-types';
 
-export interface Customer {
-  id: number;
-  name: string;
-  phone: string;
-  email?: string;
-  tier_name: string;
-  tier_discount_percent: number;
-  loyalty_points: number;
-  points_monetary_value: number;
-  lifetime_spend: number;
-  total_orders: number;
-  tags: string[];
-  allergens: string[];
-  date_of_birth?: string;
-  anniversary_date?: string;
-}
-
-export interface CustomerLoyalty {
-  current_points: number;
-  history: unknown[];
-}
+export type * from './customer-types';
+export { phoneDigits, samePhone } from './customer-mapping';
 
 const LIST_KEY = 'customers_crm_list';
 const LIST_TTL = 300;
 const LOYALTY_TTL = 60;
 const loyaltyKey = (id: number) => `customer_loyalty_${id}`;
-
-/** Phone numbers are compared by their digits only. */
-export function phoneDigits(phone: unknown): string {
-  return String(phone ?? '').replace(/\D/g, '');
-}
-
-/**
- * Whether two phone numbers name the same line: equal digits, or equal last ten digits (an
- * Indian mobile number written with and without the country code or a trunk prefix).
- */
-export function samePhone(a: unknown, b: unknown): boolean {
-  const x = phoneDigits(a);
-  const y = phoneDigits(b);
-  if (x === '' || y === '') return false;
-  return x === y || (x.length >= 10 && y.length >= 10 && x.slice(-10) === y.slice(-10));
-}
-
-function sampleCustomers(): Customer[] {
-  const customer = (
-    id: number,
-    name: string,
-    phone: string,
-    email: string,
-    tier: string,
-    discount: number,
-    points: number,
-    spend: number,
-    orders: number,
-    tags: string[],
-    allergens: string[],
-  ): Customer => ({
-    id,
-    name,
-    phone,
-    email,
-    tier_name: tier,
-    tier_discount_percent: discount,
-    loyalty_points: points,
-    points_monetary_value: points,
-    lifetime_spend: spend,
-    total_orders: orders,
-    tags,
-    allergens,
-  });
-  return [
-    customer(
-      1,
-      'Aarav Mehta',
-      '9876543210',
-      'aarav.mehta@example.com',
-      'VIP',
-      15,
-      350,
-      18450,
-      24,
-      ['VIP', 'High Spender', 'Founder'],
-      ['Lactose / Dairy'],
-    ),
-    customer(
-      2,
-      'Priya Sharma',
-      '9123456780',
-      'priya.sharma@example.com',
-      'Gold',
-      10,
-      210,
-      8600,
-      11,
-      ['Regular', 'Weekend Diner'],
-      ['Nut Allergy'],
-    ),
-    customer(
-      3,
-      'Rohan Iyer',
-      '9988776655',
-      'rohan.iyer@example.com',
-      'Silver',
-      5,
-      80,
-      3400,
-      5,
-      ['Silver Member'],
-      [],
-    ),
-    customer(
-      4,
-      'Ananya Reddy',
-      '9090912345',
-      'ananya.reddy@example.com',
-      'Platinum',
-      12,
-      420,
-      14200,
-      18,
-      ['Platinum VIP', 'Wine Lover'],
-      ['Gluten Intolerant'],
-    ),
-  ];
-}
-
-function stringList(value: unknown): string[] | undefined {
-  return Array.isArray(value) ? value.map(String) : undefined;
-}
-
-/** A server customer; `listForm` applies the directory's defaults instead of the lookup's. */
-function normalizeCustomer(raw: unknown, fallbackPhone: string, listForm: boolean): Customer {
-  const c: Raw = isRecord(raw) ? raw : {};
-  const points = toNumber(c.loyalty_points);
-  const customer: Customer = {
-    id: toNumber(c.id),
-    name: textOr('Customer', c.name),
-    phone: textOr(fallbackPhone, c.phone),
-    tier_name: textOr('Regular', c.tier_name),
-    tier_discount_percent: toNumber(c.tier_discount_percent),
-    loyalty_points: points,
-    points_monetary_value: points,
-    lifetime_spend: toNumber(c.lifetime_spend),
-    total_orders: toNumber(c.total_orders),
-    tags: stringList(c.tags) ?? (listForm ? ['Guest'] : []),
-    allergens: stringList(c.allergens) ?? [],
-  };
-  if (listForm ? !isMissing(c.email) : c.email !== undefined) customer.email = c.email as string;
-  if (listForm) {
-    if (!isMissing(c.date_of_birth)) customer.date_of_birth = String(c.date_of_birth);
-    if (!isMissing(c.anniversary_date)) customer.anniversary_date = String(c.anniversary_date);
-  }
-  return customer;
-}
-
-function normalizeLoyalty(raw: unknown): CustomerLoyalty {
-  const data: Raw = isRecord(raw) ? raw : {};
-  const inner = isRecord(data.customer_loyalty) ? data.customer_loyalty : {};
-  return {
-    current_points: toNumber(
-      inner.current_points !== undefined ? inner.current_points : data.current_points,
-    ),
-    history: Array.isArray(data.history) ? data.history : [],
-  };
-}
 
 const SAVED_FIELDS = ['name', 'phone', 'email', 'date_of_birth', 'anniversary_date'] as const;
 
