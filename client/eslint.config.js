@@ -12,6 +12,17 @@ const featureZones = features.map((f) => ({
   message: 'Features do not import each other; move shared code down into core, data or ui.',
 }));
 
+// Inside pos/, one folder per screen a cashier sees. Printing is beneath them all: any screen
+// may print, but the documents never reach back into a screen.
+const posScreens = ['terminal', 'cart', 'orders-log', 'dashboard'].map((s) => `./src/pos/${s}`);
+const posZones = [
+  {
+    target: './src/pos/printing',
+    from: [...posScreens, './src/pos/pos-context.tsx'],
+    message: 'Printing sits beneath the POS screens; pass it what it needs instead.',
+  },
+];
+
 export default tseslint.config(
   { ignores: ['dist', 'node_modules'] },
   {
@@ -30,6 +41,7 @@ export default tseslint.config(
         {
           zones: [
             ...featureZones,
+            ...posZones,
             {
               target: ['./src/core', './src/ui', './src/bridge', './src/data'],
               from: features.map((f) => `./src/${f}`),

@@ -22,7 +22,7 @@ import {
   type OrderType,
   type SelectedAddon,
   type SettlementTender,
-} from './cart';
+} from './cart/cart';
 import {
   cartReducer,
   initialCartState,
@@ -31,8 +31,8 @@ import {
   type CartMenu,
   type CartState,
   type CartTable,
-} from './cart-state';
-import { loadHeldOrders, saveHeldOrders } from './held-orders';
+} from './cart/cart-state';
+import { loadHeldOrders, saveHeldOrders } from './cart/held-orders';
 
 export interface POSTable extends CartTable {
   capacity?: number;

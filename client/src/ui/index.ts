@@ -8,6 +8,7 @@ export * from './dialog';
 export * from './dropdown-menu';
 export * from './empty-state';
 export * from './input';
+export * from './key-figure';
 export * from './list';
 export * from './pager';
 export * from './select';

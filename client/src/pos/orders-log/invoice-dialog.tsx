@@ -1,0 +1,185 @@
+import type { ReactNode } from 'react';
+import { Printer } from 'lucide-react';
+import {
+  Badge,
+  Button,
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogTitle,
+} from '@/ui';
+import type { OrderDetail } from '@/data/orders/order-service';
+import { detailPrintRequest, invoiceFacts } from './order-print';
+import { gstHalfText, orderTypeText } from './orders-filter';
+import { printBill, printTaxInvoice } from '../printing';
+
+export interface InvoiceDialogProps {
+  open: boolean;
+  detail: OrderDetail | null;
+  onClose(): void;
+}
+
+const kBusiness = {
+  name: 'Zelmora Restaurant & Cafe',
+  address: 'Plot 42, Silicon Valley High Street, Financial District',
+  gstin: '27AABCZ1234F1Z5',
+  fssai: '11521998000123',
+};
+
+const two = (x: unknown) => (Number(x) || 0).toFixed(2);
+
+function dateTime(iso: string): string {
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime()) ? String(iso ?? '') : d.toLocaleString();
+}
+
+/** An order shown as a GST tax invoice, with its slip and A4 print buttons. */
+export function InvoiceDialog({ open, detail, onClose }: InvoiceDialogProps) {
+  return (
+    <Dialog open={open && detail !== null} onOpenChange={(next) => !next && onClose()}>
+      <DialogContent className="max-w-3xl">
+        {open && detail && <InvoiceBody detail={detail} onClose={onClose} />}
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void }) {
+  const facts = invoiceFacts(detail);
+  const firstPayment = detail.payments?.[0];
+  const request = (format?: 'thermal_58mm' | 'thermal_80mm') =>
+    detailPrintRequest(detail, {
+      invoiceNumber: facts.number,
+      ...(format ? { format } : {}),
+    });
+  const sum = (label: string, value: string, strong = false) => (
+    <div className={`flex justify-between ${strong ? 'text-base font-black' : ''}`}>
+      <span>{label}</span>
+      <span>{value}</span>
+    </div>
+  );
+
+  return (
+    <div className="space-y-4 text-sm">
+      <div>
+        <DialogTitle className="flex items-center gap-2 text-lg font-bold">
+          GST Tax Invoice &amp; Bill Receipt
+          <Badge variant={facts.paid ? 'success' : 'warning'}>
+            {facts.paid ? 'Paid & Settled' : 'Unpaid / Balance Due'}
+          </Badge>
+        </DialogTitle>
+        <DialogDescription className="text-muted-foreground">
+          Official GST Tax Invoice matching schema.sql invoices &amp; invoice_items
+        </DialogDescription>
+      </div>
+
+      <div className="flex justify-between gap-4 rounded-lg border border-border p-3">
+        <div>
+          <div className="font-bold">{kBusiness.name}</div>
+          <div className="text-xs text-muted-foreground">{kBusiness.address}</div>
+          <div className="text-xs">
+            GSTIN: {kBusiness.gstin} • FSSAI: {kBusiness.fssai}
+          </div>
+        </div>
+        <div className="text-right text-xs">
+          <div className="text-sm font-bold" data-testid="invoice-number">
+            {facts.number}
+          </div>
+          <div>Date: {dateTime(facts.date)}</div>
+          <div>Order: #{detail.order_number}</div>
+        </div>
+      </div>
+
+      <div className="grid grid-cols-3 gap-2">
+        <Fact title="Billed Customer">
+          <div className="font-semibold">{detail.customer_name || 'Walk-in Guest'}</div>
+          <div>{detail.customer_phone}</div>
+        </Fact>
+        <Fact title="Order Type / Table">
+          <div className="font-semibold capitalize">
+            {orderTypeText(detail.order_type)}
+            {detail.table_number ? ` • Table ${detail.table_number}` : ''}
+          </div>
+          <div>Covers: {Number(detail.guest_count) || 1} Guest(s)</div>
+        </Fact>
+        <Fact title="Payment Tender">
+          <div className="font-semibold">{detail.payment_status}</div>
+          {firstPayment && <div>Via {String(firstPayment.method ?? '').toUpperCase()}</div>}
+        </Fact>
+      </div>
+
+      <table className="w-full text-xs">
+        <thead>
+          <tr className="border-b border-border text-left">
+            <th className="py-1">#</th>
+            <th>Dish Item Description</th>
+            <th>HSN/SAC</th>
+            <th className="text-right">Rate</th>
+            <th className="text-center">Qty</th>
+            <th className="text-right">Amount (₹)</th>
+          </tr>
+        </thead>
+        <tbody>
+          {(detail.items ?? []).map((item, i) => (
+            <tr key={`${item.id}-${i}`} className="border-b border-border align-top">
+              <td className="py-1">{i + 1}</td>
+              <td>
+                <div className="font-semibold">{item.item_name}</div>
+                {item.variant_name && <div>Portion: {item.variant_name}</div>}
+                {item.notes && <div className="italic">Note: {item.notes}</div>}
+              </td>
+              <td>996331</td>
+              <td className="text-right">₹{two(item.unit_price)}</td>
+              <td className="text-center">{item.quantity}</td>
+              <td className="text-right">₹{two(item.total_price)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+
+      <div className="flex justify-between gap-6">
+        <div className="space-y-1 text-xs text-muted-foreground">
+          <div>• Tax categorized under GST SAC Code 996331 (Restaurant Services).</div>
+          <div>• CGST @ 2.5% + SGST @ 2.5% = Total GST 5%.</div>
+          <div>• Thank you for dining with us! Please visit again.</div>
+        </div>
+        <div className="w-64 space-y-1">
+          {sum('Items Subtotal:', `₹${two(detail.subtotal)}`)}
+          {detail.discount_total > 0 && sum('Discount Total:', `-₹${two(detail.discount_total)}`)}
+          {detail.charge_total > 0 && sum('Service / Packaging:', `+₹${two(detail.charge_total)}`)}
+          {sum('CGST (2.5%):', `₹${gstHalfText(detail.tax_total)}`)}
+          {sum('SGST (2.5%):', `₹${gstHalfText(detail.tax_total)}`)}
+          {sum('Grand Total (INR):', `₹${two(detail.grand_total)}`, true)}
+        </div>
+      </div>
+
+      <DialogFooter>
+        <Button variant="outline" onClick={onClose}>
+          Close
+        </Button>
+        <Button variant="outline" onClick={() => void printBill(request('thermal_58mm'))}>
+          <Printer aria-hidden />
+          58mm Slip (2&quot;)
+        </Button>
+        <Button variant="outline" onClick={() => void printBill(request('thermal_80mm'))}>
+          <Printer aria-hidden />
+          80mm Slip (3&quot;)
+        </Button>
+        <Button onClick={() => void printTaxInvoice(request())}>
+          <Printer aria-hidden />
+          Print Tax Invoice (A4)
+        </Button>
+      </DialogFooter>
+    </div>
+  );
+}
+
+function Fact({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <div className="rounded-md border border-border p-2 text-xs">
+      <div className="mb-1 text-muted-foreground uppercase">{title}</div>
+      {children}
+    </div>
+  );
+}

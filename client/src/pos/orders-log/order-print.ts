@@ -1,0 +1,86 @@
+import type { Invoice, Order, OrderDetail } from '@/data/orders/order-service';
+import type { PrintOrder, PrintRequest } from '../printing';
+
+export interface InvoiceFacts {
+  invoice: Invoice | null;
+  number: string;
+  date: string;
+  paid: boolean;
+}
+
+/** The invoice an order's dialog shows: its first invoice, else one named after the order. */
+export function invoiceFacts(detail: OrderDetail): InvoiceFacts {
+  const invoice = detail.invoices?.[0] ?? null;
+  const digits = String(detail.order_number ?? '').replace(/\D/g, '');
+  return {
+    invoice,
+    number: invoice?.invoice_number || `INV-${digits || detail.id}`,
+    date: invoice?.invoice_date || detail.created_at,
+    paid: detail.payment_status === 'paid' || invoice?.status === 'paid',
+  };
+}
+
+export interface OrderPrintRecord extends PrintOrder {
+  business_id: number;
+  location_id: number;
+}
+
+/**
+ * What printing receives for an order's detail. Besides the bill's fields it carries the payment
+ * status, guest count, charge total, e-mail and each item's variant and note, so that slips and
+ * invoices show the order as it is rather than the layouts' placeholders.
+ */
+export function printRecordOf(detail: OrderDetail): OrderPrintRecord {
+  const record: OrderPrintRecord = {
+    id: detail.id,
+    business_id: detail.business_id,
+    location_id: detail.location_id,
+    order_number: detail.order_number,
+    order_type: detail.order_type,
+    customer_name: detail.customer_name,
+    customer_phone: detail.customer_phone,
+    customer_email: detail.customer_email || null,
+    guest_count: detail.guest_count,
+    status: detail.status,
+    payment_status: detail.payment_status,
+    subtotal: detail.subtotal,
+    tax_amount: detail.tax_total,
+    discount_amount: detail.discount_total,
+    charge_total: detail.charge_total,
+    total_amount: detail.grand_total,
+    created_at: detail.created_at,
+    items: (detail.items ?? []).map((item) => ({
+      id: item.id,
+      order_id: item.order_id,
+      menu_item_id: item.menu_item_id,
+      variant_id: item.variant_id,
+      item_name: item.item_name,
+      variant_name: item.variant_name ?? null,
+      notes: item.notes ?? null,
+      quantity: item.quantity,
+      unit_price: item.unit_price,
+      total_price: item.total_price,
+    })),
+  };
+  if (detail.table_number) record.table_number = detail.table_number;
+  return record;
+}
+
+/** A print request for an order's detail, with the first payment's method when there is one. */
+export function detailPrintRequest(
+  detail: OrderDetail,
+  extra: Omit<PrintRequest, 'order'> = {},
+): PrintRequest {
+  const method = detail.payments?.[0]?.method;
+  return { ...(method ? { paymentMethod: method } : {}), ...extra, order: printRecordOf(detail) };
+}
+
+/** From the detail when loaded, else from the list record, whose charge takes the invoice's name. */
+export function orderPrintRequest(
+  record: Order,
+  detail: OrderDetail | null,
+  extra: Omit<PrintRequest, 'order'> = {},
+): PrintRequest {
+  if (detail) return detailPrintRequest(detail, extra);
+  return { ...extra, order: { ...record, charge_total: record.charge_amount ?? 0 } };
+}

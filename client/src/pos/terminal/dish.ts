@@ -1,0 +1,16 @@
+import type { CartDish, CartVariant, SelectedAddon } from '../cart/cart';
+import type { FilterableDish } from './terminal-filter';
+
+/** The parts of a `MenuItem` the terminal shows and sells. */
+export interface TerminalDish extends CartDish, FilterableDish {
+  category_name?: string;
+  description?: string;
+  preparation_time_min?: number | null;
+  image_url?: string | null;
+  variants?: CartVariant[] | null;
+  addon_groups?: { id: number; name: string; options?: SelectedAddon[] | null }[] | null;
+}
+
+export function hasOptions(item: TerminalDish): boolean {
+  return (item.variants?.length ?? 0) > 0 || (item.addon_groups?.length ?? 0) > 0;
+}
