@@ -3,12 +3,12 @@
 import './harness-config';
 import { createRoot } from 'react-dom/client';
 import { apiClient } from '@/core/api-client';
-import { customerService } from '@/data/customer-service';
-import { menuService } from '@/data/menu-service';
-import { outbox } from '@/data/outbox';
-import { OutboxIndicator } from '@/data/outbox-indicator';
-import { orderService } from '@/data/order-service';
-import { tableService } from '@/data/table-service';
+import { customerService } from '@/data/customers/customer-service';
+import { menuService } from '@/data/menu/menu-service';
+import { outbox } from '@/data/outbox/outbox';
+import { OutboxIndicator } from '@/data/outbox/outbox-indicator';
+import { orderService } from '@/data/orders/order-service';
+import { tableService } from '@/data/tables/table-service';
 import '@/index.css';
 
 const harness = { apiClient, orderService, tableService, menuService, customerService, outbox };

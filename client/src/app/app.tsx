@@ -15,7 +15,7 @@ const SignedIn = lazy(() => signedIn);
 
 // Loaded after the shell appears: its dialog pulls in the popover primitives.
 const OutboxIndicator = lazy(() =>
-  import('../data/outbox-indicator').then((m) => ({ default: m.OutboxIndicator })),
+  import('../data/outbox/outbox-indicator').then((m) => ({ default: m.OutboxIndicator })),
 );
 
 /** Providers from the outside in: theme, session, then (signed in) the POS cart and the shell. */

@@ -159,36 +159,4 @@ describe('CacheService', () => {
     expect(await cache.getStats()).toEqual({ memoryItems: 0, diskTotal: 0, diskActive: 0 });
     expect(Object.keys(localStorage).sort()).toEqual(['zelmora-theme', 'zelmora_auth_token']);
   });
-
-  it('fetchWithCache serves stale values and revalidates in the background', async () => {
-    const cache = make(false);
-    await cache.set('k', 'old');
-
-    const fresh = Promise.resolve('new');
-    expect(await cache.fetchWithCache('k', () => fresh)).toBe('old');
-    await fresh;
-    await Promise.resolve();
-    expect(cache.getSync('k')).toBe('new');
-
-    expect(await cache.fetchWithCache('k', async () => null)).toBe('new');
-    await Promise.resolve();
-    expect(cache.getSync('k')).toBe('new');
-
-    const debug = vi.mocked(console.debug);
-    expect(await cache.fetchWithCache('k', () => Promise.reject(new Error('offline')))).toBe('new');
-    await vi.waitFor(() =>
-      expect(debug).toHaveBeenCalledWith(
-        'Background cache revalidation skipped:',
-        expect.any(Error),
-      ),
-    );
-    expect(cache.getSync('k')).toBe('new');
-
-    // without a cached value the caller waits, and a failure reaches it
-    expect(await cache.fetchWithCache('m', async () => 5)).toBe(5);
-    expect(cache.getSync('m')).toBe(5);
-    await expect(cache.fetchWithCache('z', () => Promise.reject(new Error('x')))).rejects.toThrow(
-      'x',
-    );
-  });
 });

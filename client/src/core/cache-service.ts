@@ -210,26 +210,6 @@ export class CacheService {
     );
   }
 
-  async fetchWithCache<T>(
-    key: string,
-    fetchFn: () => Promise<T>,
-    options: CacheSetOptions = {},
-  ): Promise<T> {
-    const cached = await this.get<T>(key);
-    if (cached !== null) {
-      fetchFn().then(
-        (fresh) => {
-          if (fresh !== null && fresh !== undefined) void this.set(key, fresh, options);
-        },
-        (error) => console.debug('Background cache revalidation skipped:', error),
-      );
-      return cached;
-    }
-    const fresh = await fetchFn();
-    if (fresh !== null && fresh !== undefined) await this.set(key, fresh, options);
-    return fresh;
-  }
-
   async getStats(): Promise<CacheStats> {
     let diskTotal = 0;
     let diskActive = 0;

@@ -7,10 +7,10 @@ import {
   useState,
   type ReactNode,
 } from 'react';
-import { customerService } from '@/data/customer-service';
-import { menuService } from '@/data/menu-service';
-import { orderService, type Order } from '@/data/order-service';
-import { tableService } from '@/data/table-service';
+import { customerService } from '@/data/customers/customer-service';
+import { menuService } from '@/data/menu/menu-service';
+import { orderService, type Order } from '@/data/orders/order-service';
+import { tableService } from '@/data/tables/table-service';
 import {
   computeBill,
   heldAtLabel,

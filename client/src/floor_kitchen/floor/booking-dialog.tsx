@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import type { DiningTable } from '@/data/table-service';
+import type { DiningTable } from '@/data/tables/table-service';
 import { Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui';
 import { FormDialog, GuestFields } from './form-dialog';
 import { LabeledInput } from './labeled-input';

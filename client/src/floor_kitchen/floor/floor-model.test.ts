@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { TableService, type DiningTable } from '@/data/table-service';
+import { TableService, type DiningTable } from '@/data/tables/table-service';
 import { FakeApi, memoryCache } from '@/data/test-fakes';
 import {
   bookingTime,

@@ -1,4 +1,4 @@
-import type { DiningTable, Reservation, WaitlistEntry } from '@/data/table-service';
+import type { DiningTable, Reservation, WaitlistEntry } from '@/data/tables/table-service';
 
 export type FloorView = 'floor' | 'reservations' | 'waitlist';
 

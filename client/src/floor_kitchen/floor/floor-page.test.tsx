@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DiningTable, Reservation, WaitlistEntry } from '@/data/table-service';
+import type { DiningTable, Reservation, WaitlistEntry } from '@/data/tables/table-service';
 import { FloorPage, type FloorTables } from './floor-page';
 
 function table(id: number, status = 'available'): DiningTable {

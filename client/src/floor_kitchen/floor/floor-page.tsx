@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
-import { tableService } from '@/data/table-service';
+import { tableService } from '@/data/tables/table-service';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '@/ui';
 import { BookingDialog } from './booking-dialog';
 import { FloorToolbar } from './floor-toolbar';

@@ -1,6 +1,6 @@
 import { useMemo } from 'react';
 import { Search } from 'lucide-react';
-import type { DiningTable } from '@/data/table-service';
+import type { DiningTable } from '@/data/tables/table-service';
 import {
   Badge,
   Button,

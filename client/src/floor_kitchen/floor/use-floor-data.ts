@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import type { DiningTable, TableService, WaitlistEntry } from '@/data/table-service';
+import type { DiningTable, TableService, WaitlistEntry } from '@/data/tables/table-service';
 import type { Booking } from './booking-dialog';
 import {
   sampleReservations,

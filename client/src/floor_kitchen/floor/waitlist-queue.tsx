@@ -1,4 +1,4 @@
-import type { WaitlistEntry } from '@/data/table-service';
+import type { WaitlistEntry } from '@/data/tables/table-service';
 import {
   Badge,
   Button,

@@ -1,5 +1,6 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
+import { nonEmptyList, readThrough } from '@/core/read-through';
 import { warn, type DataApi, type DataCache } from '@/data/deps';
 import { firstUsable, isRecord, numberOr, textOr, toNumber, type Raw } from '@/data/normalize';
 
@@ -131,27 +132,17 @@ export class KitchenTicketService {
   }
 
   async getTickets(force = false): Promise<KitchenTicket[]> {
-    try {
-      if (!force) {
-        const cached = await this.cache.get(TICKETS_KEY, TICKETS_TTL_SECONDS * 1000);
-        if (Array.isArray(cached) && cached.length > 0) {
-          this.tickets = cached as KitchenTicket[];
-          return this.tickets;
-        }
-      }
-      const result = await this.api.get('/v2/kitchen/tickets');
-      const raw = result.success ? ticketList(result.data) : [];
-      if (raw.length > 0) {
-        this.tickets = raw.map(normalizeTicket);
-        await this.cache.set(TICKETS_KEY, this.tickets, {
-          ttlSeconds: TICKETS_TTL_SECONDS,
-          compress: true,
-        });
-        return this.tickets;
-      }
-    } catch (error) {
-      warn('Failed to fetch kitchen tickets from API, using fallback:', error);
-    }
+    const read = await readThrough(this.api, this.cache, {
+      key: TICKETS_KEY,
+      ttlSeconds: TICKETS_TTL_SECONDS,
+      force,
+      path: '/v2/kitchen/tickets',
+      fromCache: (cached) => nonEmptyList<KitchenTicket>(cached),
+      map: (data) => nonEmptyList<unknown>(ticketList(data))?.map(normalizeTicket),
+      fallback: () => this.tickets,
+      failure: 'Failed to fetch kitchen tickets from API, using fallback:',
+    });
+    this.tickets = read.value;
     return this.tickets;
   }
 

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { Button } from '@/ui';
 import { usePOS } from '../pos-context';
 import { SettleDialog } from './settle-dialog';

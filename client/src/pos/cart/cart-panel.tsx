@@ -1,4 +1,4 @@
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { CartActions } from './cart-actions';
 import { CartHeader } from './cart-header';
 import { CartLines } from './cart-lines';

@@ -1,7 +1,8 @@
-import { roundMoney } from '@/core/money';
+import { billOf, discountOn, linesSubtotal, type DiscountType } from '@/core/bill';
+
+export { lineAmount, unitTotal, type DiscountType } from '@/core/bill';
 
 export type OrderType = 'dine_in' | 'takeaway' | 'delivery';
-export type DiscountType = 'none' | 'flat' | 'percentage';
 
 export interface SelectedAddon {
   id: number;
@@ -79,8 +80,6 @@ export interface Bill {
   totalAmount: number;
 }
 
-const kGstHalfRate = 0.025;
-
 /**
  * Identity of a cart line: item id, variant id or "def", add-on ids sorted as text (so "10"
  * precedes "9") or "noaddon", and the URI-encoded note or "nonote". Equal ids merge.
@@ -104,44 +103,27 @@ export function cartLineId(
   );
 }
 
-/** Price of one unit of a line including its add-ons. */
-export function unitTotal(line: Pick<CartLine, 'unit_price' | 'selected_addons'>): number {
-  return line.unit_price + (line.selected_addons ?? []).reduce((sum, a) => sum + a.price, 0);
-}
-
-export function lineAmount(line: CartLine): number {
-  return unitTotal(line) * line.quantity;
-}
-
 export function unitCount(lines: readonly CartLine[]): number {
   return lines.reduce((n, l) => n + l.quantity, 0);
 }
 
-/** CGST/SGST are each taxable × 2.5 %, rounded separately; the tax is their rounded sum. */
+/** The cart's bill; the arithmetic is the shared one of `@/core/bill`. */
 export function computeBill(
   lines: readonly CartLine[],
   discountType: DiscountType,
   discountValue: number,
   chargeAmount: number,
 ): Bill {
-  const subtotal = lines.reduce((sum, l) => sum + lineAmount(l), 0);
-  let discountAmount = 0;
-  if (discountType === 'flat') discountAmount = Math.min(subtotal, discountValue);
-  else if (discountType === 'percentage')
-    discountAmount = roundMoney((subtotal * discountValue) / 100);
-  const taxableAmount = Math.max(0, subtotal - discountAmount + chargeAmount);
-  const cgstAmount = roundMoney(taxableAmount * kGstHalfRate);
-  const sgstAmount = roundMoney(taxableAmount * kGstHalfRate);
-  const taxAmount = roundMoney(cgstAmount + sgstAmount);
-  const totalAmount = roundMoney(taxableAmount + taxAmount);
+  const subtotal = linesSubtotal(lines);
+  const bill = billOf(subtotal, discountOn(subtotal, discountType, discountValue), chargeAmount);
   return {
     subtotal,
-    discountAmount,
-    taxableAmount,
-    cgstAmount,
-    sgstAmount,
-    taxAmount,
-    totalAmount,
+    discountAmount: bill.discount,
+    taxableAmount: bill.taxable,
+    cgstAmount: bill.cgst,
+    sgstAmount: bill.sgst,
+    taxAmount: bill.tax,
+    totalAmount: bill.total,
   };
 }
 

@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { Printer } from 'lucide-react';
 import { Button, Dialog, DialogContent } from '@/ui';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import type { SettlementTender } from './cart';
 import type { SettlementResult } from '../pos-context';
 import { printBill, printTaxInvoice, type PrintOrder } from '../printing';

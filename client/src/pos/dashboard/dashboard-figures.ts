@@ -1,5 +1,5 @@
-import type { Order } from '@/data/order-service';
-import type { DiningTable } from '@/data/table-service';
+import type { Order } from '@/data/orders/order-service';
+import type { DiningTable } from '@/data/tables/table-service';
 import { orderUtcDate, utcDate } from '../orders-log/orders-filter';
 
 export interface Occupancy {

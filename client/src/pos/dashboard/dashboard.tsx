@@ -4,8 +4,8 @@ import { ClipboardList, Grid3x3, RefreshCw, ShoppingCart } from 'lucide-react';
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, KeyFigure } from '@/ui';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
-import { orderService, type Order } from '@/data/order-service';
-import { tableService, type DiningTable } from '@/data/table-service';
+import { orderService, type Order } from '@/data/orders/order-service';
+import { tableService, type DiningTable } from '@/data/tables/table-service';
 import { dashboardFigures, kitchenOrders, kitchenTypeText } from './dashboard-figures';
 import { wholeRupees } from '../orders-log/orders-filter';
 

@@ -9,7 +9,7 @@ import {
   DialogFooter,
   DialogTitle,
 } from '@/ui';
-import type { OrderDetail } from '@/data/order-service';
+import type { OrderDetail } from '@/data/orders/order-service';
 import { detailPrintRequest, invoiceFacts } from './order-print';
 import { gstHalfText, orderTypeText } from './orders-filter';
 import { printBill, printTaxInvoice } from '../printing';

@@ -18,8 +18,8 @@ import {
   TabsList,
   TabsTrigger,
 } from '@/ui';
-import type { Customer } from '@/data/customer-service';
-import type { Order, OrderDetail } from '@/data/order-service';
+import type { Customer } from '@/data/customers/customer-service';
+import type { Order, OrderDetail } from '@/data/orders/order-service';
 import {
   gstHalfText,
   isOrderPaid,

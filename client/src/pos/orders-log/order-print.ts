@@ -1,4 +1,4 @@
-import type { Invoice, Order, OrderDetail } from '@/data/order-service';
+import type { Invoice, Order, OrderDetail } from '@/data/orders/order-service';
 import type { PrintOrder, PrintRequest } from '../printing';
 
 export interface InvoiceFacts {

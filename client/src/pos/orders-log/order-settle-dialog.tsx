@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Dialog, DialogContent } from '@/ui';
-import type { OrderDetail } from '@/data/order-service';
+import type { OrderDetail } from '@/data/orders/order-service';
 import type { SettlementTender } from '../cart/cart';
 import { orderTypeText } from './orders-filter';
 import { SettleForm, SettleSuccess, type SettleTexts } from '../cart/settle-frame';

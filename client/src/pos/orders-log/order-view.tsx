@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import type { Customer } from '@/data/customer-service';
-import type { Order, OrderDetail, RecordPaymentResult } from '@/data/order-service';
+import type { Customer } from '@/data/customers/customer-service';
+import type { Order, OrderDetail, RecordPaymentResult } from '@/data/orders/order-service';
 import type { SettlementTender } from '../cart/cart';
 import { InvoiceDialog } from './invoice-dialog';
 import { OrderDetailView } from './order-detail';

@@ -1,5 +1,5 @@
-import { roundMoney } from '@/core/money';
-import type { Order, OrderDetail } from '@/data/order-service';
+import { gstHalfOf } from '@/core/bill';
+import type { Order, OrderDetail } from '@/data/orders/order-service';
 
 export const kOrdersPageSize = 10;
 
@@ -145,7 +145,7 @@ export function isOrderPaid(
 
 /** One GST half (CGST or SGST) of a tax total, as a plain number text ("36.38", "27.3"). */
 export function gstHalfText(tax: number): string {
-  return String(roundMoney((Number(tax) || 0) / 2));
+  return String(gstHalfOf(tax));
 }
 
 /** An order type for display: "dine_in" → "dine in". */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Order, OrderDetail } from '@/data/order-service';
+import type { Order, OrderDetail } from '@/data/orders/order-service';
 import { dashboardFigures, tableOccupancy } from '../dashboard/dashboard-figures';
 import { invoiceFacts, orderPrintRequest, printRecordOf } from './order-print';
 import {

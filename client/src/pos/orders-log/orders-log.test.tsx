@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Order, OrderDetail, RecordPaymentResult } from '@/data/order-service';
+import type { Order, OrderDetail, RecordPaymentResult } from '@/data/orders/order-service';
 import { OrderSettleDialog } from './order-settle-dialog';
 import { OrdersLog, type OrdersLogServices } from './orders-log';
 import { utcDate } from './orders-filter';

@@ -1,7 +1,7 @@
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
-import { customerService } from '@/data/customer-service';
-import { orderService } from '@/data/order-service';
+import { customerService } from '@/data/customers/customer-service';
+import { orderService } from '@/data/orders/order-service';
 import { printBill, printKitchenTicket } from '../printing';
 import { OrderView } from './order-view';
 import { OrdersFilterBar } from './orders-filter-bar';

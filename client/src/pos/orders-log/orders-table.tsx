@@ -1,5 +1,5 @@
 import { memo } from 'react';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { Badge, Button, Card, Pager } from '@/ui';
 import { orderTypeText, type OrdersPage } from './orders-filter';
 

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { customerService, Customer } from '@/data/customer-service';
-import type { orderService, Order, OrderDetail } from '@/data/order-service';
+import type { customerService, Customer } from '@/data/customers/customer-service';
+import type { orderService, Order, OrderDetail } from '@/data/orders/order-service';
 import type { SettlementTender } from '../cart/cart';
 import type { printBill, printKitchenTicket } from '../printing';
 

@@ -1,5 +1,5 @@
 import { useDeferredValue, useMemo, useState } from 'react';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { filterOrders, indexOrders, orderFigures, pageOf, utcDate } from './orders-filter';
 
 /**

@@ -1,3 +1,4 @@
+import { gstHalfOf } from '@/core/bill';
 import { formatRupees, roundMoney } from '@/core/money';
 
 export type PrintFormat = 'thermal_58mm' | 'thermal_80mm' | 'a4' | 'kot';
@@ -94,7 +95,7 @@ export function amount(value: unknown): number {
 
 export function orderTotals(order: PrintOrder) {
   const tax = amount(order.tax_amount ?? order.tax_total);
-  const half = roundMoney(tax / 2);
+  const half = gstHalfOf(tax);
   return {
     subtotal: amount(order.subtotal),
     discount: amount(order.discount_amount ?? order.discount_total),

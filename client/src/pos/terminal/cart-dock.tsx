@@ -1,6 +1,6 @@
 import { memo, useCallback, useState } from 'react';
 import { ShoppingCart } from 'lucide-react';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { Button, Dialog, DialogContent, DialogDescription, DialogTitle } from '@/ui';
 import { unitCount } from '../cart/cart';
 import { CartPanel } from '../cart/cart-panel';

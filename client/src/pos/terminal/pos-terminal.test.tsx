@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import userEvent from '@testing-library/user-event';
 import { useEffect } from 'react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Order } from '@/data/order-service';
+import type { Order } from '@/data/orders/order-service';
 import { gridColumns } from './dish-grid';
 import type { TerminalDish } from './dish';
 import { POSProvider, usePOS, type POSServices, type POSValue } from '../pos-context';

@@ -1,8 +1,8 @@
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { TooltipProvider } from '@/ui';
-import { menuService } from '@/data/menu-service';
-import type { Order } from '@/data/order-service';
+import { menuService } from '@/data/menu/menu-service';
+import type { Order } from '@/data/orders/order-service';
 import { HeldOrdersDialog } from '../cart/held-orders-dialog';
 import { usePOS } from '../pos-context';
 import { CartDock } from './cart-dock';

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { Outbox } from './outbox';
 import { OutboxIndicator } from './outbox-indicator';
 import { MemoryOutboxStore } from './outbox-store';
-import { FakeApi, fail, offline, ok } from './test-fakes';
+import { FakeApi, fail, offline, ok } from '../test-fakes';
 
 const write = (path: string, label: string) =>
   ({ kind: 'status', method: 'PUT', path, body: { status: 'served' }, label }) as const;

@@ -1,5 +1,5 @@
-import type { DataApi } from './deps';
-import { isRecord } from './normalize';
+import type { DataApi } from '../deps';
+import { isRecord } from '../normalize';
 
 export type OutboxMethod = 'POST' | 'PUT' | 'DELETE';
 

@@ -1,12 +1,12 @@
 import { apiClient } from '@/core/api-client';
 import { cacheService } from '@/core/cache-service';
 import { roundMoney } from '@/core/money';
-import { warn, type DataApi, type DataCache } from './deps';
+import { nonEmptyList, readThrough } from '@/core/read-through';
+import type { DataApi, DataCache } from '../deps';
 import type {
   AddonGroup,
   BulkAction,
   BulkPayload,
-  ItemVariant,
   Menu,
   MenuAuditAction,
   MenuAuditEntry,
@@ -20,19 +20,14 @@ import type {
   PricingMatrixRow,
   TaxGroup,
 } from './menu-types';
+import { clone, isMissing, isRecord, slugify, toNumber, type Raw } from '../normalize';
 import {
-  clone,
-  firstUsable,
-  isMissing,
-  isRecord,
-  numberOr,
-  slugify,
-  textOr,
-  toNumber,
-  type Raw,
-} from './normalize';
-import { memoryOutbox, outbox as sharedOutbox, withOutboxNudge, type Outbox } from './outbox';
-import { OutboxWriter } from './outbox-writer';
+  memoryOutbox,
+  outbox as sharedOutbox,
+  withOutboxNudge,
+  type Outbox,
+} from '../outbox/outbox';
+import { OutboxWriter } from '../outbox/outbox-writer';
 import {
   defaultMenuSettings,
   sampleAddonGroups,
@@ -42,153 +37,20 @@ import {
   sampleMenus,
   sampleTags,
   sampleTaxGroups,
-} from './sample-menu';
+  sampleChannels,
+  sampleLocations,
+} from './menu-samples';
+import { cachedCatalog, normalizeCatalog, normalizeSingleItem } from './menu-mapping';
 
 export type * from './menu-types';
-export { slugify } from './normalize';
+export { slugify } from '../normalize';
+export { normalizeCatalog, normalizeSingleItem } from './menu-mapping';
 
 const CATALOG_KEY = 'menu_catalog_data';
 const CATALOG_TTL = 600;
 const ITEM_TTL = 300;
 const itemKey = (id: number) => `menu_item_${id}`;
 const AUDIT_USER = 'Meera Kapoor (Outlet Manager)';
-const LOCATIONS = [
-  { id: 1, name: 'Downtown Flagship' },
-  { id: 2, name: 'Airport Terminal 3' },
-  { id: 3, name: 'Express Cloud Kitchen' },
-];
-const CHANNELS = ['dine_in', 'takeaway', 'delivery', 'website'];
-
-/** True when the value converts to a non-zero number (1, "1", true). */
-function truthyFlag(value: unknown): boolean {
-  return toNumber(value) !== 0;
-}
-
-function normalizeVariant(raw: unknown): ItemVariant {
-  const v: Raw = isRecord(raw) ? raw : {};
-  return {
-    id: toNumber(firstUsable(v.variant_id, v.id)),
-    name: textOr('', v.variant_name, v.name),
-    price: toNumber(v.price),
-    sku: textOr('', v.sku),
-    is_default: toNumber(v.is_default),
-  };
-}
-
-function normalizeAddonGroup(raw: unknown): AddonGroup {
-  const g: Raw = isRecord(raw) ? raw : {};
-  const options = Array.isArray(g.options) ? g.options : [];
-  return {
-    id: toNumber(firstUsable(g.group_id, g.id)),
-    name: textOr('', g.group_name, g.name),
-    min_selection: numberOr(0, g.min_selection),
-    max_selection: numberOr(1, g.max_selection),
-    options: options.map((raw) => {
-      const o: Raw = isRecord(raw) ? raw : {};
-      return {
-        id: toNumber(firstUsable(o.option_id, o.id)),
-        name: textOr('', o.option_name, o.name),
-        price: numberOr(0, o.price),
-      };
-    }),
-    item_ids: Array.isArray(g.item_ids) ? (g.item_ids as number[]) : [],
-  };
-}
-
-/** Fields an item has whichever path it came by (catalogue tree or single lookup). */
-function normalizeItemCore(i: Raw): Omit<MenuItem, 'category_id' | 'category_name'> {
-  const variants = Array.isArray(i.variants) ? i.variants.map(normalizeVariant) : [];
-  let price = toNumber(i.price);
-  if (price === 0 && variants.length > 0) {
-    price = (variants.find((v) => v.is_default === 1) ?? variants[0]).price;
-  }
-  const images = Array.isArray(i.images) ? i.images : [];
-  const firstImage = isRecord(images[0]) ? images[0].image_url : undefined;
-  const name = textOr('', i.name);
-  return {
-    id: toNumber(i.id),
-    name,
-    slug: textOr(slugify(name), i.slug),
-    description: textOr('', i.description),
-    price,
-    hsn_sac_code: textOr('996331', i.hsn_sac_code),
-    dietary_type: textOr('veg', i.dietary_type),
-    preparation_time_min: numberOr(15, i.preparation_time_min),
-    image_url: textOr('', i.image_url, firstImage),
-    is_available: truthyFlag(i.is_available),
-    variants,
-    addon_groups: (Array.isArray(i.addon_groups) ? i.addon_groups : []).map(normalizeAddonGroup),
-    created_at: textOr(new Date().toISOString(), i.created_at),
-  };
-}
-
-function normalizeCategory(raw: unknown): MenuCategory {
-  const c: Raw = isRecord(raw) ? raw : {};
-  const name = textOr('', c.name);
-  const order = toNumber(c.sort_order);
-  return {
-    id: toNumber(c.id),
-    name,
-    slug: textOr(slugify(name), c.slug),
-    description: textOr('', c.description),
-    sort_order: order,
-    display_order: order,
-    is_active: true,
-    menu_ids: [1],
-    item_count: Array.isArray(c.items) ? c.items.length : 0,
-    is_orphaned: false,
-  };
-}
-
-/** The "/v2/menu" tree as the client's categories and items. */
-export function normalizeCatalog(rawCategories: unknown[]): MenuCatalog {
-  const categories: MenuCategory[] = [];
-  const items: MenuItem[] = [];
-  for (const raw of rawCategories) {
-    const category = normalizeCategory(raw);
-    categories.push(category);
-    const rawItems = isRecord(raw) && Array.isArray(raw.items) ? raw.items : [];
-    for (const rawItem of rawItems) {
-      items.push({
-        ...normalizeItemCore(isRecord(rawItem) ? rawItem : {}),
-        category_id: category.id,
-        category_name: category.name,
-        category_ids: [category.id],
-        menu_ids: [1],
-      });
-    }
-  }
-  return { categories, items };
-}
-
-/** One item from "/v2/menu/items/{id}", with its tax groups and tags. */
-export function normalizeSingleItem(i: Raw): MenuItem {
-  const taxes: TaxGroup[] = (Array.isArray(i.taxes) ? i.taxes : []).map((raw) => {
-    const t: Raw = isRecord(raw) ? raw : {};
-    return {
-      id: toNumber(firstUsable(t.tax_group_id, t.id)),
-      name: textOr('', t.tax_group_name, t.name),
-      is_inclusive: truthyFlag(t.is_inclusive),
-      rates: [],
-    };
-  });
-  const tags: MenuTag[] = (Array.isArray(i.tags) ? i.tags : []).map((raw) => {
-    const t: Raw = isRecord(raw) ? raw : {};
-    return {
-      id: toNumber(t.id),
-      name: textOr('', t.name),
-      badge_color: textOr('#3b82f6', t.badge_color),
-      item_count: toNumber(t.item_count),
-    };
-  });
-  return {
-    ...normalizeItemCore(i),
-    category_id: numberOr(1, i.category_id),
-    category_name: textOr('General Category', i.category_name),
-    taxes,
-    tags,
-  };
-}
 
 function asRecord(value: object | null): Record<string, unknown> {
   return value ? (clone(value) as Record<string, unknown>) : {};
@@ -249,33 +111,27 @@ export class MenuService {
 
   private async fetchCatalog(forceRefresh = false): Promise<MenuCatalog> {
     await this.restoredWrites();
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(CATALOG_KEY, CATALOG_TTL * 1000);
-        if (isRecord(cached) && Array.isArray(cached.categories) && cached.categories.length) {
-          const catalog = cached as unknown as MenuCatalog;
-          this.localCategories = catalog.categories;
-          this.localItems = Array.isArray(catalog.items) ? catalog.items : [];
-          return this.withUnsynced();
-        }
-      }
-      const result = await this.api.get('/v2/menu');
-      const data = result.data;
-      const rawCategories =
-        isRecord(data) && Array.isArray(data.categories)
-          ? data.categories
-          : Array.isArray(data)
-            ? data
-            : [];
-      if (result.success && rawCategories.length > 0) {
-        const catalog = normalizeCatalog(rawCategories);
-        if (catalog.categories.length > 0) this.localCategories = catalog.categories;
-        if (catalog.items.length > 0) this.localItems = catalog.items;
-        await this.cache.set(CATALOG_KEY, catalog, { ttlSeconds: CATALOG_TTL, compress: true });
-        return this.withUnsynced();
-      }
-    } catch (error) {
-      warn('API GET /v2/menu failed, using fallback:', error);
+    const read = await readThrough(this.api, this.cache, {
+      key: CATALOG_KEY,
+      ttlSeconds: CATALOG_TTL,
+      force: forceRefresh,
+      path: '/v2/menu',
+      fromCache: cachedCatalog,
+      map: (data) => {
+        const raw = nonEmptyList<unknown>(isRecord(data) ? data.categories : data);
+        return raw && normalizeCatalog(raw);
+      },
+      fallback: () => ({ categories: this.localCategories, items: this.localItems }),
+      failure: 'API GET /v2/menu failed, using fallback:',
+    });
+    const catalog = read.value;
+    if (read.source === 'cache') {
+      this.localCategories = catalog.categories;
+      this.localItems = catalog.items;
+    } else if (read.source === 'server') {
+      // An answer without dishes keeps the dishes known so far.
+      this.localCategories = catalog.categories;
+      if (catalog.items.length > 0) this.localItems = catalog.items;
     }
     return this.withUnsynced();
   }
@@ -461,30 +317,24 @@ export class MenuService {
   }
 
   async getMenuItemById(id: number, forceRefresh = false): Promise<MenuItem | null> {
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(itemKey(id), ITEM_TTL * 1000);
-        if (isRecord(cached)) return cached as unknown as MenuItem;
-      }
-      const result = await this.api.get(`/v2/menu/items/${id}`);
-      const data = result.data;
-      const raw = isRecord(data)
-        ? isRecord(data.item)
-          ? data.item
-          : !isMissing(data.id)
-            ? data
-            : null
-        : null;
-      if (result.success && raw) {
-        const item = normalizeSingleItem(raw);
-        await this.cache.set(itemKey(id), item, { ttlSeconds: ITEM_TTL, compress: true });
-        return item;
-      }
-    } catch (error) {
-      warn(`GET /v2/menu/items/${id} failed, using local memory item:`, error);
-    }
-    const local = this.localItems.find((i) => i.id === id);
-    return local ? clone(local) : null;
+    const read = await readThrough<MenuItem | null>(this.api, this.cache, {
+      key: itemKey(id),
+      ttlSeconds: ITEM_TTL,
+      force: forceRefresh,
+      path: `/v2/menu/items/${id}`,
+      fromCache: (cached) => (isRecord(cached) ? (cached as unknown as MenuItem) : undefined),
+      map: (data) => {
+        if (!isRecord(data)) return undefined;
+        if (isRecord(data.item)) return normalizeSingleItem(data.item);
+        return isMissing(data.id) ? undefined : normalizeSingleItem(data);
+      },
+      fallback: () => {
+        const local = this.localItems.find((i) => i.id === id);
+        return local ? clone(local) : null;
+      },
+      failure: `GET /v2/menu/items/${id} failed, using local memory item:`,
+    });
+    return read.value;
   }
 
   async createMenuItem(fields: Partial<MenuItem> = {}): Promise<MenuItem> {
@@ -677,7 +527,7 @@ export class MenuService {
         });
       }
     }
-    return { items: rows, locations: clone(LOCATIONS), channels: [...CHANNELS] };
+    return { items: rows, locations: sampleLocations(), channels: sampleChannels() };
   }
 
   async getAddonGroups(): Promise<AddonGroup[]> {

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { normalizeOrder, OrderService, type OrderLineInput } from './order-service';
-import { Outbox } from './outbox';
-import { MemoryOutboxStore } from './outbox-store';
-import { FakeApi, memoryCache, ok } from './test-fakes';
+import { Outbox } from '../outbox/outbox';
+import { MemoryOutboxStore } from '../outbox/outbox-store';
+import { FakeApi, memoryCache, ok } from '../test-fakes';
 
 function makeService(api: FakeApi) {
   const outbox = new Outbox(api, new MemoryOutboxStore());

@@ -1,7 +1,7 @@
 import { apiClient, type ApiResult } from '@/core/api-client';
 import { isInsideHost } from '@/core/host';
-import type { DataApi } from './deps';
-import { isRecord } from './normalize';
+import type { DataApi } from '../deps';
+import { isRecord } from '../normalize';
 import {
   HostCacheOutboxStore,
   LocalStorageOutboxStore,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeTable, TableService } from './table-service';
-import { FakeApi, fail, memoryCache, ok } from './test-fakes';
+import { FakeApi, fail, memoryCache, ok } from '../test-fakes';
 
 describe('normalizeTable', () => {
   it.each([

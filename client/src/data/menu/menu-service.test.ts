@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { MenuService, normalizeCatalog, slugify } from './menu-service';
-import { FakeApi, memoryCache, ok } from './test-fakes';
+import { FakeApi, memoryCache, ok } from '../test-fakes';
 
 const offlineMenu = () => new MenuService(new FakeApi(), memoryCache());
 

@@ -1,4 +1,4 @@
-import { clone } from './normalize';
+import { clone } from '../normalize';
 import type { Outbox } from './outbox';
 import type { OutboxEntry, OutboxMethod, OutboxOutcome, OutboxRef } from './outbox-types';
 

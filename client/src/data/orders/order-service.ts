@@ -1,7 +1,9 @@
 import { apiClient } from '@/core/api-client';
+import { billOf, gstOn, linesSubtotal } from '@/core/bill';
 import { cacheService } from '@/core/cache-service';
 import { formatRupees, roundMoney } from '@/core/money';
-import { warn, type DataApi, type DataCache } from './deps';
+import { nonEmptyList, readThrough } from '@/core/read-through';
+import { warn, type DataApi, type DataCache } from '../deps';
 import {
   clone,
   firstUsable,
@@ -9,311 +11,44 @@ import {
   isRecord,
   lastSix,
   listFrom,
-  numberOr,
   tableLabel,
-  textOr,
   toNumber,
-  type Raw,
-} from './normalize';
+} from '../normalize';
 import {
   memoryOutbox,
   outbox as sharedOutbox,
   withOutboxNudge,
   type Outbox,
   type OutboxEntry,
-} from './outbox';
-import { OutboxWriter, type RecordWrite } from './outbox-writer';
+} from '../outbox/outbox';
+import { OutboxWriter, type RecordWrite } from '../outbox/outbox-writer';
 import type {
   Invoice,
   Order,
   OrderAdjustments,
   OrderDetail,
-  OrderDetailItem,
   OrderItem,
   OrderLineInput,
   Payment,
   PaymentInput,
   RecordPaymentResult,
 } from './order-types';
-import { sampleOrders } from './sample-orders';
+import {
+  HSN_SAC_RESTAURANT,
+  localDetail,
+  normalizeOrder,
+  paymentMethodId,
+  serverDetail,
+  toServerStatus,
+} from './order-mapping';
+import { sampleOrders } from './order-samples';
 
 export type * from './order-types';
+export { normalizeOrder } from './order-mapping';
 
 const ORDERS_KEY = 'orders_list';
 const ORDERS_PATTERN = 'orders_*';
 const ORDERS_TTL_SECONDS = 60;
-const HSN_SAC_RESTAURANT = '996331';
-const GST_HALF_RATE = 0.025;
-const DEFAULT_DELIVERY_ADDRESS = '124 Park View Lane, Downtown';
-
-/** Client status → the back end's word for it. */
-function toServerStatus(status: string): string {
-  if (status === 'cooking') return 'preparing';
-  if (status === 'pending') return 'placed';
-  return status;
-}
-
-/** The back end's word → the client's ("preparing" is "cooking", "placed" is "pending"). */
-function fromServerStatus(status: string): string {
-  if (status === 'preparing') return 'cooking';
-  if (status === 'placed') return 'pending';
-  return status;
-}
-
-/** 1 cash, 2 UPI, 3 anything else (card). */
-function paymentMethodId(method: string): number {
-  if (method === 'cash') return 1;
-  if (method === 'upi') return 2;
-  return 3;
-}
-
-function orderTaxes(subtotal: number, discount: number, charge: number) {
-  const taxable = Math.max(0, subtotal - discount + charge);
-  const half = roundMoney(taxable * GST_HALF_RATE);
-  const tax = roundMoney(half + half);
-  return { tax, total: roundMoney(taxable + tax) };
-}
-
-function halfGst(subtotal: number): number {
-  return roundMoney(subtotal * GST_HALF_RATE);
-}
-
-function deliveryOf(orderType: string, given: unknown): Record<string, unknown> | null {
-  if (isRecord(given)) return given;
-  return orderType === 'delivery' ? { delivery_address: DEFAULT_DELIVERY_ADDRESS } : null;
-}
-
-function normalizeItem(raw: unknown): OrderItem {
-  const line = isRecord(raw) ? raw : {};
-  const item: OrderItem = {
-    id: line.id as number,
-    menu_item_id: toNumber(firstUsable(line.menu_item_id, line.item_id)),
-    item_name: textOr('Dish Item', line.item_name, line.name),
-    quantity: numberOr(1, line.quantity),
-    unit_price: numberOr(0, line.unit_price, line.price),
-    total_price: numberOr(0, line.total_price, line.total),
-  };
-  if (!isMissing(line.variant_id)) item.variant_id = toNumber(line.variant_id);
-  return item;
-}
-
-/** A server order in whatever shape, as the client's `Order`. */
-export function normalizeOrder(raw: unknown): Order {
-  const o: Raw = isRecord(raw) ? raw : {};
-  const id = o.id as number;
-  let items: OrderItem[] = [];
-  if (Array.isArray(o.items)) items = o.items.map(normalizeItem);
-  else if (!isMissing(o.items_json)) items = JSON.parse(String(o.items_json)) as OrderItem[];
-  const status = isMissing(o.status) ? 'pending' : fromServerStatus(String(o.status));
-  const order: Order = {
-    id,
-    business_id: numberOr(1, o.business_id),
-    location_id: numberOr(1, o.location_id),
-    order_number: textOr(`ORD-${id}`, o.order_number),
-    customer_name: textOr('Walk-in Guest', o.customer_name),
-    customer_phone: textOr('', o.customer_phone),
-    order_type: textOr('dine_in', o.order_type),
-    status,
-    subtotal: toNumber(o.subtotal),
-    tax_amount: numberOr(0, o.tax_total, o.tax_amount),
-    discount_amount: numberOr(0, o.discount_total, o.discount_amount),
-    total_amount: numberOr(0, o.grand_total, o.total_amount),
-    items,
-    created_at: textOr(new Date().toISOString(), o.created_at),
-  };
-  if (o.table_id !== undefined && o.table_id !== null) order.table_id = o.table_id as number;
-  const tableNumber = firstUsable(o.table_number);
-  if (tableNumber !== undefined) order.table_number = String(tableNumber);
-  else if (!isMissing(o.table_id)) order.table_number = tableLabel(toNumber(o.table_id));
-  const charge = firstUsable(o.charge_total, o.charge_amount);
-  if (charge !== undefined) order.charge_amount = toNumber(charge);
-  return order;
-}
-
-function serverDetail(o: Raw, data: Raw, localInvoices?: Invoice[], localPayments?: Payment[]) {
-  const id = o.id as number;
-  const orderType = o.order_type as string;
-  const status = isMissing(o.status) ? (o.status as string) : fromServerStatus(String(o.status));
-  const createdAt = o.created_at as string;
-  const subtotal = toNumber(o.subtotal);
-  const taxTotal = toNumber(o.tax_total);
-  const grandTotal = toNumber(o.grand_total);
-  const tableId = o.table_id as number | undefined;
-  const items: OrderDetailItem[] = (Array.isArray(o.items) ? o.items : []).map((raw) => {
-    const line: Raw = isRecord(raw) ? raw : {};
-    return {
-      id: line.id as number,
-      order_id: line.order_id as number,
-      menu_item_id: line.menu_item_id as number,
-      variant_id: line.variant_id as number | undefined,
-      item_name: line.item_name as string,
-      variant_name: line.variant_name as string | undefined,
-      notes: line.notes as string | undefined,
-      quantity: numberOr(1, line.quantity),
-      unit_price: toNumber(line.unit_price),
-      total_price: toNumber(line.total_price),
-      status: textOr('pending', line.status),
-      addons: Array.isArray(line.addons) ? line.addons : [],
-    };
-  });
-  const serverInvoices = listFrom(o.invoices ?? data.invoices, 'invoices');
-  const invoices: Invoice[] = localInvoices?.length
-    ? localInvoices
-    : serverInvoices.map((raw) => {
-        const inv: Raw = isRecord(raw) ? raw : {};
-        return {
-          ...(inv as unknown as Invoice),
-          order_id: id,
-          invoice_date: textOr(createdAt, inv.invoice_date),
-          subtotal: numberOr(subtotal, inv.subtotal),
-          discount_amount: numberOr(0, inv.discount_amount),
-          tax_amount: numberOr(taxTotal, inv.tax_amount),
-          grand_total: numberOr(grandTotal, inv.grand_total),
-          status: textOr('unpaid', inv.status),
-          hsn_sac_code: HSN_SAC_RESTAURANT,
-          created_at: textOr(createdAt, inv.created_at),
-        };
-      });
-  const serverPayments = o.payments ?? data.payments;
-  const payments: Payment[] = localPayments?.length
-    ? localPayments
-    : Array.isArray(serverPayments)
-      ? (serverPayments as Payment[])
-      : [];
-  const detail: OrderDetail = {
-    id,
-    business_id: numberOr(1, o.business_id),
-    location_id: numberOr(1, o.location_id),
-    order_number: o.order_number as string,
-    channel_name: textOr(orderType === 'dine_in' ? 'POS Dine-In' : 'POS Counter', o.channel_name),
-    order_type: orderType,
-    table_id: tableId,
-    table_number: isMissing(o.table_number)
-      ? isMissing(tableId)
-        ? null
-        : tableLabel(toNumber(tableId))
-      : String(o.table_number),
-    customer_name: textOr('Walk-in Guest', o.customer_name),
-    customer_phone: textOr('', o.customer_phone),
-    customer_email: textOr('', o.customer_email),
-    guest_count: numberOr(2, o.guest_count),
-    status,
-    subtotal,
-    discount_total: toNumber(o.discount_total),
-    tax_total: taxTotal,
-    charge_total: toNumber(o.charge_total),
-    grand_total: grandTotal,
-    payment_status: textOr('unpaid', o.payment_status),
-    created_at: createdAt,
-    items,
-    invoices,
-    payments,
-    kitchen_tickets: [
-      {
-        id: 1,
-        ticket_number: `KOT-${id}`,
-        station_name: 'Hot Kitchen & Bakery',
-        status: status === 'completed' ? 'delivered' : 'in_prep',
-        created_at: createdAt,
-        items: items.map((l) => ({
-          name: l.item_name,
-          quantity: l.quantity,
-          notes: l.notes,
-          variant_name: l.variant_name,
-        })),
-      },
-    ],
-    delivery: deliveryOf(orderType, o.delivery ?? data.delivery),
-  };
-  return detail;
-}
-
-function localDetail(order: Order, invoices?: Invoice[], payments?: Payment[]): OrderDetail {
-  const completed = order.status === 'completed';
-  const gst = halfGst(order.subtotal);
-  const taxTotal = isMissing(order.tax_amount) ? roundMoney(gst + gst) : order.tax_amount;
-  const digits = order.order_number.replace(/\D/g, '');
-  const detailInvoices: Invoice[] = invoices?.length
-    ? invoices
-    : [
-        {
-          id: 1,
-          order_id: order.id,
-          invoice_number: `INV-${digits || order.id}`,
-          invoice_date: order.created_at,
-          subtotal: order.subtotal,
-          discount_amount: order.discount_amount,
-          tax_amount: taxTotal,
-          grand_total: order.total_amount,
-          status: completed ? 'paid' : 'unpaid',
-          hsn_sac_code: HSN_SAC_RESTAURANT,
-          created_at: order.created_at,
-        },
-      ];
-  let detailPayments: Payment[] = payments?.length ? payments : [];
-  if (!payments?.length && completed) {
-    const tendered = Math.ceil(order.total_amount / 100) * 100;
-    detailPayments = [
-      {
-        id: 1,
-        order_id: order.id,
-        invoice_id: 1,
-        method: 'cash',
-        amount: order.total_amount,
-        status: 'completed',
-        transaction_reference: `TXN-${order.id}`,
-        cash_tendered: tendered,
-        change_amount: roundMoney(tendered - order.total_amount),
-        created_at: order.created_at,
-      },
-    ];
-  }
-  const ticketStatus = completed ? 'delivered' : 'in_prep';
-  const detail: OrderDetail = {
-    id: order.id,
-    business_id: 1,
-    location_id: 1,
-    order_number: order.order_number,
-    channel_name: order.order_type === 'dine_in' ? 'POS Terminal (Table)' : 'Direct Counter POS',
-    order_type: order.order_type,
-    table_id: order.table_id,
-    table_number: order.table_number ?? null,
-    customer_name: order.customer_name,
-    customer_phone: order.customer_phone,
-    customer_email: '',
-    guest_count: 2,
-    status: order.status,
-    subtotal: order.subtotal,
-    discount_total: order.discount_amount,
-    tax_total: taxTotal,
-    charge_total: order.charge_amount ?? 0,
-    grand_total: order.total_amount,
-    payment_status: completed ? 'paid' : 'unpaid',
-    created_at: order.created_at,
-    items: order.items.map((line) => ({
-      ...line,
-      id: line.id || 1,
-      order_id: order.id,
-      status: completed ? 'served' : 'cooking',
-      addons: [],
-    })),
-    invoices: detailInvoices,
-    payments: detailPayments,
-    kitchen_tickets: [
-      {
-        id: 1,
-        ticket_number: `KOT-${String(order.id).slice(-4)}`,
-        station_name: 'Main Hot Kitchen',
-        status: ticketStatus,
-        created_at: order.created_at,
-        items: order.items.map((l) => ({ name: l.item_name, quantity: l.quantity })),
-      },
-    ],
-    delivery: deliveryOf(order.order_type, undefined),
-  };
-  if (order.sync_status) detail.sync_status = order.sync_status;
-  return detail;
-}
 
 type PaymentMeta = { invoice?: Invoice; payment?: Payment };
 
@@ -346,30 +81,18 @@ export class OrderService {
 
   async getOrders(status?: string, forceRefresh = false): Promise<Order[]> {
     await this.restored;
-    let list: Order[] | null = null;
-    try {
-      if (!forceRefresh) {
-        const cached = await this.cache.get(ORDERS_KEY, ORDERS_TTL_SECONDS * 1000);
-        if (Array.isArray(cached) && cached.length > 0) list = cached as Order[];
-      }
-      if (!list) {
-        const result = await this.api.get('/v2/orders');
-        const raw = result.success ? listFrom(result.data, 'orders') : [];
-        if (raw.length > 0) {
-          const normalized = raw.map(normalizeOrder);
-          this.localOrders = normalized;
-          list = normalized;
-          await this.cache.set(ORDERS_KEY, normalized, {
-            ttlSeconds: ORDERS_TTL_SECONDS,
-            compress: true,
-          });
-        }
-      }
-    } catch (error) {
-      warn('Failed to fetch orders from API, using memory list:', error);
-      list = null;
-    }
-    const all = this.writer.withUnsynced(list ?? this.localOrders, 'front');
+    const read = await readThrough(this.api, this.cache, {
+      key: ORDERS_KEY,
+      ttlSeconds: ORDERS_TTL_SECONDS,
+      force: forceRefresh,
+      path: '/v2/orders',
+      fromCache: (cached) => nonEmptyList<Order>(cached),
+      map: (data) => nonEmptyList<unknown>(listFrom(data, 'orders'))?.map(normalizeOrder),
+      fallback: () => this.localOrders,
+      failure: 'Failed to fetch orders from API, using memory list:',
+    });
+    if (read.source === 'server') this.localOrders = read.value;
+    const all = this.writer.withUnsynced(read.value, 'front');
     if (!status || status === 'all') return all;
     if (status === 'pending')
       return all.filter((o) => o.status === 'pending' || o.status === 'placed');
@@ -411,13 +134,10 @@ export class OrderService {
     adjustments?: OrderAdjustments,
   ): Promise<Order> {
     await this.restored;
-    const subtotal = lines.reduce((sum, line) => {
-      const addons = (line.selected_addons ?? []).reduce((s, a) => s + toNumber(a.price), 0);
-      return sum + (line.unit_price + addons) * line.quantity;
-    }, 0);
+    const subtotal = linesSubtotal(lines);
     const discount = roundMoney(Math.max(0, toNumber(adjustments?.discount)));
     const charge = roundMoney(Math.max(0, toNumber(adjustments?.charge)));
-    const { tax, total } = orderTaxes(subtotal, discount, charge);
+    const { tax, total } = billOf(subtotal, discount, charge);
     // Ids come from the clock, but two orders placed within one millisecond must not merge.
     const now = this.writer.localId();
     const order: Order = {
@@ -516,7 +236,7 @@ export class OrderService {
       invoice_date: iso,
       subtotal,
       discount_amount: detail?.discount_total || 0,
-      tax_amount: detail?.tax_total || roundMoney(subtotal * 0.05),
+      tax_amount: detail?.tax_total || gstOn(subtotal).tax,
       grand_total: input.amount,
       status: 'paid',
       hsn_sac_code: HSN_SAC_RESTAURANT,

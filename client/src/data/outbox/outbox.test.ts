@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ApiResult } from '@/core/api-client';
 import type { OutboxMethod } from './outbox-types';
-import { OrderService, type OrderLineInput } from './order-service';
+import { OrderService, type OrderLineInput } from '../orders/order-service';
 import { Outbox, withOutboxNudge } from './outbox';
 import {
   LocalStorageOutboxStore,
@@ -10,7 +10,7 @@ import {
   OUTBOX_DAMAGED_KEY,
   OUTBOX_STORAGE_KEY,
 } from './outbox-store';
-import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from './test-fakes';
+import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from '../test-fakes';
 
 const line: OrderLineInput = { menu_item_id: 6, name: 'Lava Cake', unit_price: 280, quantity: 1 };
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { CustomerService } from './customer-service';
-import { FakeApi, memoryCache, ok } from './test-fakes';
+import { FakeApi, memoryCache, ok } from '../test-fakes';
 
 const serverList = ok({
   customers: [

@@ -8,7 +8,7 @@ import type {
   MenuTag,
   TaxGroup,
 } from './menu-types';
-import { slugify } from './normalize';
+import { slugify } from '../normalize';
 
 const created = '2026-08-01T09:00:00.000Z';
 const photo = (id: string) => `https://images.unsplash.com/photo-${id}?w=600&q=80`;
@@ -334,4 +334,18 @@ export function defaultMenuSettings(): MenuSettings {
     default_channel: 'dine_in',
     price_fallback_order: ['location_channel', 'location_all', 'all_channel', 'default_variant'],
   };
+}
+
+/** The outlets the pricing matrix offers prices for. */
+export function sampleLocations(): { id: number; name: string }[] {
+  return [
+    { id: 1, name: 'Downtown Flagship' },
+    { id: 2, name: 'Airport Terminal 3' },
+    { id: 3, name: 'Express Cloud Kitchen' },
+  ];
+}
+
+/** The sales channels the pricing matrix offers prices for. */
+export function sampleChannels(): string[] {
+  return ['dine_in', 'takeaway', 'delivery', 'website'];
 }

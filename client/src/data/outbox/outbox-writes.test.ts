@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { CustomerService } from './customer-service';
-import { MenuService } from './menu-service';
+import { CustomerService } from '../customers/customer-service';
+import { MenuService } from '../menu/menu-service';
 import { Outbox } from './outbox';
 import { MemoryOutboxStore } from './outbox-store';
-import { TableService } from './table-service';
-import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from './test-fakes';
+import { TableService } from '../tables/table-service';
+import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from '../test-fakes';
 
 /** The three services on one outbox, as in the application. */
 function start(api: FakeApi, store = new MemoryOutboxStore()) {

@@ -1,0 +1,86 @@
+import { roundMoney } from './money';
+
+/**
+ * The bill of a sale, the one place its arithmetic lives: restaurant service is taxed at 5 %
+ * GST, split into CGST and SGST of 2.5 % each. Each half is worked out on the taxable amount
+ * and rounded on its own (`roundMoney`), the tax is the rounded sum of the two halves and the
+ * total is the taxable amount plus that tax. The server's domain code follows the same rule;
+ * testdata/bill_cases.json holds the cases both sides must agree on.
+ */
+
+/** CGST and SGST each, as a fraction of the taxable amount. */
+export const kGstHalfRate = 0.025;
+
+export type DiscountType = 'none' | 'flat' | 'percentage';
+
+export interface BillAmounts {
+  discount: number;
+  /** subtotal − discount + charge, never below 0; not rounded. */
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  tax: number;
+  total: number;
+}
+
+export interface GstSplit {
+  cgst: number;
+  sgst: number;
+  tax: number;
+}
+
+/** A priced line: unit price, add-on prices per unit, quantity. */
+export interface BillLine {
+  unit_price: number;
+  quantity: number;
+  selected_addons?: readonly { price: number }[] | null;
+}
+
+/** Price of one unit of a line including its add-ons. */
+export function unitTotal(line: Pick<BillLine, 'unit_price' | 'selected_addons'>): number {
+  return line.unit_price + (line.selected_addons ?? []).reduce((sum, a) => sum + a.price, 0);
+}
+
+export function lineAmount(line: BillLine): number {
+  return unitTotal(line) * line.quantity;
+}
+
+/** The sum of the line amounts, not rounded. */
+export function linesSubtotal(lines: readonly BillLine[]): number {
+  return lines.reduce((sum, l) => sum + lineAmount(l), 0);
+}
+
+/**
+ * The discount a cashier's choice gives on a subtotal: a flat amount is capped at the
+ * subtotal, a percentage is rounded to the paisa, "none" gives 0.
+ */
+export function discountOn(subtotal: number, type: DiscountType, value: number): number {
+  if (type === 'flat') return Math.min(subtotal, value);
+  if (type === 'percentage') return roundMoney((subtotal * value) / 100);
+  return 0;
+}
+
+/** CGST and SGST on a taxable amount, each rounded on its own, and their rounded sum. */
+export function gstOn(taxable: number): GstSplit {
+  const cgst = roundMoney(taxable * kGstHalfRate);
+  const sgst = roundMoney(taxable * kGstHalfRate);
+  return { cgst, sgst, tax: roundMoney(cgst + sgst) };
+}
+
+/**
+ * The bill from a subtotal, a discount amount and a charge (service or packing), all in rupees.
+ * The discount is taken as given; a discount larger than subtotal + charge taxes nothing.
+ */
+export function billOf(subtotal: number, discount: number, charge: number): BillAmounts {
+  const taxable = Math.max(0, subtotal - discount + charge);
+  const { cgst, sgst, tax } = gstOn(taxable);
+  return { discount, taxable, cgst, sgst, tax, total: roundMoney(taxable + tax) };
+}
+
+/**
+ * One half (CGST or SGST) of a tax total already stored on an order or invoice, for showing
+ * and printing it; non-numeric totals count as 0.
+ */
+export function gstHalfOf(tax: number): number {
+  return roundMoney((Number(tax) || 0) / 2);
+}

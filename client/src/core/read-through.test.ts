@@ -1,0 +1,77 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { ApiResult } from './api-client';
+import { CacheService } from './cache-service';
+import { nonEmptyList, readThrough, type CachedRead } from './read-through';
+
+function setup(first: ApiResult | (() => never)) {
+  const clock = { now: 1_000_000 };
+  const cache = new CacheService({
+    isHostAvailable: false,
+    storage: () => null,
+    now: () => clock.now,
+  });
+  let answer = first;
+  const api = {
+    get: vi.fn(async () => (typeof answer === 'function' ? answer() : answer)),
+  };
+  const read: CachedRead<number[]> = {
+    key: 'numbers',
+    ttlSeconds: 60,
+    path: '/v2/numbers',
+    fromCache: (cached) => nonEmptyList<number>(cached),
+    map: (data) => nonEmptyList<number>(data)?.map((n) => n * 10),
+    fallback: () => [0],
+    failure: 'Failed to fetch numbers:',
+  };
+  return {
+    clock,
+    cache,
+    api,
+    read: (extra: Partial<CachedRead<number[]>> = {}) =>
+      readThrough(api, cache, { ...read, ...extra }),
+    answer: (next: ApiResult) => (answer = next),
+  };
+}
+
+const ok = (data: unknown): ApiResult => ({ success: true, data, status: 200 });
+
+describe('readThrough', () => {
+  it('stores a usable answer mapped and serves it from the cache until it is stale', async () => {
+    const t = setup(ok([1, 2]));
+    expect(await t.read()).toEqual({ value: [10, 20], source: 'server' });
+    t.answer(ok([3]));
+    expect(await t.read()).toEqual({ value: [10, 20], source: 'cache' });
+    expect(t.api.get).toHaveBeenCalledTimes(1);
+    t.clock.now += 60_000;
+    expect(await t.read()).toEqual({ value: [30], source: 'server' });
+  });
+
+  it('asks the back end when forced or when the cached value is not trusted, and stores the answer', async () => {
+    const t = setup(ok([1]));
+    await t.cache.set('numbers', []);
+    expect(await t.read()).toEqual({ value: [10], source: 'server' });
+    t.answer(ok([2]));
+    expect(await t.read({ force: true })).toEqual({ value: [20], source: 'server' });
+    expect(await t.read()).toEqual({ value: [20], source: 'cache' });
+  });
+
+  it.each([
+    ['a failed answer', { success: false, status: 503, message: 'down' } as ApiResult],
+    ['an unreachable server', { success: false, status: 0 } as ApiResult],
+    ['an answer with nothing usable', ok([])],
+  ])('falls back on %s and stores nothing', async (_name, answer) => {
+    const t = setup(answer);
+    expect(await t.read()).toEqual({ value: [0], source: 'fallback' });
+    expect(t.cache.getSync('numbers')).toBeNull();
+  });
+
+  it('logs a throw with its text and falls back', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const t = setup(() => {
+      throw new Error('boom');
+    });
+    expect(await t.read()).toEqual({ value: [0], source: 'fallback' });
+    expect(warn).toHaveBeenCalledWith('Failed to fetch numbers:', expect.any(Error));
+    warn.mockRestore();
+  });
+});
