@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "host/contract/command.h"
 #include "host/bridge/permissions.h"
+#include "host/contract/command.h"
 
 namespace zelmora::bridge {
 

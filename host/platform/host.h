@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/assets/asset_table.h"
-#include "host/contract/command.h"
 #include "host/bridge/dispatcher.h"
 #include "host/bridge/own_commands.h"
+#include "host/contract/command.h"
 
 namespace zelmora::platform {
 
