@@ -307,6 +307,11 @@ TEST(HostileLimitsTest, ConnectionsBeyondTheCapAre503) {
 }
 
 TEST(HostileLimitsTest, RunningOutOfDescriptorsIsSurvived) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer runtime opens files of its own (it reads /proc/self/maps to check pointers), so
+  // a sanitized server out of descriptors fails inside the runtime, not in our code.
+  GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
   std::string tmp = make_temp_dir();
   ServerProcess server("sqlite:" + tmp + "/fds.db");
   // The server already runs; lower its limit so that accepting fails with EMFILE.
