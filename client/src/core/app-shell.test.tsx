@@ -168,6 +168,9 @@ describe('AppShell', () => {
     expect(aside.dataset.state).toBe('expanded');
     cleanup();
 
+    // The drawer is a lazily loaded chunk: load it first, so a cold module transform on a busy
+    // machine cannot outlast the wait below.
+    await import('./shell-overlays');
     vi.stubGlobal('matchMedia', (query: string) => ({
       matches: query === '(max-width: 767px)',
       addEventListener: () => {},
