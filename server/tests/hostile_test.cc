@@ -286,6 +286,70 @@ TEST_F(HostileTest, LoginStormIsCappedAndHealthStaysUp) {
   EXPECT_NO_THROW(login(port(), "alpha@example.com", "alpha-secret-1"));
 }
 
+// The menu and customer writes read typed inputs: every malformed body is a 4xx with a message,
+// another business's rows answer 404 and stay as they were, and the server lives on.
+TEST_F(HostileTest, MenuAndCustomerWritesRefuseHostileBodiesAndOtherBusinessesRows) {
+  Session alpha = login(port(), "alpha@example.com", "alpha-secret-1");
+  Session beta = login(port(), "beta@example.com", "beta-secret-1");
+  auto made = [](const HttpResult& r) {
+    EXPECT_EQ(r.status, 201) << r.body.dump();
+    return std::to_string(r.body["data"]["id"].get<std::int64_t>());
+  };
+  std::string cat = made(beta.post("/v2/menu/categories", {{"name", "Beta Soups"}}));
+  std::string item =
+      made(beta.post("/v2/menu/items",
+                     {{"name", "Beta Shorba"}, {"category_id", std::stoll(cat)}, {"price", 90}}));
+  std::string guest =
+      made(beta.post("/v2/customers", {{"name", "Beta Guest"}, {"phone", "9876501234"}}));
+
+  json deep = json::array();
+  for (int i = 0; i < 200; ++i) deep = json::array({deep});
+  const std::string huge(300'000, 'x');
+  const struct {
+    const char* method;
+    std::string path;
+    json body;
+    int status;  // 0: any 4xx
+  } cases[] = {
+      {"POST", "/v2/menu/categories", json::object(), 400},
+      {"POST", "/v2/menu/categories", {{"name", json::array()}}, 400},
+      {"POST", "/v2/menu/categories", {{"name", huge}}, 0},
+      {"POST", "/v2/menu/categories", {{"name", "Deep"}, {"x", deep}}, 400},
+      {"POST", "/v2/menu/categories", json::array({1, 2}), 400},
+      {"PUT", "/v2/menu/categories/" + cat, {{"name", "Taken"}}, 404},
+      {"DELETE", "/v2/menu/categories/" + cat, nullptr, 404},
+      {"POST", "/v2/menu/items", {{"price", 10}}, 400},
+      {"POST", "/v2/menu/items", {{"name", "X"}, {"price", "0x10"}}, 400},
+      {"POST", "/v2/menu/items", {{"name", "X"}, {"price", -1}}, 400},
+      {"POST", "/v2/menu/items", {{"name", "X"}, {"price", 1e300}}, 400},
+      {"POST", "/v2/menu/items", {{"name", "X"}, {"category_id", std::stoll(cat)}}, 400},
+      {"POST", "/v2/menu/items", {{"name", "X"}, {"variants", json::array({1})}}, 400},
+      {"PUT", "/v2/menu/items/" + item, {{"price", 1}}, 404},
+      {"DELETE", "/v2/menu/items/" + item, nullptr, 404},
+      {"POST", "/v2/customers", {{"name", json::object()}}, 400},
+      {"POST", "/v2/customers", {{"name", "X"}, {"email", "not-an-email"}}, 400},
+      {"POST", "/v2/customers", {{"name", huge}, {"phone", "9876500000"}}, 0},
+      {"GET", "/v2/customers/" + guest, nullptr, 404},
+  };
+  for (const auto& c : cases) {
+    std::string m = c.method;
+    HttpResult r = m == "POST"  ? alpha.post(c.path, c.body)
+                   : m == "PUT" ? alpha.put(c.path, c.body)
+                   : m == "GET" ? alpha.get(c.path)
+                                : alpha.del(c.path);
+    std::string what = m + " " + c.path + " " + c.body.dump().substr(0, 80);
+    if (c.status != 0) {
+      EXPECT_EQ(r.status, c.status) << what;
+    } else {
+      EXPECT_TRUE(r.status >= 400 && r.status < 500) << r.status << " " << what;
+    }
+    EXPECT_TRUE(r.body["message"].is_string()) << what;
+    ASSERT_EQ(health(port()), 200) << "after " << what;
+  }
+  EXPECT_EQ(beta.get("/v2/menu/items/" + item).body["data"]["price"], 90);
+  EXPECT_EQ(beta.get("/v2/customers/" + guest).body["data"]["name"], "Beta Guest");
+}
+
 // Servers of their own: an empty database is enough for the transport.
 TEST(HostileLimitsTest, ConnectionsBeyondTheCapAre503) {
   std::string tmp = make_temp_dir();
