@@ -49,7 +49,7 @@ const Field<PaymentInput> kPaymentFields[] = {
     {money("amount").required(), &PaymentInput::amount},
     {text("method", 16), &PaymentInput::method},
     {text("transaction_reference", 100), &PaymentInput::transaction_reference},
-    {text("card_last4", 4), &PaymentInput::card_last4},
+    {text("card_last4", 16), &PaymentInput::card_last4},
     {money("cash_tendered"), &PaymentInput::cash_tendered},
     {whole("loyalty_points_redeemed", 0, 100'000'000), &PaymentInput::loyalty_points_redeemed},
 };
@@ -102,6 +102,8 @@ Status read_addons(const json& item, const std::string& path, OrderLineInput& li
 Result<OrderInput> read_order(const json& body) {
   OrderInput in;
   ZM_CHECK(read_fields(body, kOrderFields, in));
+  // A till that names no order type means a dine-in order when it names a table.
+  if (in.order_type.empty()) in.order_type = in.table_id ? "dine_in" : "takeaway";
   ZM_TRY(taken, read_field(body, text("created_at", 64)));
   if (taken) {
     ZM_TRY(ms, domain::parse_iso_instant(std::get<std::string>(*taken)));

@@ -28,8 +28,7 @@ struct OrderLineInput {
 };
 
 struct OrderInput {
-  std::string order_type = "dine_in", customer_name, customer_phone, customer_email, notes,
-              delivery_address;
+  std::string order_type, customer_name, customer_phone, customer_email, notes, delivery_address;
   std::optional<std::int64_t> table_id, customer_id;
   std::optional<std::int64_t> created_at_ms;  // when the till took the order; none: on receipt
   std::int64_t guest_count = 2;
