@@ -328,6 +328,33 @@ TEST_F(UpdaterTest, TheDebTargetKeyIsPreferredOverTheGenericOne) {
   EXPECT_FALSE(reply.is_error()) << reply.error_text();
 }
 
+TEST_F(UpdaterTest, AcceptsTheFeedAndSignatureTheReleaseScriptWrites) {
+  const fs::path tree = root_ / "deb-tree";
+  fs::create_directories(tree / "DEBIAN");
+  write_file(tree / "DEBIAN" / "control",
+             "Package: zelmora\nVersion: 0.3.0\nArchitecture: amd64\nMaintainer: t <t@t>\n"
+             "Description: t\n");
+  const fs::path deb = root_ / "zelmora_0.3.0_amd64.deb";
+  ASSERT_EQ(run("dpkg-deb -b '" + tree.string() + "' '" + deb.string() + "' >/dev/null"), 0);
+  write_file(root_ / "notes.txt", "Faster bills\n");
+  ASSERT_EQ(run(std::string(ZELMORA_RELEASE_SCRIPT) + " '" + deb.string() + "' --key '" +
+                (kKeys / "test-key.sec").string() + "' --url " + base_ + "/files/ --notes '" +
+                (root_ / "notes.txt").string() + "' --out '" + root_.string() + "' >/dev/null"),
+            0);
+
+  auto f = family({base_ + "/files/latest.json"});
+  Reply checked = call(f, "check", bridge::Json::object());
+  ASSERT_FALSE(checked.is_error()) << checked.error_text();
+  ASSERT_TRUE(checked.json().is_object());
+  EXPECT_EQ(checked.json()["version"], "0.3.0");
+  EXPECT_EQ(checked.json()["body"], "Faster bills");
+  EXPECT_TRUE(is_rfc3339(checked.json()["date"].get<std::string>()));
+  Reply downloaded =
+      call(f, "download", {{"rid", checked.json()["rid"]}, {"onEvent", "__CHANNEL__:1"}},
+           std::make_shared<RecordingChannel>());
+  EXPECT_FALSE(downloaded.is_error()) << downloaded.error_text();
+}
+
 class InstallTest : public UpdaterTest {
  protected:
   // A stand-in installer: records its arguments and the package it was given, then exits with
