@@ -75,6 +75,8 @@ std::optional<PublicKey> parse_public_key(const std::string& public_key_base64) 
 Status verify_minisign(std::span<const std::uint8_t> data, const std::string& signature_base64,
                        const std::string& public_key_base64) {
   if (sodium_init() < 0) return Status::fail("The signature could not be checked: no crypto");
+  if (public_key_base64.empty())
+    return Status::fail("This build has no release key, so no package can be verified");
   auto key = parse_public_key(public_key_base64);
   if (!key) return Status::fail("The public key of this build is not a valid minisign key");
 
