@@ -110,7 +110,7 @@ export function UpdateDialog({
 
   return (
     <Dialog open={open} onOpenChange={requestOpenChange}>
-      <DialogContent className="max-w-md" hideClose={busy}>
+      <DialogContent className="max-w-md outline-none" hideClose={busy}>
         <DialogHeader>
           <DialogTitle className="flex items-center gap-2">
             <Download className="size-5" /> Software Updates
