@@ -15,6 +15,7 @@
 #include "services/common/test_server.h"
 #include "services/updater/feed.h"
 #include "services/updater/updater_family.h"
+#include "services/updater/zip.h"
 
 namespace zelmora::updater {
 namespace {
@@ -423,6 +424,46 @@ TEST_F(InstallTest, InstallNeedsADownloadedPackage) {
   EXPECT_EQ(reply.error_text(), "resource id 999 is invalid");
   Reply swapped = call(f, "install", {{"updateRid", rid}, {"bytesRid", rid}});
   EXPECT_TRUE(swapped.is_error()) << "an update id is not a package";
+}
+
+TEST_F(UpdaterTest, ZipArchivesAreCheckedBeforeTheirPackageIsUsed) {
+  auto zip = [&](const std::string& name, const std::string& options, const std::string& files) {
+    EXPECT_EQ(run("cd '" + root_.string() + "' && rm -f " + name + " && zip -q " + options + " " +
+                  name + " " + files),
+              0);
+    return read_file(root_ / name);
+  };
+  write_file(root_ / "readme.txt", "not a package");
+  const std::string deflated = zip("deflated.zip", "", "readme.txt package.deb");
+  std::string damaged = deflated;
+  damaged[deflated.find("package.deb") + 200] ^= 0x55;  // inside the compressed data
+  struct Case {
+    std::string label;
+    std::string archive;
+    std::string expected;  // "package" or the error text
+  };
+  const std::vector<Case> cases = {
+      {"deflated", deflated, "package"},
+      {"stored", zip("stored.zip", "-0", "package.deb readme.txt"), "package"},
+      {"no .deb inside", zip("readme.zip", "", "readme.txt"), "the archive holds no .deb package"},
+      {"cut short", deflated.substr(0, deflated.size() / 2), "the archive is damaged"},
+      {"damaged data", damaged, "the archive is damaged"},
+      {"not a ZIP at all", "PK\x03\x04", "the archive is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.archive.data()),
+                                        c.archive.size());
+    EXPECT_TRUE(looks_like_zip(bytes));
+    auto entry = extract_zip_entry(bytes, ".deb");
+    if (c.expected == "package") {
+      ASSERT_TRUE(entry) << entry.error();
+      EXPECT_EQ(entry->name, "package.deb");
+      EXPECT_EQ(std::string(entry->data.begin(), entry->data.end()), package_);
+    } else {
+      EXPECT_EQ(entry ? "package" : entry.error(), c.expected);
+    }
+  }
 }
 
 TEST(SemVer, OrdersBySemanticVersionPrecedence) {
