@@ -127,13 +127,18 @@ mv '${program}.new' '${program}'
       return texts.every((t) => text.includes(t));
     }, 20_000);
 
-  await session.click(await session.findElement('button[aria-label="User menu"]'));
-  await waitFor(
-    () =>
-      session.execute<boolean>(`return !![...document.querySelectorAll('[role=menuitem]')]
-      .find((e) => e.textContent.includes('Check for Updates'))`),
-    10_000,
-  );
+  // The shell may still render when it first shows: a click on a button it has just replaced
+  // is retried until the menu is open.
+  const menuShown = () =>
+    session.execute<boolean>(`return !![...document.querySelectorAll('[role=menuitem]')]
+      .find((e) => e.textContent.includes('Check for Updates'))`);
+  await waitFor(async () => {
+    await session.click(await session.findElement('button[aria-label="User menu"]'));
+    return waitFor(menuShown, 3_000).then(
+      () => true,
+      () => false,
+    );
+  }, 20_000);
   await session.execute(`[...document.querySelectorAll('[role=menuitem]')]
     .find((e) => e.textContent.includes('Check for Updates')).click()`);
   await dialogShows('Software Updates', 'New Release Available', 'v0.2.0', 'Faster bills');
