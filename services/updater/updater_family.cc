@@ -104,6 +104,8 @@ class Updater : public std::enable_shared_from_this<Updater> {
     auto proxy = optional_arg<std::string>(call, "proxy", "a proxy URL", error);
     auto target = optional_arg<std::string>(call, "target", "a target key", error);
     auto downgrades = optional_arg<bool>(call, "allowDowngrades", "a boolean", error);
+    // Up to a day; more is no limit worth keeping apart from none.
+    if (timeout && *timeout > 86'400'000) error = call.invalid_key("timeout", "milliseconds");
     if (!error.empty()) return respond(Reply::error(error));
 
     auto update = std::make_shared<UpdateResource>();
