@@ -3,17 +3,22 @@ SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# Update settings of the build: the release feed (given to the client and the host alike) and
+# the minisign public-key file of the release packages (none: no package ever verifies).
+UPDATE_FEED ?= https://zelmora.app/releases/latest.json
+UPDATE_KEY ?=
 
-.PHONY: deps client build sanitized run test bench fmt clean
+.PHONY: deps client build sanitized run test bench fmt clean package package-check
 
 deps:
 	@scripts/install-deps
 
 client: deps
-	cd client && npm run --silent build
+	cd client && VITE_ZELMORA_UPDATE_FEED='$(UPDATE_FEED)' npm run --silent build
 
 build: client
-	cmake -S . -B $(BUILD) -G Ninja >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DZELMORA_UPDATE_FEED='$(UPDATE_FEED)' \
+	  $(if $(UPDATE_KEY),-DZELMORA_UPDATE_PUBLIC_KEY_FILE='$(abspath $(UPDATE_KEY))') >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The C++ tests and the programs they start, built with AddressSanitizer and
@@ -30,6 +35,13 @@ test: build sanitized
 
 bench: build
 	scripts/run-bench
+
+# The Debian package of both programs: build/zelmora_<version>_<arch>.deb.
+package: build
+	packaging/build-deb $(BUILD)
+
+package-check: package
+	scripts/check-package
 
 fmt: deps
 	git ls-files '*.cc' '*.h' | xargs -r clang-format -i

@@ -4,8 +4,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,11 +19,14 @@
 #include "host/bridge/dispatcher.h"
 #include "host/bridge/own_commands.h"
 #include "host/bridge/permissions.h"
+#include "host/config/identity.h"
+#include "host/config/update_settings.h"
 #include "host/platform/host.h"
 #include "services/cache/cache_family.h"
 #include "services/http/http_family.h"
 #include "services/opener/opener_family.h"
 #include "services/process/process_family.h"
+#include "services/updater/feed.h"
 #include "services/updater/updater_family.h"
 #ifdef ZELMORA_HAVE_SECRETS
 #include "services/secrets/secrets_family.h"
@@ -42,6 +48,66 @@ bridge::PermissionSet permission_set() {
 #else
   return bridge::product_permissions();
 #endif
+}
+
+constexpr char kUsage[] = "usage: %s [--automation] [--print-to-pdf DIR] [--report-startup]\n";
+
+constexpr char kHelp[] =
+    "ZelMora %s: the restaurant point-of-sale desktop program.\n"
+    "\n"
+    "Usage: zelmora [OPTION]...\n"
+    "\n"
+    "Opens the ZelMora window. Sign in with your workspace, e-mail and password; the server\n"
+    "is zelmora-server, on this machine or on the restaurant's network.\n"
+    "\n"
+    "Options:\n"
+    "  --print-to-pdf DIR  print documents silently to PDF files in DIR\n"
+    "  --report-startup    write a line to standard error when the first page has loaded\n"
+    "  --automation        let WebKitWebDriver drive the window (tests)\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Data (local storage, disk cache) lives in $XDG_DATA_HOME/com.quorvane.zelmora.\n"
+    "Updates: user menu, Check for Updates.\n";
+
+// The updater's settings in this build. The test variant takes the feed address and the
+// installer command from the command line (--update-feed URL, --update-installer PROGRAM) and
+// checks packages with the test fixtures' key; those options are removed from args.
+updater::UpdaterConfig updater_config([[maybe_unused]] std::vector<char*>& args) {
+  updater::UpdaterConfig config{{config::kUpdateFeed},
+                                config::kUpdatePublicKey,
+                                config::kVersion,
+                                updater::default_target_keys(),
+                                updater::system_installer()};
+#ifdef ZELMORA_TEST_HOST
+  config.public_key = config::kTestUpdatePublicKey;
+  for (auto it = args.begin() + 1; it != args.end();) {
+    std::string arg = *it;
+    if ((arg == "--update-feed" || arg == "--update-installer") && it + 1 != args.end()) {
+      if (arg == "--update-feed")
+        config.endpoints = {*(it + 1)};
+      else
+        config.installer = {*(it + 1)};
+      it = args.erase(it, it + 2);
+    } else {
+      ++it;
+    }
+  }
+#endif
+  return config;
+}
+
+// The program's file as it is now on disk. After an update has replaced the file,
+// /proc/self/exe still names the old, deleted one: starting that would run the old version.
+std::string installed_program() {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return "/proc/self/exe";
+  std::string path(buffer, static_cast<std::size_t>(length));
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.ends_with(deleted))
+    path.resize(path.size() - deleted.size());
+  return path;
 }
 
 // What the builder collects before the context exists.
@@ -80,17 +146,28 @@ void* build_context(void* data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf(kHelp, config::kVersion);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("zelmora %s\n", config::kVersion);
+      return 0;
+    }
+  }
+  std::vector<char*> args(argv, argv + argc);
+  updater::UpdaterConfig updates = updater_config(args);
   platform::Options options;
-  if (auto error = platform::parse_options(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "zelmora: %s\nusage: %s [--automation] [--print-to-pdf DIR] [--report-startup]\n",
-                 error->c_str(), argv[0]);
+  if (auto error = platform::parse_options(static_cast<int>(args.size()), args.data(), options)) {
+    std::fprintf(stderr, "zelmora: %s\n", error->c_str());
+    std::fprintf(stderr, kUsage, argv[0]);
     return 2;
   }
 
   Builder builder;
   builder.families.push_back(process::process_family({platform::quit, platform::restart}));
-  builder.families.push_back(updater::updater_family());
+  builder.families.push_back(updater::updater_family(std::move(updates)));
   builder.families.push_back(cache::cache_family());
   builder.families.push_back(opener::opener_family());
   builder.families.push_back(http::http_family());
@@ -115,7 +192,7 @@ int main(int argc, char** argv) {
       platform::run(*job.context->dispatcher, job.context->assets, options);
   if (result.error) fatal("running the application failed: " + *result.error);
   if (result.restart) {
-    execv("/proc/self/exe", argv);
+    execv(installed_program().c_str(), argv);
     fatal("running the application failed: cannot restart: " + std::string(strerror(errno)));
   }
   return result.exit_code;

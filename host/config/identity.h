@@ -4,7 +4,11 @@
 namespace zelmora::config {
 
 inline constexpr char kProductName[] = "zelmora";
-inline constexpr char kVersion[] = "0.1.1";
+// The project version of CMakeLists.txt, the one place it is set.
+#ifndef ZELMORA_VERSION
+#error "ZELMORA_VERSION is defined by the build from the project version"
+#endif
+inline constexpr char kVersion[] = ZELMORA_VERSION;
 inline constexpr char kIdentifier[] = "com.quorvane.zelmora";
 // The asset origin. Local storage is keyed by it: never change the host name.
 inline constexpr char kAssetScheme[] = "zelmora";

@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include "services/common/test_server.h"
+
 namespace zelmora::http {
 namespace {
 
@@ -29,26 +31,11 @@ Json pairs(std::initializer_list<std::pair<std::string, std::string>> list) {
 class HttpFamilyTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    server_pid_ = ::fork();
-    if (server_pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::execlp("python3", "python3", ZELMORA_HTTP_TEST_SERVER, nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    char line[32] = {};
-    FILE* in = ::fdopen(out[0], "r");
-    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr) << "test server did not start";
-    std::fclose(in);
-    base_ = "http://127.0.0.1:" + std::to_string(std::atoi(line));
+    server_ = services::TestServer::start(ZELMORA_HTTP_TEST_SERVER);
+    ASSERT_FALSE(server_.base.empty()) << "test server did not start";
+    base_ = server_.base;
   }
-  static void TearDownTestSuite() {
-    ::kill(server_pid_, SIGKILL);
-    ::waitpid(server_pid_, nullptr, 0);
-  }
+  static void TearDownTestSuite() { server_.stop(); }
 
   Reply call(const std::string& name, Json args) {
     bridge::Call c;
@@ -116,7 +103,7 @@ class HttpFamilyTest : public testing::Test {
     return "(none)";
   }
 
-  static inline pid_t server_pid_ = -1;
+  static inline services::TestServer server_;
   static inline std::string base_;
   std::vector<std::string> scope_ = {"http://127.0.0.1:*"};
   bridge::ResourceTable resources_;

@@ -2,6 +2,7 @@ import { Suspense, lazy } from 'react';
 import type { ReactNode } from 'react';
 import { AppGate, LoadingScreen } from '../core/app-gate';
 import type { AppShellProps } from '../core/app-shell';
+import { isInsideHost } from '../core/host';
 import { registeredPages } from '../core/page-registry';
 import { AuthProvider } from '../core/session';
 import { ThemeProvider } from '../core/theme';
@@ -17,6 +18,10 @@ const SignedIn = lazy(() => signedIn);
 const OutboxIndicator = lazy(() =>
   import('../data/outbox/outbox-indicator').then((m) => ({ default: m.OutboxIndicator })),
 );
+
+// Inside the desktop host the user menu's "Check for Updates" opens the update dialog; a plain
+// browser has no updater and keeps the shell's notice.
+const HostUpdateDialog = lazy(() => import('../updates/update-dialog'));
 
 /** Providers from the outside in: theme, session, then (signed in) the POS cart and the shell. */
 export function App({
@@ -37,7 +42,7 @@ export function App({
                   </Suspense>
                 )
               }
-              updateDialog={updateDialog}
+              updateDialog={updateDialog ?? (isInsideHost() ? HostUpdateDialog : undefined)}
             />
           </Suspense>
         </AppGate>

@@ -7,3 +7,14 @@ export const PRODUCTION_DOMAIN: string =
 
 /** Base address used for local development servers when no explicit address is typed. */
 export const DEFAULT_DEV_BASE = 'http://localhost/zelmra-api';
+
+/**
+ * The release feed the host checks for updates; set per build with VITE_ZELMORA_UPDATE_FEED
+ * (the Makefile passes the same address to the host's build).
+ */
+export const UPDATE_FEED_URL: string =
+  (import.meta.env.VITE_ZELMORA_UPDATE_FEED as string | undefined) ||
+  'https://zelmora.app/releases/latest.json';
+
+/** The product site that publishes the releases: the feed's origin. */
+export const PRODUCT_SITE: string = new URL(UPDATE_FEED_URL).origin;
