@@ -1,38 +1,20 @@
 #pragma once
 // The /v2/ path families. Each add_* registers its paths on the router.
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <string>
 
+#include "server/src/api/hash_gate.h"
 #include "server/src/domain/clock.h"
 #include "server/src/http/router.h"
 #include "server/src/store/stores.h"
 
 namespace zelmora::api {
 
-// Failed logins per e-mail and client address; too many within the window answer 429.
-class LoginLimiter {
- public:
-  static constexpr int kMaxFailures = 10;
-  static constexpr std::int64_t kWindowMs = 15 * 60 * 1000;
-  explicit LoginLimiter(const domain::Clock& clock) : clock_(clock) {}
-  bool blocked(const std::string& key);
-  void failed(const std::string& key);
-  void succeeded(const std::string& key);
-
- private:
-  const domain::Clock& clock_;
-  std::mutex mu_;
-  std::map<std::string, std::deque<std::int64_t>> failures_;  // times of failures, in ms
-};
-
 struct Services {
   store::Stores& stores;
   const domain::Clock& clock;
   const http::Config& config;
-  LoginLimiter& limiter;
+  HashGate& hash_gate;  // every password check of the application goes through it
 };
 
 void add_auth_routes(http::Router& r, Services s);

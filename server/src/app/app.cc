@@ -74,12 +74,12 @@ struct App::Impl {
   store::Stores& stores;
   Config config;
   Router router;
-  api::LoginLimiter limiter;
+  api::HashGate hash_gate;
   http::GzipMemo gzip_memo;
 
   Impl(store::Stores& s, const domain::Clock& clock, Config c)
-      : stores(s), config(std::move(c)), limiter(clock) {
-    api::Services services{stores, clock, config, limiter};
+      : stores(s), config(std::move(c)), hash_gate(config.hash_concurrency) {
+    api::Services services{stores, clock, config, hash_gate};
     api::add_auth_routes(router, services);
     api::add_order_routes(router, services);
     api::add_table_routes(router, services);
@@ -127,7 +127,8 @@ struct App::Impl {
       return Error::unauthorized("Authentication required");
     }
     std::string token = domain::trim(auth.substr(prefix.size()));
-    ZM_TRY(session, stores.auth.live_session(crypto::sha256_hex(token)));
+    ZM_TRY(session, stores.auth.live_session(crypto::sha256_hex(token),
+                                             {config.session_idle_ms, config.session_max_ms}));
     if (!session) return Error::unauthorized("Your session has expired; please log in again");
     ZM_CHECK(check_host(req, session->business_id));
     ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
@@ -170,8 +171,8 @@ struct App::Impl {
     for (unsigned char c : key) {
       if (c < 0x21 || c > 0x7e) return Error::invalid("Idempotency-Key must be printable ASCII");
     }
-    ctx.idempotency =
-        domain::Idempotency{key, crypto::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
+    ctx.idempotency = domain::Idempotency{
+        key, crypto::sha256_hex(req.method + " " + req.path + "\n" + req.body), ctx.user_id};
     return ok_status();
   }
 
