@@ -2,6 +2,7 @@
 // The /v2/ path families. Each add_* registers its paths on the router.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/src/api/hash_gate.h"
 #include "server/src/domain/clock.h"
@@ -47,6 +48,21 @@ inline Result<http::Reply> reply(Result<store::Created> r) {
   out.raw = std::move(r->text);
   return out;
 }
+// A row's answer written by `write`, or the store's error.
+template <typename Row, typename Write>
+Result<nlohmann::json> answered(Result<Row> row, Write write) {
+  if (!row) return row.error();
+  return nlohmann::json(write(row.value()));
+}
+// A list answer: each row written by `write`, in the store's order.
+template <typename Row, typename Write>
+Result<nlohmann::json> listed(Result<std::vector<Row>> rows, Write write) {
+  if (!rows) return rows.error();
+  nlohmann::json out = nlohmann::json::array();
+  for (const Row& row : rows.value()) out.push_back(write(row));
+  return out;
+}
+
 inline Result<http::Reply> reply_deleted(Status st, std::int64_t id) {
   if (!st) return st.error();
   return http::Reply{200, {{"id", id}, {"deleted", true}}};
