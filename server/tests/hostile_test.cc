@@ -200,6 +200,16 @@ TEST_F(HostileTest, EveryHostileRequestIsAnsweredAndTheServerLivesOn) {
        with_token("POST", "/v2/waitlist", alpha.token, "Idempotency-Key: a\x01b\r\n"), 400, ""},
       {"an e-mail that is not text",
        json_request("POST", "/v2/auth/login", R"({"email":["a@b.c"],"password":"x"})"), 400, ""},
+      {"a host naming a workspace that does not exist",
+       "POST /v2/auth/login HTTP/1.1\r\nHost: nowhere-api.zelmora.in\r\nConnection: close\r\n"
+       "Content-Type: application/json\r\nContent-Length: 48\r\n\r\n"
+       R"({"email":"alpha@example.com","password":"xxxxx"})",
+       404, ""},
+      {"a token shown to another workspace's host",
+       "GET /v2/menu HTTP/1.1\r\nHost: beta-api.zelmora.in\r\nConnection: close\r\n"
+       "Authorization: Bearer " +
+           alpha.token + "\r\n\r\n",
+       403, ""},
       {"the development origin on a server not started with --dev",
        "OPTIONS /v2/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://localhost:1420\r\n"
        "Connection: close\r\n\r\n",

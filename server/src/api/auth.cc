@@ -56,6 +56,18 @@ Result<std::string> read_password(const json& body) {
 
 }  // namespace
 
+Result<std::optional<std::int64_t>> workspace_named_by_host(store::AuthStore& auth,
+                                                            const http::Request& req) {
+  http::HostWorkspace hw = http::workspace_of_host(req.header("host"));
+  if (!hw.slug.empty()) {
+    ZM_TRY(id, auth.business_by_slug(hw.slug));
+    if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
+    return id;
+  }
+  if (!hw.custom_host.empty()) return auth.business_for_host_name(hw.custom_host);
+  return std::optional<std::int64_t>{};
+}
+
 void add_auth_routes(http::Router& r, Services s) {
   r.add(
       "POST", "/v2/auth/login",
@@ -72,16 +84,7 @@ void add_auth_routes(http::Router& r, Services s) {
                        "Too many failed logins; please wait a few minutes and try again"};
         }
         const Error denied = Error::unauthorized("Invalid email or password");
-        http::HostWorkspace hw = http::workspace_of_host(ctx.request.header("host"));
-        std::optional<std::int64_t> workspace;
-        if (!hw.slug.empty()) {
-          ZM_TRY(id, auth.business_by_slug(hw.slug));
-          if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
-          workspace = id;
-        } else if (!hw.custom_host.empty()) {
-          ZM_TRY(id, auth.business_for_host_name(hw.custom_host));
-          workspace = id;
-        }
+        ZM_TRY(workspace, workspace_named_by_host(auth, ctx.request));
         ZM_TRY(user, auth.user_by_email(email));
         bool good = false;
         {

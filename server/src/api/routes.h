@@ -1,6 +1,7 @@
 #pragma once
 // The /v2/ path families. Each add_* registers its paths on the router.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Services {
   const http::Config& config;
   HashGate& hash_gate;  // every password check of the application goes through it
 };
+
+// The business a request's Host header names (none for loopback and addresses); 404 when it
+// names a workspace that does not exist.
+Result<std::optional<std::int64_t>> workspace_named_by_host(store::AuthStore& auth,
+                                                            const http::Request& req);
 
 void add_auth_routes(http::Router& r, Services s);
 void add_order_routes(http::Router& r, Services s);

@@ -8,7 +8,6 @@
 #include "server/src/domain/validation.h"
 #include "server/src/http/compression.h"
 #include "server/src/http/errors.h"
-#include "server/src/http/host.h"
 #include "server/src/http/json_limits.h"
 #include "server/src/store/stores.h"
 
@@ -104,16 +103,7 @@ struct App::Impl {
 
   // The host's workspace must be the token's; a host that names none accepts any.
   Status check_host(const Request& req, std::int64_t business_id) {
-    http::HostWorkspace hw = http::workspace_of_host(req.header("host"));
-    std::optional<std::int64_t> named;
-    if (!hw.slug.empty()) {
-      ZM_TRY(id, stores.auth.business_by_slug(hw.slug));
-      if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
-      named = id;
-    } else if (!hw.custom_host.empty()) {
-      ZM_TRY(id, stores.auth.business_for_host_name(hw.custom_host));
-      named = id;
-    }
+    ZM_TRY(named, api::workspace_named_by_host(stores.auth, req));
     if (named && *named != business_id) {
       return Error::forbidden("This token belongs to another workspace");
     }
