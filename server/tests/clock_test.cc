@@ -125,6 +125,16 @@ TEST_F(ClockTest, ATokenRenewedByUseOutlivesItsIdleWindowButEndsAtTheAbsoluteLim
                 {{"Content-Type", "application/json"}});
   ASSERT_EQ(fresh.status, 200);
   EXPECT_EQ(fresh.body["data"]["expires_at"], domain::iso_time(clock_->now_ms() + 12 * kHour));
+  // That login forgot every session that had ended: only its own is left.
+  std::int64_t sessions = -1;
+  ASSERT_TRUE(db_->transact(false,
+                            [&](store::Connection& c) -> Status {
+                              ZM_TRY(rows, c.query("SELECT COUNT(*) AS n FROM sessions"));
+                              sessions = rows.i(0, "n");
+                              return ok_status();
+                            })
+                  .ok());
+  EXPECT_EQ(sessions, 1);
 }
 
 // Failed logins are kept in the database per e-mail and address: a lock-out lasts its window, and

@@ -69,6 +69,11 @@ Result<std::string> AuthStore::add_session(const std::string& token_hash, std::i
   std::int64_t now = clock_.now_ms();
   std::string expires = domain::iso_time(now + std::min(limits.idle_ms, limits.max_ms));
   ZM_CHECK(db_.transact(true, [&](Connection& c) -> Status {
+    // Sessions that can no longer be used are forgotten, so the table holds only live ones.
+    ZM_CHECK(
+        c.query("DELETE FROM sessions WHERE revoked = 1 OR expires_at <= $1 OR "
+                "created_at <= $2",
+                {domain::iso_time(now), domain::iso_time(now - limits.max_ms)}));
     ZM_CHECK(
         c.query("INSERT INTO sessions (token_hash, user_id, business_id, expires_at, "
                 "revoked, created_at) VALUES ($1, $2, $3, $4, 0, $5)",

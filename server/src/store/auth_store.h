@@ -44,7 +44,8 @@ class AuthStore {
   Result<std::optional<std::int64_t>> business_by_slug(const std::string& slug);
   // An active user of that e-mail; a deactivated one is not found.
   Result<std::optional<LoginUser>> user_by_email(const std::string& email);
-  // A new session of the token; its expiry time (ISO) under `limits`.
+  // A new session of the token; its expiry time (ISO) under `limits`. Sessions revoked or
+  // expired by then are deleted.
   Result<std::string> add_session(const std::string& token_hash, std::int64_t user_id,
                                   std::int64_t business_id, const SessionLimits& limits);
   // The session of a token with its business's outlets, while it is not revoked, its user is
