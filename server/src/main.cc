@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "server/src/api/hash_gate.h"
 #include "server/src/app/app.h"
 #include "server/src/crypto/secrets.h"
 #include "server/src/domain/business_day.h"
@@ -27,9 +26,11 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  zelmora-server serve --listen HOST:PORT --db URL [--allow-origin ORIGIN]... "
-    "[--order-days N] [--quiet]\n"
+    "[--order-days N] [--quiet] [--dev]\n"
     "      [--max-connections N] [--header-timeout-ms N] [--body-timeout-ms N]\n"
     "      [--idle-timeout-ms N] [--hash-concurrency N]\n"
+    "      [--session-idle-hours N (default 12)] [--session-max-hours N (default 72)]\n"
+    "  --dev also admits the client's development server, http://localhost:1420\n"
     "  zelmora-server init --db URL --workspace NAME --business-name TEXT --admin-email EMAIL "
     "[--admin-password-file FILE]\n"
     "      [--legal-name TEXT] [--outlet-name TEXT] [--address TEXT] [--city TEXT] "
@@ -44,13 +45,14 @@ struct Args {
   std::map<std::string, std::string> one;
   std::vector<std::string> origins;
   bool quiet = false;
+  bool dev = false;
 };
 
 bool parse(int argc, char** argv, Args& a) {
   for (int i = 2; i < argc; ++i) {
     std::string k = argv[i];
-    if (k == "--quiet") {
-      a.quiet = true;
+    if (k == "--quiet" || k == "--dev") {
+      (k == "--quiet" ? a.quiet : a.dev) = true;
       continue;
     }
     if (k.rfind("--", 0) != 0 || i + 1 >= argc) return false;
@@ -90,16 +92,20 @@ bool valid_workspace(const std::string& w) {
   return w.front() != '-' && w.back() != '-';
 }
 
-// The transport's limits from the command line; defaults where an option is absent. False when
-// an option is not a positive whole number.
-bool read_limits(const Args& a, http::ListenerOptions& o, std::size_t& hash_concurrency) {
+// The transport's limits and the session and hashing settings from the command line; defaults
+// where an option is absent. False when an option is not a positive whole number.
+bool read_limits(const Args& a, http::ListenerOptions& o, http::Config& config) {
   using ms = std::chrono::milliseconds;
+  constexpr long long kHourMs = 3600LL * 1000;
   const std::pair<const char*, std::function<void(long long)>> kOptions[] = {
       {"max-connections", [&](long long v) { o.max_connections = static_cast<std::size_t>(v); }},
       {"header-timeout-ms", [&](long long v) { o.header_timeout = ms(v); }},
       {"body-timeout-ms", [&](long long v) { o.body_timeout = ms(v); }},
       {"idle-timeout-ms", [&](long long v) { o.idle_timeout = ms(v); }},
-      {"hash-concurrency", [&](long long v) { hash_concurrency = static_cast<std::size_t>(v); }},
+      {"hash-concurrency",
+       [&](long long v) { config.hash_concurrency = static_cast<std::size_t>(v); }},
+      {"session-idle-hours", [&](long long v) { config.session_idle_ms = v * kHourMs; }},
+      {"session-max-hours", [&](long long v) { config.session_max_ms = v * kHourMs; }},
   };
   for (const auto& [name, set] : kOptions) {
     auto it = a.one.find(name);
@@ -126,19 +132,20 @@ int serve(const Args& a) {
   int port = std::atoi(listen.c_str() + colon + 1);
   if (port < 0 || port > 65535) return fail("--listen port must be 0 to 65535");
   http::Config config;
+  if (a.dev) {
+    for (const auto& o : http::kDevelopmentOrigins) config.allowed_origins.push_back(o);
+  }
   for (const auto& o : a.origins) config.allowed_origins.push_back(o);
   if (a.one.count("order-days"))
     config.order_days = std::max(1, std::atoi(a.one.at("order-days").c_str()));
   config.log_requests = !a.quiet;
   http::ListenerOptions limits;
   limits.max_body = config.max_body;
-  std::size_t hash_concurrency = 0;
-  if (!read_limits(a, limits, hash_concurrency)) {
+  if (!read_limits(a, limits, config)) {
     return fail(
-        "limits (--max-connections, --*-timeout-ms, --hash-concurrency) must "
+        "limits (--max-connections, --*-timeout-ms, --hash-concurrency, --session-*-hours) must "
         "be positive whole numbers");
   }
-  api::password_hash_gate().configure(hash_concurrency, std::chrono::milliseconds{1000});
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
   store::Stores stores(**st, kClock);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@ struct Backend {
   std::string url;
   std::unique_ptr<ServerProcess> server;
   Session alpha, beta;
+  std::int64_t gamma_second_outlet = 0;  // set once workspace gamma is made
 };
 
 std::map<std::string, std::unique_ptr<Backend>>& backends() {
@@ -71,6 +73,43 @@ class ApiTest : public ::testing::TestWithParam<std::string> {
       run_command({"rm", "-rf", b->tmp});
     }
     backends().clear();
+  }
+
+  // Runs one statement with the database's own command-line client, as an owner would today:
+  // no interface adds or deactivates users or outlets yet.
+  int sql(const std::string& statement) const {
+    if (GetParam() == "postgres") return run_command({"psql", "-q", b_->url, "-c", statement});
+    return run_command({"sqlite3", "-cmd", ".timeout 5000", b_->url.substr(7), statement});
+  }
+
+  // Workspace "gamma" with a second outlet and users gamma, gamma2 and gamma3 (all with password
+  // "gamma-secret-1"); made once per backend.
+  void make_gamma() {
+    if (b_->gamma_second_outlet != 0) return;
+    std::string pw = b_->tmp + "/gamma.pw";
+    std::ofstream(pw) << "gamma-secret-1\n";
+    ASSERT_EQ(run_command({server_binary(), "init", "--db", b_->url, "--workspace", "gamma",
+                           "--business-name", "gamma bistro", "--admin-email", "gamma@example.com",
+                           "--admin-password-file", pw}),
+              0);
+    ASSERT_EQ(sql("INSERT INTO locations (business_id, name, code, address_line1, city, state, "
+                  "country, postal_code, currency, tax_jurisdiction) SELECT id, 'Second', "
+                  "'SECOND', '', '', '', 'India', '', 'INR', 'IN_GST' FROM businesses WHERE "
+                  "slug = 'gamma'"),
+              0);
+    for (std::string user : {"gamma2", "gamma3"}) {
+      ASSERT_EQ(sql("INSERT INTO users (business_id, email, password_hash, first_name, "
+                    "last_name, role, created_at) SELECT business_id, '" +
+                    user +
+                    "@example.com', password_hash, 'Staff', '', role, created_at FROM "
+                    "users WHERE email = 'gamma@example.com'"),
+                0);
+    }
+    auto r = http_call(port(), "POST", "/v2/auth/login",
+                       json{{"email", "gamma@example.com"}, {"password", "gamma-secret-1"}}.dump(),
+                       {{"Content-Type", "application/json"}});
+    ASSERT_EQ(r.body["data"]["locations"].size(), 2u) << r.text;
+    b_->gamma_second_outlet = r.body["data"]["locations"][1]["id"];
   }
 
   unsigned short port() const { return b_->server->port(); }
@@ -987,6 +1026,9 @@ TEST_P(ApiTest, CorsAdmitsListedOriginsOnlyAndLaterFamiliesAnswer404) {
   EXPECT_NE(pre.headers["access-control-allow-headers"].find("X-Location-ID"), std::string::npos);
   auto extra = http_call(port(), "GET", "/healthz", "", {{"Origin", "http://127.0.0.1:5555"}});
   EXPECT_EQ(extra.headers["access-control-allow-origin"], "http://127.0.0.1:5555");
+  // Listing an origin does not admit the client's development server: only --dev does.
+  auto dev = http_call(port(), "GET", "/healthz", "", {{"Origin", "http://localhost:1420"}});
+  EXPECT_EQ(dev.status, 403);
   auto evil = http_call(port(), "OPTIONS", "/v2/orders", "", {{"Origin", "https://evil.example"}});
   EXPECT_EQ(evil.status, 403);
   EXPECT_EQ(evil.headers.count("access-control-allow-origin"), 0u);
@@ -1007,6 +1049,54 @@ TEST_P(ApiTest, RepeatedFailedLoginsAreRateLimited) {
                .status;
   }
   EXPECT_EQ(last, 429);
+}
+
+TEST_P(ApiTest, AnIdempotencyKeyBelongsToTheOutletAndUserThatSentIt) {
+  make_gamma();
+  Session admin = login(port(), "gamma@example.com", "gamma-secret-1");
+  Session admin_at_second = admin;
+  admin_at_second.location_id = b_->gamma_second_outlet;
+  Session staff = login(port(), "gamma2@example.com", "gamma-secret-1");
+  const std::string key = "wait-" + GetParam();
+  const json guest = {{"customer_name", "Noor"}, {"party_size", 2}};
+  auto first = admin.post("/v2/waitlist", guest, {{"Idempotency-Key", key}});
+  ASSERT_EQ(first.status, 201) << first.text;
+  const struct {
+    const char* who;
+    const Session& session;
+  } others[] = {{"the same user at another outlet", admin_at_second},
+                {"another user at the same outlet", staff}};
+  std::set<json> ids = {first.body["data"]["id"]};
+  for (const auto& o : others) {
+    auto r = o.session.post("/v2/waitlist", guest, {{"Idempotency-Key", key}});
+    EXPECT_EQ(r.status, 201) << o.who;
+    EXPECT_EQ(r.headers.count("idempotent-replayed"), 0u) << o.who;
+    EXPECT_TRUE(ids.insert(r.body["data"]["id"]).second) << o.who << " got another's answer";
+    auto again = o.session.post("/v2/waitlist", guest, {{"Idempotency-Key", key}});
+    EXPECT_EQ(again.body["data"]["id"], r.body["data"]["id"]) << o.who;
+  }
+  auto again = admin.post("/v2/waitlist", guest, {{"Idempotency-Key", key}});
+  EXPECT_EQ(again.headers["idempotent-replayed"], "true");
+  EXPECT_EQ(again.body["data"]["id"], first.body["data"]["id"]);
+}
+
+TEST_P(ApiTest, ATokenDiesWithItsUser) {
+  make_gamma();
+  const std::string email = "gamma3@example.com";
+  Session staff = login(port(), email, "gamma-secret-1");
+  ASSERT_EQ(staff.get("/v2/menu").status, 200);
+  ASSERT_EQ(sql("UPDATE users SET active = 0 WHERE email = '" + email + "'"), 0);
+  EXPECT_EQ(staff.get("/v2/menu").status, 401);
+  EXPECT_THROW(login(port(), email, "gamma-secret-1"), std::runtime_error);
+  ASSERT_EQ(sql("UPDATE users SET active = 1 WHERE email = '" + email + "'"), 0);
+  EXPECT_EQ(staff.get("/v2/menu").status, 401) << "reactivating the user revived an old token";
+  Session again = login(port(), email, "gamma-secret-1");
+  EXPECT_EQ(again.get("/v2/menu").status, 200);
+  if (GetParam() == "sqlite") {
+    // The command-line client does not enforce foreign keys: the sessions outlive their user.
+    ASSERT_EQ(sql("DELETE FROM users WHERE email = '" + email + "'"), 0);
+    EXPECT_EQ(again.get("/v2/menu").status, 401);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ApiTest, ::testing::Values("sqlite", "postgres"),

@@ -17,7 +17,7 @@ namespace zelmora::testing {
 namespace {
 
 constexpr std::int64_t kMinute = 60'000;
-constexpr std::int64_t kTokenLifetime = 7 * 24 * 60 * kMinute;
+constexpr std::int64_t kHour = 60 * kMinute;
 // 2027-03-31T18:29:00Z: 23:59 on 31 March in India, the last minute of financial year 2026-27.
 constexpr std::int64_t kLastMinuteOfYear = 1806517740000;
 
@@ -41,7 +41,7 @@ class ClockTest : public ::testing::Test {
     http::Config config;
     config.log_requests = false;
     app_ = new app::App(*stores_, *clock_, config);
-    listener_ = new http::Listener("127.0.0.1", 0, config.max_body,
+    listener_ = new http::Listener("127.0.0.1", 0, http::ListenerOptions{},
                                    [](const http::Request& r) { return app_->handle(r); });
     auto port = listener_->open();
     ASSERT_TRUE(port.ok()) << port.error().message;
@@ -113,17 +113,85 @@ TEST_F(ClockTest, OrdersBelongToTheBusinessDayOfTheirTakenTime) {
   EXPECT_EQ(day_of({{"created_at", "2027-03-31T22:30:00Z"}}), "2027-04-01");
 }
 
-TEST_F(ClockTest, ASessionEndsWhenItsTokenExpires) {
+// Tokens live 12 hours after their last use and at most 72 hours after their login (the
+// defaults); a token in use is renewed without the client noticing.
+TEST_F(ClockTest, ATokenRenewedByUseOutlivesItsIdleWindowButEndsAtTheAbsoluteLimit) {
   clock_->set(kLastMinuteOfYear + 90 * kMinute);
-  std::int64_t issued = clock_->now_ms();
-  Session s = login(port_, "clock@example.com", "clock-secret-1");
-  clock_->set(issued + kTokenLifetime - 1);
-  EXPECT_EQ(s.get("/v2/orders").status, 200);
-  clock_->set(issued + kTokenLifetime);
-  auto late = s.get("/v2/orders");
+  const std::int64_t issued = clock_->now_ms();
+  Session used = login(port_, "clock@example.com", "clock-secret-1");
+  Session unused = login(port_, "clock@example.com", "clock-secret-1");
+
+  clock_->set(issued + 12 * kHour - 1);
+  EXPECT_EQ(used.get("/v2/orders").status, 200);
+  clock_->set(issued + 12 * kHour);
+  EXPECT_EQ(unused.get("/v2/orders").status, 401) << "an unused token outlived its idle window";
+  EXPECT_EQ(used.get("/v2/orders").status, 200) << "use did not renew the token";
+
+  // Used every 11 hours, it lives up to the absolute limit and not a moment longer.
+  for (std::int64_t at = 23; at < 72; at += 11) {
+    clock_->set(issued + at * kHour);
+    ASSERT_EQ(used.get("/v2/orders").status, 200) << at << " hours after login";
+  }
+  clock_->set(issued + 72 * kHour - 1);
+  EXPECT_EQ(used.get("/v2/orders").status, 200);
+  clock_->set(issued + 72 * kHour);
+  auto late = used.get("/v2/orders");
   EXPECT_EQ(late.status, 401) << late.text;
-  // A fresh login at that time is accepted again.
-  EXPECT_EQ(login(port_, "clock@example.com", "clock-secret-1").get("/v2/orders").status, 200);
+  EXPECT_TRUE(late.body["message"].is_string());
+  // A fresh login at that time is accepted again, and its answer tells the idle expiry.
+  auto fresh =
+      http_call(port_, "POST", "/v2/auth/login",
+                json{{"email", "clock@example.com"}, {"password", "clock-secret-1"}}.dump(),
+                {{"Content-Type", "application/json"}});
+  ASSERT_EQ(fresh.status, 200);
+  EXPECT_EQ(fresh.body["data"]["expires_at"], domain::iso_time(clock_->now_ms() + 12 * kHour));
+  // That login forgot every session that had ended: only its own is left.
+  std::int64_t sessions = -1;
+  ASSERT_TRUE(db_->transact(false,
+                            [&](store::Connection& c) -> Status {
+                              ZM_TRY(rows, c.query("SELECT COUNT(*) AS n FROM sessions"));
+                              sessions = rows.i(0, "n");
+                              return ok_status();
+                            })
+                  .ok());
+  EXPECT_EQ(sessions, 1);
+}
+
+// Failed logins are kept in the database per e-mail and address: a lock-out lasts its window, and
+// a later failure forgets every counter whose window has ended.
+TEST_F(ClockTest, ALockOutEndsWithItsWindowAndOldFailuresAreForgotten) {
+  clock_->set(kLastMinuteOfYear + 10 * 24 * kHour);
+  auto try_login = [](const std::string& email, const std::string& password) {
+    return http_call(port_, "POST", "/v2/auth/login",
+                     json{{"email", email}, {"password", password}}.dump(),
+                     {{"Content-Type", "application/json"}})
+        .status;
+  };
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(try_login("clock@example.com", "wrong"), 401);
+  for (const char* ghost : {"ghost1@example.com", "ghost2@example.com"}) {
+    ASSERT_EQ(try_login(ghost, "wrong"), 401);
+  }
+  EXPECT_EQ(try_login("clock@example.com", "clock-secret-1"), 429);
+  clock_->advance(15 * kMinute - 1);
+  EXPECT_EQ(try_login("clock@example.com", "clock-secret-1"), 429);
+  clock_->advance(1);
+  EXPECT_EQ(try_login("clock@example.com", "clock-secret-1"), 200);
+
+  // The e-mails' counters and the address's older one go; the new failure's two remain.
+  ASSERT_EQ(try_login("ghost3@example.com", "wrong"), 401);
+  std::vector<std::pair<std::string, std::int64_t>> kept;
+  ASSERT_TRUE(db_->transact(false,
+                            [&](store::Connection& c) -> Status {
+                              ZM_TRY(rows, c.query("SELECT limit_key, failures FROM login_failures "
+                                                   "ORDER BY limit_key"));
+                              for (std::size_t i = 0; i < rows.size(); ++i) {
+                                kept.emplace_back(rows.s(i, "limit_key"), rows.i(i, "failures"));
+                              }
+                              return ok_status();
+                            })
+                  .ok());
+  EXPECT_EQ(kept, (std::vector<std::pair<std::string, std::int64_t>>{
+                      {"address:127.0.0.1", 1}, {"email:ghost3@example.com|127.0.0.1", 1}}));
 }
 
 }  // namespace

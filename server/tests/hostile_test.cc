@@ -137,6 +137,14 @@ std::string* HostileTest::tmp_ = nullptr;
 ServerProcess* HostileTest::server_ = nullptr;
 
 TEST_F(HostileTest, EveryHostileRequestIsAnsweredAndTheServerLivesOn) {
+  Session revoked = login(port(), "alpha@example.com", "alpha-secret-1");
+  ASSERT_EQ(revoked.post("/v2/auth/logout", json::object()).status, 200);
+  Session alpha = login(port(), "alpha@example.com", "alpha-secret-1");
+  Session beta = login(port(), "beta@example.com", "beta-secret-1");
+  auto with_token = [](const std::string& method, const std::string& path, const std::string& token,
+                       const std::string& more = "") {
+    return json_request(method, path, "", "Authorization: Bearer " + token + "\r\n" + more);
+  };
   const std::string deep_arrays(100000, '[');
   std::string deep_objects;
   for (int i = 0; i < 100000; ++i) deep_objects += "{\"a\":";
@@ -175,6 +183,37 @@ TEST_F(HostileTest, EveryHostileRequestIsAnsweredAndTheServerLivesOn) {
       {"malformed request line", "NOT HTTP AT ALL\r\n\r\n", 400, ""},
       {"body over the limit", json_request("POST", "/v2/auth/login", std::string(1536 * 1024, ' ')),
        413, ""},
+      {"a token never issued", with_token("GET", "/v2/menu", std::string(64, 'a')), 401, ""},
+      {"a token revoked by logout", with_token("GET", "/v2/menu", revoked.token), 401, ""},
+      {"logout with a revoked token", with_token("POST", "/v2/auth/logout", revoked.token), 401,
+       ""},
+      {"logout without a token", json_request("POST", "/v2/auth/logout", ""), 401, ""},
+      {"a scheme other than Bearer",
+       json_request("GET", "/v2/menu", "", "Authorization: Basic YWxwaGE6eA==\r\n"), 401, ""},
+      {"a token with bytes that are not UTF-8", with_token("GET", "/v2/menu", "\xff\xfe\xfd"), 401,
+       ""},
+      {"another business's outlet",
+       with_token("GET", "/v2/tables", alpha.token,
+                  "X-Location-ID: " + std::to_string(beta.location_id) + "\r\n"),
+       403, ""},
+      {"an Idempotency-Key with a control byte",
+       with_token("POST", "/v2/waitlist", alpha.token, "Idempotency-Key: a\x01b\r\n"), 400, ""},
+      {"an e-mail that is not text",
+       json_request("POST", "/v2/auth/login", R"({"email":["a@b.c"],"password":"x"})"), 400, ""},
+      {"a host naming a workspace that does not exist",
+       "POST /v2/auth/login HTTP/1.1\r\nHost: nowhere-api.zelmora.in\r\nConnection: close\r\n"
+       "Content-Type: application/json\r\nContent-Length: 48\r\n\r\n"
+       R"({"email":"alpha@example.com","password":"xxxxx"})",
+       404, ""},
+      {"a token shown to another workspace's host",
+       "GET /v2/menu HTTP/1.1\r\nHost: beta-api.zelmora.in\r\nConnection: close\r\n"
+       "Authorization: Bearer " +
+           alpha.token + "\r\n\r\n",
+       403, ""},
+      {"the development origin on a server not started with --dev",
+       "OPTIONS /v2/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://localhost:1420\r\n"
+       "Connection: close\r\n\r\n",
+       403, ""},
   };
   for (const auto& c : cases) {
     RawAnswer a = exchange(port(), c.request);
@@ -427,7 +466,44 @@ TEST_F(HostileTest, MenuAndCustomerWritesRefuseHostileBodiesAndOtherBusinessesRo
   EXPECT_EQ(beta.get("/v2/customers/" + guest).body["data"]["name"], "Beta Guest");
 }
 
-// Servers of their own: an empty database is enough for the transport.
+// Servers of their own.
+TEST(HostileLimitsTest, FailedLoginsLockTheirAddressOutAcrossEMailsAndARestartKeepsIt) {
+  std::string tmp = make_temp_dir();
+  std::string url = "sqlite:" + tmp + "/lock.db";
+  init_two_workspaces(url, tmp);
+  ServerProcess server(url);
+  auto try_login = [&](const std::string& email, const std::string& password) {
+    return http_call(server.port(), "POST", "/v2/auth/login",
+                     json{{"email", email}, {"password", password}}.dump(),
+                     {{"Content-Type", "application/json"}})
+        .status;
+  };
+  // Thirty e-mails tried once each from one address: none of them is locked by itself.
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(try_login("guess" + std::to_string(i) + "@example.com", "wrong"), 401) << i;
+  }
+  EXPECT_EQ(try_login("alpha@example.com", "alpha-secret-1"), 429);
+  server.stop();
+  server.start();
+  EXPECT_EQ(try_login("alpha@example.com", "alpha-secret-1"), 429) << "a restart lifted it";
+  EXPECT_EQ(health(server.port()), 200);
+  server.stop();
+  run_command({"rm", "-rf", tmp});
+}
+
+TEST(HostileLimitsTest, TheDevelopmentOriginIsAdmittedOnlyUnderDev) {
+  std::string tmp = make_temp_dir();
+  ServerProcess server("sqlite:" + tmp + "/dev.db", {"--dev"});
+  auto pre =
+      http_call(server.port(), "OPTIONS", "/v2/orders", "",
+                {{"Origin", "http://localhost:1420"}, {"Access-Control-Request-Method", "POST"}});
+  EXPECT_EQ(pre.status, 204);
+  EXPECT_EQ(pre.headers["access-control-allow-origin"], "http://localhost:1420");
+  server.stop();
+  run_command({"rm", "-rf", tmp});
+}
+
+// An empty database is enough for the transport.
 TEST(HostileLimitsTest, ConnectionsBeyondTheCapAre503) {
   std::string tmp = make_temp_dir();
   ServerProcess server("sqlite:" + tmp + "/cap.db", {"--max-connections", "4"});

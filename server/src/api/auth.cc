@@ -11,7 +11,30 @@ namespace zelmora::api {
 
 namespace {
 
-constexpr std::int64_t kTokenLifetimeMs = 7LL * 24 * 3600 * 1000;
+// Failed logins allowed within a window: per e-mail from one address, and per address across
+// e-mails (so that one address cannot try a password on every e-mail in turn). A success clears
+// only the first.
+constexpr std::int64_t kFailureWindowMs = 15 * 60 * 1000;
+constexpr std::int64_t kMaxFailuresPerEmail = 10;
+constexpr std::int64_t kMaxFailuresPerAddress = 30;
+
+struct LimitKeys {
+  std::string email, address;
+};
+LimitKeys limit_keys(const std::string& email, const std::string& address) {
+  return {"email:" + email + "|" + address, "address:" + address};
+}
+
+struct FailureCounts {
+  std::int64_t email = 0, address = 0;
+  bool blocked() const {
+    return email >= kMaxFailuresPerEmail || address >= kMaxFailuresPerAddress;
+  }
+};
+Result<FailureCounts> failure_counts(store::AuthStore& auth, const LimitKeys& keys) {
+  ZM_TRY(counts, auth.login_failures({keys.email, keys.address}, kFailureWindowMs));
+  return FailureCounts{counts[keys.email], counts[keys.address]};
+}
 
 struct LoginInput {
   std::string email;
@@ -33,22 +56,16 @@ Result<std::string> read_password(const json& body) {
 
 }  // namespace
 
-bool LoginLimiter::blocked(const std::string& key) {
-  std::lock_guard lock(mu_);
-  auto& q = failures_[key];
-  std::int64_t now = clock_.now_ms();
-  while (!q.empty() && now - q.front() > kWindowMs) q.pop_front();
-  return static_cast<int>(q.size()) >= kMaxFailures;
-}
-
-void LoginLimiter::failed(const std::string& key) {
-  std::lock_guard lock(mu_);
-  failures_[key].push_back(clock_.now_ms());
-}
-
-void LoginLimiter::succeeded(const std::string& key) {
-  std::lock_guard lock(mu_);
-  failures_.erase(key);
+Result<std::optional<std::int64_t>> workspace_named_by_host(store::AuthStore& auth,
+                                                            const http::Request& req) {
+  http::HostWorkspace hw = http::workspace_of_host(req.header("host"));
+  if (!hw.slug.empty()) {
+    ZM_TRY(id, auth.business_by_slug(hw.slug));
+    if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
+    return id;
+  }
+  if (!hw.custom_host.empty()) return auth.business_for_host_name(hw.custom_host);
+  return std::optional<std::int64_t>{};
 }
 
 void add_auth_routes(http::Router& r, Services s) {
@@ -59,26 +76,19 @@ void add_auth_routes(http::Router& r, Services s) {
         ZM_CHECK(read_fields(ctx.body, kLoginFields, in));
         std::string email = domain::lower(in.email);
         ZM_TRY(password, read_password(ctx.body));
-        std::string key = email + "|" + ctx.request.remote_address;
-        if (s.limiter.blocked(key)) {
+        store::AuthStore& auth = s.stores.auth;
+        LimitKeys keys = limit_keys(email, ctx.request.remote_address);
+        ZM_TRY(failures, failure_counts(auth, keys));
+        if (failures.blocked()) {
           return Error{ErrorKind::kRateLimited,
                        "Too many failed logins; please wait a few minutes and try again"};
         }
         const Error denied = Error::unauthorized("Invalid email or password");
-        http::HostWorkspace hw = http::workspace_of_host(ctx.request.header("host"));
-        std::optional<std::int64_t> workspace;
-        if (!hw.slug.empty()) {
-          ZM_TRY(id, s.stores.auth.business_by_slug(hw.slug));
-          if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
-          workspace = id;
-        } else if (!hw.custom_host.empty()) {
-          ZM_TRY(id, s.stores.auth.business_for_host_name(hw.custom_host));
-          workspace = id;
-        }
-        ZM_TRY(user, s.stores.auth.user_by_email(email));
+        ZM_TRY(workspace, workspace_named_by_host(auth, ctx.request));
+        ZM_TRY(user, auth.user_by_email(email));
         bool good = false;
         {
-          HashGate::Pass pass = password_hash_gate().enter();
+          HashGate::Pass pass = s.hash_gate.enter();
           if (!pass) {
             return Error{ErrorKind::kUnavailable,
                          "Too many logins at once; please try again in a moment"};
@@ -88,14 +98,13 @@ void add_auth_routes(http::Router& r, Services s) {
           good = crypto::verify_password(user ? user->password_hash : kDummy, password);
         }
         if (!user || !good || (workspace && *workspace != user->business_id)) {
-          s.limiter.failed(key);
+          ZM_CHECK(auth.add_login_failure({keys.email, keys.address}, kFailureWindowMs));
           return denied;
         }
-        s.limiter.succeeded(key);
+        if (failures.email > 0) ZM_CHECK(auth.clear_login_failures(keys.email));
         std::string token = crypto::random_token();
-        std::string expires = domain::iso_time(s.clock.now_ms() + kTokenLifetimeMs);
-        ZM_CHECK(s.stores.auth.add_session(crypto::sha256_hex(token), user->id, user->business_id,
-                                           expires));
+        ZM_TRY(expires, auth.add_session(crypto::sha256_hex(token), user->id, user->business_id,
+                                         {s.config.session_idle_ms, s.config.session_max_ms}));
         ZM_TRY(profile, s.stores.auth.login_profile(user->id));
         profile["access_token"] = token;
         profile["token_type"] = "Bearer";

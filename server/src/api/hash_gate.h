@@ -2,7 +2,9 @@
 // A cap on password hashes running at once. One hash takes about 200 ms of a core and 64 MiB,
 // so a storm of logins (with known e-mails or not) would take every core and much memory; the
 // gate lets `limit` hashes run, as many callers wait briefly for a slot, and the rest are
-// refused at once, which the login answers with 503 and Retry-After.
+// refused at once, which the login answers with 503 and Retry-After. The application owns one and
+// hands it to the routes that hash.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -31,16 +33,9 @@ class HashGate {
 
   // `limit` 0 means the number of cores.
   explicit HashGate(std::size_t limit = 0,
-                    std::chrono::milliseconds max_wait = std::chrono::milliseconds{1000}) {
-    configure(limit, max_wait);
-  }
-
-  void configure(std::size_t limit, std::chrono::milliseconds max_wait) {
-    if (limit == 0) limit = std::thread::hardware_concurrency();
-    std::lock_guard lock(mu_);
-    limit_ = limit == 0 ? 1 : limit;
-    max_wait_ = max_wait;
-  }
+                    std::chrono::milliseconds max_wait = std::chrono::milliseconds{1000})
+      : limit_(limit != 0 ? limit : std::max(1u, std::thread::hardware_concurrency())),
+        max_wait_(max_wait) {}
 
   // A slot now, or within the wait when no more than `limit` callers are already waiting.
   Pass enter() {
@@ -67,15 +62,9 @@ class HashGate {
 
   std::mutex mu_;
   std::condition_variable cv_;
-  std::size_t limit_ = 1, running_ = 0, waiting_ = 0;
-  std::chrono::milliseconds max_wait_{1000};
+  const std::size_t limit_;
+  const std::chrono::milliseconds max_wait_;
+  std::size_t running_ = 0, waiting_ = 0;
 };
-
-// The gate every password check of the process goes through: the cores and the memory it
-// protects are the process's, however many applications it serves.
-inline HashGate& password_hash_gate() {
-  static HashGate gate;
-  return gate;
-}
 
 }  // namespace zelmora::api

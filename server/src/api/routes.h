@@ -1,39 +1,28 @@
 #pragma once
 // The /v2/ path families. Each add_* registers its paths on the router.
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "server/src/api/hash_gate.h"
 #include "server/src/domain/clock.h"
 #include "server/src/http/router.h"
 #include "server/src/store/stores.h"
 
 namespace zelmora::api {
 
-// Failed logins per e-mail and client address; too many within the window answer 429.
-class LoginLimiter {
- public:
-  static constexpr int kMaxFailures = 10;
-  static constexpr std::int64_t kWindowMs = 15 * 60 * 1000;
-  explicit LoginLimiter(const domain::Clock& clock) : clock_(clock) {}
-  bool blocked(const std::string& key);
-  void failed(const std::string& key);
-  void succeeded(const std::string& key);
-
- private:
-  const domain::Clock& clock_;
-  std::mutex mu_;
-  std::map<std::string, std::deque<std::int64_t>> failures_;  // times of failures, in ms
-};
-
 struct Services {
   store::Stores& stores;
   const domain::Clock& clock;
   const http::Config& config;
-  LoginLimiter& limiter;
+  HashGate& hash_gate;  // every password check of the application goes through it
 };
+
+// The business a request's Host header names (none for loopback and addresses); 404 when it
+// names a workspace that does not exist.
+Result<std::optional<std::int64_t>> workspace_named_by_host(store::AuthStore& auth,
+                                                            const http::Request& req);
 
 void add_auth_routes(http::Router& r, Services s);
 void add_order_routes(http::Router& r, Services s);
@@ -65,6 +54,21 @@ inline Result<http::Reply> reply(Result<store::Created> r) {
   out.raw = std::move(r->text);
   return out;
 }
+// A row's answer written by `write`, or the store's error.
+template <typename Row, typename Write>
+Result<nlohmann::json> answered(Result<Row> row, Write write) {
+  if (!row) return row.error();
+  return nlohmann::json(write(row.value()));
+}
+// A list answer: each row written by `write`, in the store's order.
+template <typename Row, typename Write>
+Result<nlohmann::json> listed(Result<std::vector<Row>> rows, Write write) {
+  if (!rows) return rows.error();
+  nlohmann::json out = nlohmann::json::array();
+  for (const Row& row : rows.value()) out.push_back(write(row));
+  return out;
+}
+
 inline Result<http::Reply> reply_deleted(Status st, std::int64_t id) {
   if (!st) return st.error();
   return http::Reply{200, {{"id", id}, {"deleted", true}}};

@@ -1,6 +1,7 @@
 // /v2/tables[/{id}], /v2/reservations, /v2/waitlist[/{id}/status].
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
+#include "server/src/domain/clock.h"
 
 namespace zelmora::api {
 
@@ -48,6 +49,52 @@ const Field<WaitlistStatusInput> kWaitlistStatusFields[] = {
      &WaitlistStatusInput::status},
 };
 
+// The wire form of the floor's rows. `now_ms` dates how long a seated party has sat.
+json table_json(const store::TableRow& t, std::int64_t now_ms) {
+  json out = {{"id", t.id},
+              {"location_id", t.location_id},
+              {"table_number", t.table_number},
+              {"capacity", t.capacity},
+              {"area_id", t.area_id},
+              {"area_name", t.area_name},
+              {"status", t.status},
+              {"is_occupied", t.status == "occupied"},
+              {"pos_x", t.pos_x},
+              {"pos_y", t.pos_y},
+              {"width", t.width},
+              {"height", t.height},
+              {"shape", t.shape}};
+  if (t.current_order_id) out["current_order_id"] = *t.current_order_id;
+  if (!t.guest_name.empty()) out["guest_name"] = t.guest_name;
+  if (t.seated_at) out["occupied_time_min"] = domain::minutes_between(*t.seated_at, now_ms);
+  return out;
+}
+
+json reservation_json(const store::ReservationRow& r) {
+  return {{"id", r.id},
+          {"business_id", r.business_id},
+          {"location_id", r.location_id},
+          {"table_id", r.table_id ? json(*r.table_id) : json(nullptr)},
+          {"customer_name", r.customer_name},
+          {"customer_phone", r.customer_phone},
+          {"customer_email", r.customer_email},
+          {"guest_count", r.guest_count},
+          {"reservation_time", r.reservation_time},
+          {"special_requests", r.special_requests},
+          {"status", r.status},
+          {"created_at", r.created_at}};
+}
+
+json waitlist_json(const store::WaitlistRow& w) {
+  return {{"id", w.id},
+          {"customer_name", w.customer_name},
+          {"customer_phone", w.customer_phone},
+          {"party_size", w.party_size},
+          {"estimated_wait_min", w.estimated_wait_min},
+          {"status", w.status},
+          {"created_at", w.created_at}};
+}
+
 // The floor area a table stands in, by its id.
 std::string area_name(std::int64_t area_id) {
   switch (area_id) {
@@ -80,41 +127,52 @@ Status read_table(const json& body, TableInput& in) {
 
 void add_table_routes(http::Router& r, Services s) {
   store::FloorStore& floor = s.stores.floor;
-  r.add("GET", "/v2/tables",
-        [&floor](http::Context& ctx) { return reply(floor.tables(ctx.tenant)); });
-  r.add("POST", "/v2/tables", [&floor](http::Context& ctx) -> Result<http::Reply> {
+  const domain::Clock& clock = s.clock;
+  auto table_answer = [&clock](const store::TableRow& t) { return table_json(t, clock.now_ms()); };
+  r.add("GET", "/v2/tables", [&floor, table_answer](http::Context& ctx) {
+    return reply(listed(floor.tables(ctx.tenant), table_answer));
+  });
+  r.add("POST", "/v2/tables", [&floor, table_answer](http::Context& ctx) -> Result<http::Reply> {
     TableInput in;
     ZM_CHECK(read_table(ctx.body, in));
-    return reply(floor.create_table(ctx.tenant, in, ctx.idempotency));
+    return reply(floor.create_table(ctx.tenant, in, ctx.idempotency, table_answer));
   });
-  r.add("PUT", "/v2/tables/{id}", [&floor](http::Context& ctx) -> Result<http::Reply> {
-    return reply(floor.update_table(ctx.tenant, ctx.ids[0], [&](TableInput& in) -> Status {
-      ZM_CHECK(read_table(ctx.body, in));
-      if (in.table_number.empty()) return field_error({}, "table_number", "must not be empty");
-      return ok_status();
-    }));
+  r.add("PUT", "/v2/tables/{id}", [&floor, table_answer](http::Context& ctx) {
+    return reply(answered(floor.update_table(ctx.tenant, ctx.ids[0],
+                                             [&](TableInput& in) -> Status {
+                                               ZM_CHECK(read_table(ctx.body, in));
+                                               if (in.table_number.empty()) {
+                                                 return field_error({}, "table_number",
+                                                                    "must not be empty");
+                                               }
+                                               return ok_status();
+                                             }),
+                          table_answer));
   });
   r.add("DELETE", "/v2/tables/{id}", [&floor](http::Context& ctx) {
     return reply_deleted(floor.delete_table(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
   });
-  r.add("GET", "/v2/reservations",
-        [&floor](http::Context& ctx) { return reply(floor.reservations(ctx.tenant)); });
+  r.add("GET", "/v2/reservations", [&floor](http::Context& ctx) {
+    return reply(listed(floor.reservations(ctx.tenant), reservation_json));
+  });
   r.add("POST", "/v2/reservations", [&floor](http::Context& ctx) -> Result<http::Reply> {
     ReservationInput in;
     ZM_CHECK(read_fields(ctx.body, kReservationFields, in));
-    return reply(floor.create_reservation(ctx.tenant, in, ctx.idempotency));
+    return reply(floor.create_reservation(ctx.tenant, in, ctx.idempotency, reservation_json));
   });
-  r.add("GET", "/v2/waitlist",
-        [&floor](http::Context& ctx) { return reply(floor.waitlist(ctx.tenant)); });
+  r.add("GET", "/v2/waitlist", [&floor](http::Context& ctx) {
+    return reply(listed(floor.waitlist(ctx.tenant), waitlist_json));
+  });
   r.add("POST", "/v2/waitlist", [&floor](http::Context& ctx) -> Result<http::Reply> {
     WaitlistInput in;
     ZM_CHECK(read_fields(ctx.body, kWaitlistFields, in));
-    return reply(floor.add_to_waitlist(ctx.tenant, in, ctx.idempotency));
+    return reply(floor.add_to_waitlist(ctx.tenant, in, ctx.idempotency, waitlist_json));
   });
   r.add("PUT", "/v2/waitlist/{id}/status", [&floor](http::Context& ctx) -> Result<http::Reply> {
     WaitlistStatusInput in;
     ZM_CHECK(read_fields(ctx.body, kWaitlistStatusFields, in));
-    return reply(floor.update_waitlist_status(ctx.tenant, ctx.ids[0], in.status));
+    return reply(
+        answered(floor.update_waitlist_status(ctx.tenant, ctx.ids[0], in.status), waitlist_json));
   });
 }
 

@@ -8,7 +8,6 @@
 #include "server/src/domain/validation.h"
 #include "server/src/http/compression.h"
 #include "server/src/http/errors.h"
-#include "server/src/http/host.h"
 #include "server/src/http/json_limits.h"
 #include "server/src/store/stores.h"
 
@@ -74,12 +73,12 @@ struct App::Impl {
   store::Stores& stores;
   Config config;
   Router router;
-  api::LoginLimiter limiter;
+  api::HashGate hash_gate;
   http::GzipMemo gzip_memo;
 
   Impl(store::Stores& s, const domain::Clock& clock, Config c)
-      : stores(s), config(std::move(c)), limiter(clock) {
-    api::Services services{stores, clock, config, limiter};
+      : stores(s), config(std::move(c)), hash_gate(config.hash_concurrency) {
+    api::Services services{stores, clock, config, hash_gate};
     api::add_auth_routes(router, services);
     api::add_order_routes(router, services);
     api::add_table_routes(router, services);
@@ -104,16 +103,7 @@ struct App::Impl {
 
   // The host's workspace must be the token's; a host that names none accepts any.
   Status check_host(const Request& req, std::int64_t business_id) {
-    http::HostWorkspace hw = http::workspace_of_host(req.header("host"));
-    std::optional<std::int64_t> named;
-    if (!hw.slug.empty()) {
-      ZM_TRY(id, stores.auth.business_by_slug(hw.slug));
-      if (!id) return Error::not_found("Workspace '" + hw.slug + "' not found");
-      named = id;
-    } else if (!hw.custom_host.empty()) {
-      ZM_TRY(id, stores.auth.business_for_host_name(hw.custom_host));
-      named = id;
-    }
+    ZM_TRY(named, api::workspace_named_by_host(stores.auth, req));
     if (named && *named != business_id) {
       return Error::forbidden("This token belongs to another workspace");
     }
@@ -127,7 +117,8 @@ struct App::Impl {
       return Error::unauthorized("Authentication required");
     }
     std::string token = domain::trim(auth.substr(prefix.size()));
-    ZM_TRY(session, stores.auth.live_session(crypto::sha256_hex(token)));
+    ZM_TRY(session, stores.auth.live_session(crypto::sha256_hex(token),
+                                             {config.session_idle_ms, config.session_max_ms}));
     if (!session) return Error::unauthorized("Your session has expired; please log in again");
     ZM_CHECK(check_host(req, session->business_id));
     ZM_TRY(business, header_id(req, "x-business-id", "X-Business-ID"));
@@ -170,8 +161,8 @@ struct App::Impl {
     for (unsigned char c : key) {
       if (c < 0x21 || c > 0x7e) return Error::invalid("Idempotency-Key must be printable ASCII");
     }
-    ctx.idempotency =
-        domain::Idempotency{key, crypto::sha256_hex(req.method + " " + req.path + "\n" + req.body)};
+    ctx.idempotency = domain::Idempotency{
+        key, crypto::sha256_hex(req.method + " " + req.path + "\n" + req.body), ctx.user_id};
     return ok_status();
   }
 

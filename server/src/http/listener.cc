@@ -405,9 +405,6 @@ Listener::Listener(std::string host, std::uint16_t port, ListenerOptions options
   impl_->state->handler = std::move(handler);
 }
 
-Listener::Listener(std::string host, std::uint16_t port, std::size_t max_body, Handler handler)
-    : Listener(std::move(host), port, ListenerOptions{.max_body = max_body}, std::move(handler)) {}
-
 Listener::~Listener() {
   stop();
   std::lock_guard lock(impl_->state->mu);

@@ -58,7 +58,6 @@ struct ListenerOptions {
 class Listener {
  public:
   Listener(std::string host, std::uint16_t port, ListenerOptions options, Handler handler);
-  Listener(std::string host, std::uint16_t port, std::size_t max_body, Handler handler);
   ~Listener();
   // Binds and listens; the port actually bound (useful with port 0).
   Result<std::uint16_t> open();

@@ -1,6 +1,8 @@
 // Workspaces (businesses), their outlets and users, and login sessions.
 #include "server/src/store/auth_store.h"
 
+#include <algorithm>
+
 #include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
 
@@ -54,44 +56,122 @@ Result<std::optional<std::int64_t>> AuthStore::business_for_host_name(const std:
 Result<std::optional<LoginUser>> AuthStore::user_by_email(const std::string& email) {
   using R = std::optional<LoginUser>;
   return in_tx<R>(db_, false, [&](Connection& c) -> Result<R> {
-    ZM_TRY(rows, c.query("SELECT id, business_id, password_hash FROM users WHERE email = $1",
+    ZM_TRY(rows, c.query("SELECT id, business_id, password_hash FROM users WHERE email = $1 AND "
+                         "active = 1",
                          {domain::lower(email)}));
     if (rows.empty()) return R{};
     return R{LoginUser{rows.i(0, "id"), rows.i(0, "business_id"), rows.s(0, "password_hash")}};
   });
 }
 
-Status AuthStore::add_session(const std::string& token_hash, std::int64_t user_id,
-                              std::int64_t business_id, const std::string& expires_at) {
-  return db_.transact(true, [&](Connection& c) -> Status {
+Result<std::string> AuthStore::add_session(const std::string& token_hash, std::int64_t user_id,
+                                           std::int64_t business_id, const SessionLimits& limits) {
+  std::int64_t now = clock_.now_ms();
+  std::string expires = domain::iso_time(now + std::min(limits.idle_ms, limits.max_ms));
+  ZM_CHECK(db_.transact(true, [&](Connection& c) -> Status {
+    // Sessions that can no longer be used are forgotten, so the table holds only live ones.
+    ZM_CHECK(
+        c.query("DELETE FROM sessions WHERE revoked = 1 OR expires_at <= $1 OR "
+                "created_at <= $2",
+                {domain::iso_time(now), domain::iso_time(now - limits.max_ms)}));
     ZM_CHECK(
         c.query("INSERT INTO sessions (token_hash, user_id, business_id, expires_at, "
                 "revoked, created_at) VALUES ($1, $2, $3, $4, 0, $5)",
-                {token_hash, user_id, business_id, expires_at, clock_.now_iso()}));
+                {token_hash, user_id, business_id, expires, domain::iso_time(now)}));
     return ok_status();
-  });
+  }));
+  return expires;
 }
 
-Result<std::optional<SessionInfo>> AuthStore::live_session(const std::string& token_hash) {
+Result<std::optional<SessionInfo>> AuthStore::live_session(const std::string& token_hash,
+                                                           const SessionLimits& limits) {
   using R = std::optional<SessionInfo>;
-  return unwrapped<R>(db_, [&](Connection& c) -> Result<R> {
-    ZM_TRY(rows, c.query("SELECT s.user_id, s.business_id, l.id AS location_id FROM sessions s "
-                         "LEFT JOIN locations l ON l.business_id = s.business_id WHERE "
-                         "s.token_hash = $1 AND s.revoked = 0 AND s.expires_at > $2 ORDER BY l.id",
-                         {token_hash, clock_.now_iso()}));
-    if (rows.empty()) return R{};
-    SessionInfo info{rows.i(0, "user_id"), rows.i(0, "business_id"), {}};
-    Col location = rows.col("location_id");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!rows.is_null(i, location)) info.location_ids.push_back(rows.i(i, location));
-    }
-    return R{std::move(info)};
-  });
+  std::int64_t now = clock_.now_ms();
+  std::string expires_at, created_at;
+  bool user_active = false;
+  ZM_TRY(found, unwrapped<R>(db_, [&](Connection& c) -> Result<R> {
+           ZM_TRY(rows, c.query("SELECT s.user_id, s.business_id, s.expires_at, s.created_at, "
+                                "u.active, l.id AS location_id FROM sessions s LEFT JOIN users u "
+                                "ON u.id = s.user_id LEFT JOIN locations l ON l.business_id = "
+                                "s.business_id WHERE s.token_hash = $1 AND s.revoked = 0 AND "
+                                "s.expires_at > $2 AND s.created_at > $3 ORDER BY l.id",
+                                {token_hash, domain::iso_time(now),
+                                 domain::iso_time(now - limits.max_ms)}));
+           if (rows.empty()) return R{};
+           SessionInfo info{rows.i(0, "user_id"), rows.i(0, "business_id"), {}};
+           expires_at = rows.s(0, "expires_at");
+           created_at = rows.s(0, "created_at");
+           user_active = !rows.is_null(0, "active") && rows.i(0, "active") == 1;
+           Col location = rows.col("location_id");
+           for (std::size_t i = 0; i < rows.size(); ++i) {
+             if (!rows.is_null(i, location)) info.location_ids.push_back(rows.i(i, location));
+           }
+           return R{std::move(info)};
+         }));
+  if (!found) return found;
+  if (!user_active) {
+    ZM_CHECK(revoke_session(token_hash));
+    return R{};
+  }
+  std::int64_t renewed = now + limits.idle_ms;
+  if (auto created = domain::parse_iso_time(created_at)) {
+    renewed = std::min(renewed, *created + limits.max_ms);
+  }
+  std::optional<std::int64_t> expires = domain::parse_iso_time(expires_at);
+  if (!expires || *expires < renewed - limits.idle_ms / 12) {
+    ZM_CHECK(db_.transact(true, [&](Connection& c) -> Status {
+      ZM_CHECK(
+          c.query("UPDATE sessions SET expires_at = $1 WHERE token_hash = $2 AND revoked = 0 AND "
+                  "expires_at < $1",
+                  {domain::iso_time(renewed), token_hash}));
+      return ok_status();
+    }));
+  }
+  return found;
 }
 
 Status AuthStore::revoke_session(const std::string& token_hash) {
   return db_.transact(true, [&](Connection& c) -> Status {
     ZM_CHECK(c.query("UPDATE sessions SET revoked = 1 WHERE token_hash = $1", {token_hash}));
+    return ok_status();
+  });
+}
+
+Result<std::map<std::string, std::int64_t>> AuthStore::login_failures(
+    const std::vector<std::string>& keys, std::int64_t window_ms) {
+  using R = std::map<std::string, std::int64_t>;
+  return unwrapped<R>(db_, [&](Connection& c) -> Result<R> {
+    R out;
+    for (const auto& key : keys) {
+      ZM_TRY(rows, c.query("SELECT failures FROM login_failures WHERE limit_key = $1 AND "
+                           "window_start > $2",
+                           {key, domain::iso_time(clock_.now_ms() - window_ms)}));
+      if (!rows.empty()) out[key] = rows.i(0, "failures");
+    }
+    return out;
+  });
+}
+
+Status AuthStore::add_login_failure(const std::vector<std::string>& keys, std::int64_t window_ms) {
+  std::int64_t now = clock_.now_ms();
+  std::string now_iso = domain::iso_time(now), ended = domain::iso_time(now - window_ms);
+  return db_.transact(true, [&](Connection& c) -> Status {
+    // Only keys whose window is still open stay: the failures one window can hold are bounded by
+    // the password-hash cap, so the table stays small whatever an attacker sends.
+    ZM_CHECK(c.query("DELETE FROM login_failures WHERE window_start <= $1", {ended}));
+    for (const auto& key : keys) {
+      ZM_CHECK(
+          c.query("INSERT INTO login_failures (limit_key, window_start, failures) VALUES ($1, $2, "
+                  "1) ON CONFLICT (limit_key) DO UPDATE SET failures = login_failures.failures + 1",
+                  {key, now_iso}));
+    }
+    return ok_status();
+  });
+}
+
+Status AuthStore::clear_login_failures(const std::string& key) {
+  return db_.transact(true, [&](Connection& c) -> Status {
+    ZM_CHECK(c.query("DELETE FROM login_failures WHERE limit_key = $1", {key}));
     return ok_status();
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Workspaces (businesses), their outlets and users, and login sessions.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct LoginUser {
   std::string password_hash;
 };
 
+// How long tokens live: `idle_ms` after their last use, never longer than `max_ms` after their
+// login.
+struct SessionLimits {
+  std::int64_t idle_ms = 0, max_ms = 0;
+};
+
 struct SessionInfo {
   std::int64_t user_id = 0, business_id = 0;
   std::vector<std::int64_t> location_ids;  // the business's outlets, in id order
@@ -35,13 +42,28 @@ class AuthStore {
   Result<Workspace> create_workspace(const NewWorkspace& w);
   Result<std::optional<std::int64_t>> business_for_host_name(const std::string& slug_or_host);
   Result<std::optional<std::int64_t>> business_by_slug(const std::string& slug);
+  // An active user of that e-mail; a deactivated one is not found.
   Result<std::optional<LoginUser>> user_by_email(const std::string& email);
-  Status add_session(const std::string& token_hash, std::int64_t user_id, std::int64_t business_id,
-                     const std::string& expires_at);
-  // The session of a token with its business's outlets, while it is neither revoked nor expired
-  // by the clock (one query: every request asks).
-  Result<std::optional<SessionInfo>> live_session(const std::string& token_hash);
+  // A new session of the token; its expiry time (ISO) under `limits`. Sessions revoked or
+  // expired by then are deleted.
+  Result<std::string> add_session(const std::string& token_hash, std::int64_t user_id,
+                                  std::int64_t business_id, const SessionLimits& limits);
+  // The session of a token with its business's outlets, while it is not revoked, its user is
+  // still active, and `limits` say it has not expired. Use renews it: its expiry moves to
+  // `idle_ms` from now (up to the absolute limit), written at most every twelfth of the idle
+  // window so that a busy token does not write on every request. A session whose user was
+  // deactivated or removed is revoked, so that reactivating the user does not revive it.
+  Result<std::optional<SessionInfo>> live_session(const std::string& token_hash,
+                                                  const SessionLimits& limits);
   Status revoke_session(const std::string& token_hash);
+
+  // Failed logins, counted per key in fixed windows of `window_ms` that start at a key's first
+  // failure. The counts of `keys` in their current windows (absent: none).
+  Result<std::map<std::string, std::int64_t>> login_failures(const std::vector<std::string>& keys,
+                                                             std::int64_t window_ms);
+  // Counts one failure under each of `keys`, and forgets every key whose window has ended.
+  Status add_login_failure(const std::vector<std::string>& keys, std::int64_t window_ms);
+  Status clear_login_failures(const std::string& key);
   Result<json> login_profile(std::int64_t user_id);
 
  private:

@@ -1,8 +1,6 @@
 // Customers of a business and their loyalty points.
 #include "server/src/store/customer_store.h"
 
-#include "server/src/domain/loyalty.h"
-#include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
@@ -11,31 +9,34 @@ namespace zelmora::store {
 
 namespace {
 
-json customer_json(const Rows& r, std::size_t i) {
-  std::int64_t points = r.i(i, "loyalty_points");
-  json c = {{"id", r.i(i, "id")},
-            {"name", r.s(i, "name")},
-            {"phone", r.s(i, "phone")},
-            {"email", r.s(i, "email")},
-            {"tier_name", r.s(i, "tier_name")},
-            {"tier_discount_percent", r.d(i, "tier_discount_percent")},
-            {"loyalty_points", points},
-            {"points_monetary_value", domain::redemption_value_paise(points) / 100},
-            {"lifetime_spend", domain::from_paise(r.i(i, "lifetime_spend_paise"))},
-            {"total_orders", r.i(i, "total_orders")},
-            {"tags", parse_or(r.s(i, "tags_json"), json::array())},
-            {"allergens", parse_or(r.s(i, "allergens_json"), json::array())},
-            {"created_at", r.s(i, "created_at")}};
-  if (!r.s(i, "date_of_birth").empty()) c["date_of_birth"] = r.s(i, "date_of_birth");
-  if (!r.s(i, "anniversary_date").empty()) c["anniversary_date"] = r.s(i, "anniversary_date");
+CustomerRow customer_row(const Rows& r, std::size_t i) {
+  CustomerRow c;
+  c.id = r.i(i, "id");
+  c.name = r.s(i, "name");
+  c.phone = r.s(i, "phone");
+  c.email = r.s(i, "email");
+  c.tier_name = r.s(i, "tier_name");
+  c.tier_discount_percent = r.d(i, "tier_discount_percent");
+  c.loyalty_points = r.i(i, "loyalty_points");
+  c.lifetime_spend = r.i(i, "lifetime_spend_paise");
+  c.total_orders = r.i(i, "total_orders");
+  c.tags = parse_or(r.s(i, "tags_json"), json::array());
+  c.allergens = parse_or(r.s(i, "allergens_json"), json::array());
+  c.created_at = r.s(i, "created_at");
+  c.date_of_birth = r.s(i, "date_of_birth");
+  c.anniversary_date = r.s(i, "anniversary_date");
   return c;
 }
 
-Result<json> load_customer(Connection& c, const Tenant& t, std::int64_t id) {
+Result<CustomerRow> load_customer(Connection& c, const Tenant& t, std::int64_t id) {
   ZM_TRY(rows, c.query("SELECT * FROM customers WHERE id = $1 AND business_id = $2",
                        {id, t.business_id}));
   if (rows.empty()) return Error::not_found("Customer " + std::to_string(id) + " not found");
-  return customer_json(rows, 0);
+  return customer_row(rows, 0);
+}
+
+CustomerInput input_of(const CustomerRow& c) {
+  return {c.name, c.phone, c.email, c.date_of_birth, c.anniversary_date};
 }
 
 Status write_customer(Connection& c, const Tenant& t, std::int64_t id, const CustomerInput& f) {
@@ -49,22 +50,18 @@ Status write_customer(Connection& c, const Tenant& t, std::int64_t id, const Cus
 
 }  // namespace
 
-Result<json> CustomerStore::customers(const Tenant& t) {
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
-    ZM_TRY(rows,
-           c.query("SELECT * FROM customers WHERE business_id = $1 ORDER BY id", {t.business_id}));
-    json list = json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(customer_json(rows, i));
-    return list;
-  });
+Result<std::vector<CustomerRow>> CustomerStore::customers(const Tenant& t) {
+  return all_rows<CustomerRow>(db_, "SELECT * FROM customers WHERE business_id = $1 ORDER BY id",
+                               {t.business_id}, customer_row);
 }
 
-Result<json> CustomerStore::customer(const Tenant& t, std::int64_t id) {
-  return in_tx<json>(db_, false, [&](Connection& c) { return load_customer(c, t, id); });
+Result<CustomerRow> CustomerStore::customer(const Tenant& t, std::int64_t id) {
+  return in_tx<CustomerRow>(db_, false, [&](Connection& c) { return load_customer(c, t, id); });
 }
 
 Result<Created> CustomerStore::save_customer(const Tenant& t, const CustomerInput& in,
-                                             const std::optional<Idempotency>& idem) {
+                                             const std::optional<Idempotency>& idem,
+                                             const Answer<CustomerRow>& answer) {
   std::string digits = domain::phone_key(in.phone);
   auto save = [&](Connection& c) -> Result<Created> {
     // A known phone number names the same guest: update that customer instead of adding one.
@@ -72,16 +69,16 @@ Result<Created> CustomerStore::save_customer(const Tenant& t, const CustomerInpu
       ZM_TRY(found, c.query("SELECT * FROM customers WHERE business_id = $1 AND phone_digits = $2",
                             {t.business_id, digits}));
       if (!found.empty()) {
-        json cur = customer_json(found, 0);
-        CustomerInput merged{
-            in.name.empty() ? cur["name"].get<std::string>() : in.name, in.phone,
-            in.email.empty() ? cur["email"].get<std::string>() : in.email,
-            in.date_of_birth.empty() ? cur.value("date_of_birth", "") : in.date_of_birth,
-            in.anniversary_date.empty() ? cur.value("anniversary_date", "") : in.anniversary_date};
-        std::int64_t id = cur["id"];
-        ZM_CHECK(write_customer(c, t, id, merged));
-        ZM_TRY(saved, load_customer(c, t, id));
-        return Created{200, saved};
+        CustomerRow cur = customer_row(found, 0);
+        auto given_or = [](const std::string& given, const std::string& kept) {
+          return given.empty() ? kept : given;
+        };
+        CustomerInput merged{given_or(in.name, cur.name), in.phone, given_or(in.email, cur.email),
+                             given_or(in.date_of_birth, cur.date_of_birth),
+                             given_or(in.anniversary_date, cur.anniversary_date)};
+        ZM_CHECK(write_customer(c, t, cur.id, merged));
+        ZM_TRY(saved, load_customer(c, t, cur.id));
+        return Created{200, answer(saved)};
       }
     }
     ZM_TRY(id,
@@ -93,8 +90,7 @@ Result<Created> CustomerStore::save_customer(const Tenant& t, const CustomerInpu
                      "'Regular', 0, 0, 0, 0, '[\"New Guest\"]', '[]', $8)",
                      {t.business_id, in.name.empty() ? "Guest Customer" : in.name, in.phone, digits,
                       in.email, in.date_of_birth, in.anniversary_date, clock_.now_iso()}));
-    ZM_TRY(saved, load_customer(c, t, id));
-    return Created{201, saved};
+    return created(load_customer(c, t, id), answer);
   };
   for (int attempt = 0;; ++attempt) {
     auto r = idempotent(db_, clock_, t, "POST /v2/customers", idem, save);
@@ -104,12 +100,11 @@ Result<Created> CustomerStore::save_customer(const Tenant& t, const CustomerInpu
   }
 }
 
-Result<json> CustomerStore::update_customer(const Tenant& t, std::int64_t id,
-                                            const Edit<CustomerInput>& edit) {
-  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
+Result<CustomerRow> CustomerStore::update_customer(const Tenant& t, std::int64_t id,
+                                                   const Edit<CustomerInput>& edit) {
+  return in_tx<CustomerRow>(db_, true, [&](Connection& c) -> Result<CustomerRow> {
     ZM_TRY(cur, load_customer(c, t, id));
-    CustomerInput next{cur["name"], cur["phone"], cur["email"], cur.value("date_of_birth", ""),
-                       cur.value("anniversary_date", "")};
+    CustomerInput next = input_of(cur);
     ZM_CHECK(edit(next));
     auto st = write_customer(c, t, id, next);
     if (!st && st.error().unique_violation) {
@@ -120,31 +115,23 @@ Result<json> CustomerStore::update_customer(const Tenant& t, std::int64_t id,
   });
 }
 
-Result<json> CustomerStore::loyalty(const Tenant& t, std::int64_t customer_id) {
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
+Result<LoyaltyRow> CustomerStore::loyalty(const Tenant& t, std::int64_t customer_id) {
+  return in_tx<LoyaltyRow>(db_, false, [&](Connection& c) -> Result<LoyaltyRow> {
     ZM_TRY(cust, load_customer(c, t, customer_id));
-    std::string digits = domain::phone_key(cust["phone"].get<std::string>());
-    json history = json::array();
+    LoyaltyRow out{std::move(cust), {}};
+    std::string digits = domain::phone_key(out.customer.phone);
     if (!digits.empty()) {
       ZM_TRY(rows, c.query("SELECT o.id, o.order_number, o.total_paise, o.updated_at, "
                            "o.customer_phone FROM orders o WHERE o.business_id = $1 AND "
                            "o.payment_status = 'paid' ORDER BY o.id DESC LIMIT 1000",
                            {t.business_id}));
-      for (std::size_t i = 0; i < rows.size() && history.size() < 50; ++i) {
+      for (std::size_t i = 0; i < rows.size() && out.history.size() < 50; ++i) {
         if (domain::phone_key(rows.s(i, "customer_phone")) != digits) continue;
-        history.push_back({{"order_id", rows.i(i, "id")},
-                           {"order_number", rows.s(i, "order_number")},
-                           {"points", domain::points_earned(rows.i(i, "total_paise"))},
-                           {"type", "earned"},
-                           {"created_at", rows.s(i, "updated_at")}});
+        out.history.push_back({rows.i(i, "id"), rows.s(i, "order_number"), rows.i(i, "total_paise"),
+                               rows.s(i, "updated_at")});
       }
     }
-    json points = cust["loyalty_points"];
-    return json{
-        {"customer_id", customer_id},
-        {"current_points", points},
-        {"customer_loyalty", {{"current_points", points}, {"tier_name", cust["tier_name"]}}},
-        {"history", history}};
+    return out;
   });
 }
 

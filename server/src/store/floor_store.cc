@@ -1,7 +1,6 @@
 // Dining tables, reservations and the waitlist of an outlet.
 #include "server/src/store/floor_store.h"
 
-#include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
 
@@ -9,76 +8,73 @@ namespace zelmora::store {
 
 namespace {
 
-json table_json(const Rows& r, std::size_t i, std::int64_t now_ms) {
-  json t = {{"id", r.i(i, "id")},
-            {"location_id", r.i(i, "location_id")},
-            {"table_number", r.s(i, "table_number")},
-            {"capacity", r.i(i, "capacity")},
-            {"area_id", r.i(i, "area_id")},
-            {"area_name", r.s(i, "area_name")},
-            {"status", r.s(i, "status")},
-            {"is_occupied", r.s(i, "status") == "occupied"},
-            {"pos_x", r.d(i, "pos_x")},
-            {"pos_y", r.d(i, "pos_y")},
-            {"width", r.d(i, "width")},
-            {"height", r.d(i, "height")},
-            {"shape", r.s(i, "shape")}};
-  if (!r.is_null(i, "current_order_id")) t["current_order_id"] = r.i(i, "current_order_id");
-  if (!r.s(i, "guest_name").empty()) t["guest_name"] = r.s(i, "guest_name");
-  if (!r.is_null(i, "seated_at"))
-    t["occupied_time_min"] = domain::minutes_between(r.s(i, "seated_at"), now_ms);
+TableRow table_row(const Rows& r, std::size_t i) {
+  TableRow t;
+  t.id = r.i(i, "id");
+  t.location_id = r.i(i, "location_id");
+  t.table_number = r.s(i, "table_number");
+  t.capacity = r.i(i, "capacity");
+  t.area_id = r.i(i, "area_id");
+  t.area_name = r.s(i, "area_name");
+  t.status = r.s(i, "status");
+  t.pos_x = r.d(i, "pos_x");
+  t.pos_y = r.d(i, "pos_y");
+  t.width = r.d(i, "width");
+  t.height = r.d(i, "height");
+  t.shape = r.s(i, "shape");
+  t.current_order_id = opt_i(r, i, "current_order_id");
+  t.guest_name = r.s(i, "guest_name");
+  if (!r.is_null(i, "seated_at")) t.seated_at = r.s(i, "seated_at");
   return t;
 }
 
-Result<json> load_table(Connection& c, const Tenant& t, std::int64_t id, std::int64_t now_ms) {
+Result<TableRow> load_table(Connection& c, const Tenant& t, std::int64_t id) {
   ZM_TRY(rows, c.query("SELECT * FROM dining_tables WHERE id = $1 AND business_id = $2 AND "
                        "location_id = $3",
                        {id, t.business_id, t.location_id}));
   if (rows.empty()) return Error::not_found("Table " + std::to_string(id) + " not found");
-  return table_json(rows, 0, now_ms);
+  return table_row(rows, 0);
 }
 
-json reservation_json(const Rows& r, std::size_t i) {
-  return {{"id", r.i(i, "id")},
-          {"business_id", r.i(i, "business_id")},
-          {"location_id", r.i(i, "location_id")},
-          {"table_id", r.is_null(i, "table_id") ? json(nullptr) : json(r.i(i, "table_id"))},
-          {"customer_name", r.s(i, "customer_name")},
-          {"customer_phone", r.s(i, "customer_phone")},
-          {"customer_email", r.s(i, "customer_email")},
-          {"guest_count", r.i(i, "guest_count")},
-          {"reservation_time", r.s(i, "reservation_time")},
-          {"special_requests", r.s(i, "special_requests")},
-          {"status", r.s(i, "status")},
-          {"created_at", r.s(i, "created_at")}};
+ReservationRow reservation_row(const Rows& r, std::size_t i) {
+  ReservationRow v;
+  v.id = r.i(i, "id");
+  v.business_id = r.i(i, "business_id");
+  v.location_id = r.i(i, "location_id");
+  v.table_id = opt_i(r, i, "table_id");
+  v.customer_name = r.s(i, "customer_name");
+  v.customer_phone = r.s(i, "customer_phone");
+  v.customer_email = r.s(i, "customer_email");
+  v.guest_count = r.i(i, "guest_count");
+  v.reservation_time = r.s(i, "reservation_time");
+  v.special_requests = r.s(i, "special_requests");
+  v.status = r.s(i, "status");
+  v.created_at = r.s(i, "created_at");
+  return v;
 }
 
-json waitlist_json(const Rows& r, std::size_t i) {
-  return {{"id", r.i(i, "id")},
-          {"customer_name", r.s(i, "customer_name")},
-          {"customer_phone", r.s(i, "customer_phone")},
-          {"party_size", r.i(i, "party_size")},
-          {"estimated_wait_min", r.i(i, "estimated_wait_min")},
-          {"status", r.s(i, "status")},
-          {"created_at", r.s(i, "created_at")}};
+WaitlistRow waitlist_row(const Rows& r, std::size_t i) {
+  return {r.i(i, "id"),
+          r.i(i, "party_size"),
+          r.i(i, "estimated_wait_min"),
+          r.s(i, "customer_name"),
+          r.s(i, "customer_phone"),
+          r.s(i, "status"),
+          r.s(i, "created_at")};
 }
 
 }  // namespace
 
-Result<json> FloorStore::tables(const Tenant& t) {
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
-    ZM_TRY(rows, c.query("SELECT * FROM dining_tables WHERE business_id = $1 AND location_id = "
-                         "$2 ORDER BY id",
-                         {t.business_id, t.location_id}));
-    json list = json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      list.push_back(table_json(rows, i, clock_.now_ms()));
-    return list;
-  });
+Result<std::vector<TableRow>> FloorStore::tables(const Tenant& t) {
+  return all_rows<TableRow>(db_,
+                            "SELECT * FROM dining_tables WHERE business_id = $1 AND location_id = "
+                            "$2 ORDER BY id",
+                            {t.business_id, t.location_id}, table_row);
 }
 
 Result<Created> FloorStore::create_table(const Tenant& t, const TableInput& in,
-                                         const std::optional<Idempotency>& idem) {
+                                         const std::optional<Idempotency>& idem,
+                                         const Answer<TableRow>& answer) {
   return idempotent(db_, clock_, t, "POST /v2/tables", idem, [&](Connection& c) -> Result<Created> {
     std::string number = in.table_number;
     if (number.empty()) {
@@ -94,24 +90,16 @@ Result<Created> FloorStore::create_table(const Tenant& t, const TableInput& in,
                      "shape) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
                      {t.business_id, t.location_id, number, in.capacity, in.area_id, in.area_name,
                       in.status, in.pos_x, in.pos_y, in.width, in.height, in.shape}));
-    return created(load_table(c, t, id, clock_.now_ms()));
+    return created(load_table(c, t, id), answer);
   });
 }
 
-Result<json> FloorStore::update_table(const Tenant& t, std::int64_t id,
-                                      const Edit<TableInput>& edit) {
-  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
-    ZM_TRY(cur, load_table(c, t, id, clock_.now_ms()));
-    TableInput f;
-    f.table_number = cur["table_number"];
-    f.area_name = cur["area_name"];
-    f.status = cur["status"];
-    f.shape = cur["shape"];
-    f.capacity = cur["capacity"];
-    f.area_id = cur["area_id"];
-    f.pos_x = cur["pos_x"], f.pos_y = cur["pos_y"], f.width = cur["width"],
-    f.height = cur["height"];
-    TableInput n = f;
+Result<TableRow> FloorStore::update_table(const Tenant& t, std::int64_t id,
+                                          const Edit<TableInput>& edit) {
+  return in_tx<TableRow>(db_, true, [&](Connection& c) -> Result<TableRow> {
+    ZM_TRY(cur, load_table(c, t, id));
+    TableInput n{cur.table_number, cur.area_name, cur.status, cur.shape, cur.capacity,
+                 cur.area_id,      cur.pos_x,     cur.pos_y,  cur.width, cur.height};
     ZM_CHECK(edit(n));
     ZM_CHECK(
         c.query("UPDATE dining_tables SET table_number = $1, capacity = $2, area_id = $3, "
@@ -119,21 +107,21 @@ Result<json> FloorStore::update_table(const Tenant& t, std::int64_t id,
                 "height = $9, shape = $10 WHERE id = $11 AND business_id = $12",
                 {n.table_number, n.capacity, n.area_id, n.area_name, n.status, n.pos_x, n.pos_y,
                  n.width, n.height, n.shape, id, t.business_id}));
-    if (n.table_number != f.table_number) ZM_CHECK(touch_orders_at_table(c, t.business_id, id));
+    if (n.table_number != cur.table_number) ZM_CHECK(touch_orders_at_table(c, t.business_id, id));
     if (n.status == "vacant") {
       ZM_CHECK(
           c.query("UPDATE dining_tables SET current_order_id = NULL, guest_name = NULL, "
                   "seated_at = NULL WHERE id = $1 AND business_id = $2",
                   {id, t.business_id}));
     }
-    return load_table(c, t, id, clock_.now_ms());
+    return load_table(c, t, id);
   });
 }
 
 Status FloorStore::delete_table(const Tenant& t, std::int64_t id) {
   return db_.transact(true, [&](Connection& c) -> Status {
-    ZM_TRY(cur, load_table(c, t, id, clock_.now_ms()));
-    if (cur.contains("current_order_id")) {
+    ZM_TRY(cur, load_table(c, t, id));
+    if (cur.current_order_id) {
       return Error::conflict("Table " + std::to_string(id) + " is seated with an open order");
     }
     ZM_CHECK(c.query("DELETE FROM dining_tables WHERE id = $1 AND business_id = $2",
@@ -143,22 +131,19 @@ Status FloorStore::delete_table(const Tenant& t, std::int64_t id) {
   });
 }
 
-Result<json> FloorStore::reservations(const Tenant& t) {
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
-    ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE business_id = $1 AND location_id = "
-                         "$2 ORDER BY reservation_time, id",
-                         {t.business_id, t.location_id}));
-    json list = json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(reservation_json(rows, i));
-    return list;
-  });
+Result<std::vector<ReservationRow>> FloorStore::reservations(const Tenant& t) {
+  return all_rows<ReservationRow>(db_,
+                                  "SELECT * FROM reservations WHERE business_id = $1 AND "
+                                  "location_id = $2 ORDER BY reservation_time, id",
+                                  {t.business_id, t.location_id}, reservation_row);
 }
 
 Result<Created> FloorStore::create_reservation(const Tenant& t, const ReservationInput& in,
-                                               const std::optional<Idempotency>& idem) {
+                                               const std::optional<Idempotency>& idem,
+                                               const Answer<ReservationRow>& answer) {
   return idempotent(
       db_, clock_, t, "POST /v2/reservations", idem, [&](Connection& c) -> Result<Created> {
-        if (in.table_id) ZM_CHECK(load_table(c, t, *in.table_id, clock_.now_ms()));
+        if (in.table_id) ZM_CHECK(load_table(c, t, *in.table_id));
         ZM_TRY(id,
                insert_id(c,
                          "INSERT INTO reservations (business_id, location_id, table_id, "
@@ -169,23 +154,20 @@ Result<Created> FloorStore::create_reservation(const Tenant& t, const Reservatio
                           in.customer_phone, in.customer_email, in.guest_count, in.reservation_time,
                           in.special_requests, clock_.now_iso()}));
         ZM_TRY(rows, c.query("SELECT * FROM reservations WHERE id = $1", {id}));
-        return Created{201, reservation_json(rows, 0)};
+        return Created{201, answer(reservation_row(rows, 0))};
       });
 }
 
-Result<json> FloorStore::waitlist(const Tenant& t) {
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
-    ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE business_id = $1 AND location_id = $2 "
-                         "AND status = 'waiting' ORDER BY created_at, id",
-                         {t.business_id, t.location_id}));
-    json list = json::array();
-    for (std::size_t i = 0; i < rows.size(); ++i) list.push_back(waitlist_json(rows, i));
-    return list;
-  });
+Result<std::vector<WaitlistRow>> FloorStore::waitlist(const Tenant& t) {
+  return all_rows<WaitlistRow>(db_,
+                               "SELECT * FROM waitlist WHERE business_id = $1 AND location_id = $2 "
+                               "AND status = 'waiting' ORDER BY created_at, id",
+                               {t.business_id, t.location_id}, waitlist_row);
 }
 
 Result<Created> FloorStore::add_to_waitlist(const Tenant& t, const WaitlistInput& in,
-                                            const std::optional<Idempotency>& idem) {
+                                            const std::optional<Idempotency>& idem,
+                                            const Answer<WaitlistRow>& answer) {
   return idempotent(
       db_, clock_, t, "POST /v2/waitlist", idem, [&](Connection& c) -> Result<Created> {
         ZM_TRY(id, insert_id(c,
@@ -195,19 +177,19 @@ Result<Created> FloorStore::add_to_waitlist(const Tenant& t, const WaitlistInput
                              {t.business_id, t.location_id, in.customer_name, in.customer_phone,
                               in.party_size, in.estimated_wait_min, clock_.now_iso()}));
         ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
-        return Created{201, waitlist_json(rows, 0)};
+        return Created{201, answer(waitlist_row(rows, 0))};
       });
 }
 
-Result<json> FloorStore::update_waitlist_status(const Tenant& t, std::int64_t id,
-                                                const std::string& status) {
-  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
+Result<WaitlistRow> FloorStore::update_waitlist_status(const Tenant& t, std::int64_t id,
+                                                       const std::string& status) {
+  return in_tx<WaitlistRow>(db_, true, [&](Connection& c) -> Result<WaitlistRow> {
     ZM_TRY(upd, c.query("UPDATE waitlist SET status = $1 WHERE id = $2 AND business_id = $3 AND "
                         "location_id = $4 RETURNING id",
                         {status, id, t.business_id, t.location_id}));
     if (upd.empty()) return Error::not_found("Waitlist entry " + std::to_string(id) + " not found");
     ZM_TRY(rows, c.query("SELECT * FROM waitlist WHERE id = $1", {id}));
-    return waitlist_json(rows, 0);
+    return waitlist_row(rows, 0);
   });
 }
 

@@ -10,9 +10,9 @@
 
 namespace zelmora::store {
 
-// Runs `create` in one write transaction. With a key, the first answer under (business, scope,
-// key) is stored with the rows it created and answered again to a repeat of the same request; a
-// different request under a used key is a conflict.
+// Runs `create` in one write transaction. With a key, the first answer under (business, outlet,
+// user, scope, key) is stored with the rows it created and answered again to a repeat of the same
+// request; a different request under a used key is a conflict.
 Result<Created> idempotent(Database& db, const domain::Clock& clock, const Tenant& t,
                            const std::string& scope, const std::optional<Idempotency>& idem,
                            const std::function<Result<Created>(Connection&)>& create);

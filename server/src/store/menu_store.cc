@@ -12,102 +12,87 @@ namespace {
 
 using domain::from_paise;
 
-const json kTaxes = json::array({{{"id", 1},
-                                  {"tax_group_id", 1},
-                                  {"name", "GST 5% (Restaurant Services - CGST 2.5% + SGST 2.5%)"},
-                                  {"is_inclusive", 0}}});
-
-json category_json(const Rows& r, std::size_t i) {
-  return {{"id", r.i(i, "id")},
-          {"name", r.s(i, "name")},
-          {"slug", r.s(i, "slug")},
-          {"description", r.s(i, "description")},
-          {"sort_order", r.i(i, "sort_order")},
-          {"display_order", r.i(i, "sort_order")},
-          {"is_active", r.i(i, "is_active")},
-          {"items", json::array()}};
+CategoryRow category_row(const Rows& r, std::size_t i) {
+  return {r.i(i, "id"),
+          r.i(i, "sort_order"),
+          r.i(i, "is_active"),
+          r.s(i, "name"),
+          r.s(i, "slug"),
+          r.s(i, "description"),
+          {}};
 }
 
-json item_json(const Rows& r, std::size_t i, const std::string& category_name,
-               const std::map<std::int64_t, json>& groups) {
-  json variants = json::array();
-  for (const auto& v : parse_or(r.s(i, "variants_json"), json::array())) {
-    variants.push_back({{"id", v.value("id", 0)},
-                        {"variant_id", v.value("id", 0)},
-                        {"name", v.value("name", "")},
-                        {"variant_name", v.value("name", "")},
-                        {"price", v.value("price", 0.0)},
-                        {"sku", v.value("sku", "")},
-                        {"is_default", v.value("is_default", 0)}});
+std::vector<VariantRow> variant_rows(const std::string& stored) {
+  std::vector<VariantRow> out;
+  for (const auto& v : parse_or(stored, json::array())) {
+    out.push_back({v.value("id", std::int64_t{0}), v.value("is_default", std::int64_t{0}),
+                   v.value("name", ""), v.value("sku", ""), v.value("price", 0.0)});
   }
-  json addon_groups = json::array();
+  return out;
+}
+
+using AddonGroups = std::map<std::int64_t, AddonGroupRow>;
+
+MenuItemRow item_row(const Rows& r, std::size_t i, const std::string& category_name,
+                     const AddonGroups& groups) {
+  MenuItemRow m;
+  m.id = r.i(i, "id");
+  m.category_id = r.i(i, "category_id");
+  m.category_name = category_name;
+  m.name = r.s(i, "name");
+  m.slug = r.s(i, "slug");
+  m.description = r.s(i, "description");
+  m.price = r.i(i, "price_paise");
+  m.hsn_sac_code = r.s(i, "hsn_sac_code");
+  m.dietary_type = r.s(i, "dietary_type");
+  m.preparation_time_min = r.i(i, "preparation_time_min");
+  m.image_url = r.s(i, "image_url");
+  m.is_available = r.i(i, "is_available");
+  m.created_at = r.s(i, "created_at");
+  m.variants = variant_rows(r.s(i, "variants_json"));
   for (const auto& gid : parse_or(r.s(i, "addon_group_ids_json"), json::array())) {
     if (!gid.is_number_integer()) continue;
     if (auto it = groups.find(gid.get<std::int64_t>()); it != groups.end()) {
-      addon_groups.push_back(it->second);
+      m.addon_groups.push_back(it->second);
     }
   }
-  return {{"id", r.i(i, "id")},
-          {"category_id", r.i(i, "category_id")},
-          {"category_name", category_name},
-          {"name", r.s(i, "name")},
-          {"slug", r.s(i, "slug")},
-          {"description", r.s(i, "description")},
-          {"price", from_paise(r.i(i, "price_paise"))},
-          {"hsn_sac_code", r.s(i, "hsn_sac_code")},
-          {"dietary_type", r.s(i, "dietary_type")},
-          {"preparation_time_min", r.i(i, "preparation_time_min")},
-          {"image_url", r.s(i, "image_url")},
-          {"is_available", r.i(i, "is_available")},
-          {"variants", variants},
-          {"addon_groups", addon_groups},
-          {"taxes", kTaxes},
-          {"tags", json::array()},
-          {"created_at", r.s(i, "created_at")}};
+  return m;
 }
 
-Result<std::map<std::int64_t, json>> addon_groups(Connection& c, std::int64_t business_id) {
+Result<AddonGroups> addon_groups(Connection& c, std::int64_t business_id) {
   ZM_TRY(rows, c.query("SELECT * FROM addon_groups WHERE business_id = $1", {business_id}));
-  std::map<std::int64_t, json> out;
+  AddonGroups out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    json options = json::array();
+    AddonGroupRow g{rows.i(i, "id"),
+                    rows.i(i, "min_selection"),
+                    rows.i(i, "max_selection"),
+                    rows.s(i, "name"),
+                    {}};
     for (const auto& o : parse_or(rows.s(i, "options_json"), json::array())) {
-      options.push_back({{"id", o.value("id", 0)},
-                         {"option_id", o.value("id", 0)},
-                         {"name", o.value("name", "")},
-                         {"option_name", o.value("name", "")},
-                         {"price", o.value("price", 0.0)}});
+      g.options.push_back(
+          {o.value("id", std::int64_t{0}), o.value("name", ""), o.value("price", 0.0)});
     }
-    std::int64_t id = rows.i(i, "id");
-    out[id] = {{"id", id},
-               {"group_id", id},
-               {"name", rows.s(i, "name")},
-               {"group_name", rows.s(i, "name")},
-               {"min_selection", rows.i(i, "min_selection")},
-               {"max_selection", rows.i(i, "max_selection")},
-               {"options", options}};
+    out[g.id] = std::move(g);
   }
   return out;
 }
 
 // +i.business_id: found by its id, never by walking the business's items (see kOrderSelect).
-Result<json> load_item(Connection& c, std::int64_t business_id, std::int64_t id) {
+Result<MenuItemRow> load_item(Connection& c, std::int64_t business_id, std::int64_t id) {
   ZM_TRY(rows, c.query("SELECT i.*, c.name AS category_name FROM menu_items i LEFT JOIN "
                        "menu_categories c ON c.id = i.category_id AND c.business_id = "
                        "i.business_id WHERE i.id = $1 AND +i.business_id = $2 AND i.deleted = 0",
                        {id, business_id}));
   if (rows.empty()) return Error::not_found("Menu item " + std::to_string(id) + " not found");
   ZM_TRY(groups, addon_groups(c, business_id));
-  return item_json(rows, 0, rows.s(0, "category_name"), groups);
+  return item_row(rows, 0, rows.s(0, "category_name"), groups);
 }
 
-Result<json> load_category(Connection& c, std::int64_t business_id, std::int64_t id) {
+Result<CategoryRow> load_category(Connection& c, std::int64_t business_id, std::int64_t id) {
   ZM_TRY(rows, c.query("SELECT * FROM menu_categories WHERE id = $1 AND business_id = $2",
                        {id, business_id}));
   if (rows.empty()) return Error::not_found("Category " + std::to_string(id) + " not found");
-  json cat = category_json(rows, 0);
-  cat.erase("items");
-  return cat;
+  return category_row(rows, 0);
 }
 
 Status require_category(Connection& c, std::int64_t business_id, std::int64_t id) {
@@ -132,8 +117,9 @@ std::string variants_text(const std::vector<VariantInput>& variants) {
 
 }  // namespace
 
-Result<json> MenuStore::menu_tree(const Tenant& t) {
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
+Result<std::vector<CategoryRow>> MenuStore::menu_tree(const Tenant& t) {
+  using R = std::vector<CategoryRow>;
+  return in_tx<R>(db_, false, [&](Connection& c) -> Result<R> {
     ZM_TRY(cats, c.query("SELECT * FROM menu_categories WHERE business_id = $1 ORDER BY "
                          "sort_order, id",
                          {t.business_id}));
@@ -141,24 +127,25 @@ Result<json> MenuStore::menu_tree(const Tenant& t) {
                           "ORDER BY id",
                           {t.business_id}));
     ZM_TRY(groups, addon_groups(c, t.business_id));
-    json categories = json::array();
+    R categories;
     std::map<std::int64_t, std::size_t> index;
     for (std::size_t i = 0; i < cats.size(); ++i) {
       index[cats.i(i, "id")] = categories.size();
-      categories.push_back(category_json(cats, i));
+      categories.push_back(category_row(cats, i));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       auto it = index.find(items.i(i, "category_id"));
       if (it == index.end()) continue;
-      json& cat = categories[it->second];
-      cat["items"].push_back(item_json(items, i, cat["name"], groups));
+      CategoryRow& cat = categories[it->second];
+      cat.items.push_back(item_row(items, i, cat.name, groups));
     }
-    return json{{"categories", categories}};
+    return categories;
   });
 }
 
 Result<Created> MenuStore::create_category(const Tenant& t, const CategoryInput& in,
-                                           const std::optional<Idempotency>& idem) {
+                                           const std::optional<Idempotency>& idem,
+                                           const Answer<CategoryRow>& answer) {
   return idempotent(db_, clock_, t, "POST /v2/menu/categories", idem,
                     [&](Connection& c) -> Result<Created> {
                       std::int64_t order = 0;
@@ -176,16 +163,15 @@ Result<Created> MenuStore::create_category(const Tenant& t, const CategoryInput&
                                            "VALUES ($1, $2, $3, $4, $5, $6, $7)",
                                            {t.business_id, in.name, in.slug, in.description, order,
                                             std::int64_t{in.is_active ? 1 : 0}, clock_.now_iso()}));
-                      return created(load_category(c, t.business_id, id));
+                      return created(load_category(c, t.business_id, id), answer);
                     });
 }
 
-Result<json> MenuStore::update_category(const Tenant& t, std::int64_t id,
-                                        const Edit<CategoryInput>& edit) {
-  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
+Result<CategoryRow> MenuStore::update_category(const Tenant& t, std::int64_t id,
+                                               const Edit<CategoryInput>& edit) {
+  return in_tx<CategoryRow>(db_, true, [&](Connection& c) -> Result<CategoryRow> {
     ZM_TRY(cur, load_category(c, t.business_id, id));
-    CategoryInput in{cur["name"], cur["slug"], cur["description"],
-                     cur["sort_order"].get<std::int64_t>(), cur["is_active"] == 1};
+    CategoryInput in{cur.name, cur.slug, cur.description, cur.sort_order, cur.is_active == 1};
     ZM_CHECK(edit(in));
     ZM_CHECK(
         c.query("UPDATE menu_categories SET name = $1, description = $2, slug = $3, "
@@ -212,12 +198,14 @@ Status MenuStore::delete_category(const Tenant& t, std::int64_t id) {
   });
 }
 
-Result<json> MenuStore::menu_item(const Tenant& t, std::int64_t id) {
-  return in_tx<json>(db_, false, [&](Connection& c) { return load_item(c, t.business_id, id); });
+Result<MenuItemRow> MenuStore::menu_item(const Tenant& t, std::int64_t id) {
+  return in_tx<MenuItemRow>(db_, false,
+                            [&](Connection& c) { return load_item(c, t.business_id, id); });
 }
 
 Result<Created> MenuStore::create_menu_item(const Tenant& t, const MenuItemInput& in,
-                                            const std::optional<Idempotency>& idem) {
+                                            const std::optional<Idempotency>& idem,
+                                            const Answer<MenuItemRow>& answer) {
   return idempotent(
       db_, clock_, t, "POST /v2/menu/items", idem, [&](Connection& c) -> Result<Created> {
         ZM_CHECK(require_category(c, t.business_id, in.category_id));
@@ -233,27 +221,27 @@ Result<Created> MenuStore::create_menu_item(const Tenant& t, const MenuItemInput
                           std::int64_t{in.is_available ? 1 : 0},
                           variants_text(in.variants.value_or(std::vector<VariantInput>{})),
                           clock_.now_iso()}));
-        return created(load_item(c, t.business_id, id));
+        return created(load_item(c, t.business_id, id), answer);
       });
 }
 
-Result<json> MenuStore::update_menu_item(const Tenant& t, std::int64_t id,
-                                         const Edit<MenuItemInput>& edit) {
-  return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
+Result<MenuItemRow> MenuStore::update_menu_item(const Tenant& t, std::int64_t id,
+                                                const Edit<MenuItemInput>& edit) {
+  return in_tx<MenuItemRow>(db_, true, [&](Connection& c) -> Result<MenuItemRow> {
     ZM_TRY(cur, load_item(c, t.business_id, id));
     MenuItemInput in;
-    in.category_id = cur["category_id"];
-    in.name = cur["name"];
-    in.slug = cur["slug"];
-    in.description = cur["description"];
-    in.hsn_sac_code = cur["hsn_sac_code"];
-    in.dietary_type = cur["dietary_type"];
-    in.image_url = cur["image_url"];
-    in.price = domain::to_paise(cur["price"].get<double>());
-    in.preparation_time_min = cur["preparation_time_min"];
-    in.is_available = cur["is_available"] == 1;
+    in.category_id = cur.category_id;
+    in.name = cur.name;
+    in.slug = cur.slug;
+    in.description = cur.description;
+    in.hsn_sac_code = cur.hsn_sac_code;
+    in.dietary_type = cur.dietary_type;
+    in.image_url = cur.image_url;
+    in.price = cur.price;
+    in.preparation_time_min = cur.preparation_time_min;
+    in.is_available = cur.is_available == 1;
     ZM_CHECK(edit(in));
-    if (in.category_id != cur["category_id"].get<std::int64_t>()) {
+    if (in.category_id != cur.category_id) {
       ZM_CHECK(require_category(c, t.business_id, in.category_id));
     }
     ZM_CHECK(

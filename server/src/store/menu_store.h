@@ -34,19 +34,57 @@ struct MenuItemInput {
   std::optional<std::vector<VariantInput>> variants;
 };
 
+struct VariantRow {
+  std::int64_t id = 0, is_default = 0;
+  std::string name, sku;
+  double price = 0;  // rupees, as stored with the item
+};
+
+struct AddonOptionRow {
+  std::int64_t id = 0;
+  std::string name;
+  double price = 0;  // rupees
+};
+
+struct AddonGroupRow {
+  std::int64_t id = 0, min_selection = 0, max_selection = 0;
+  std::string name;
+  std::vector<AddonOptionRow> options;
+};
+
+struct MenuItemRow {
+  std::int64_t id = 0, category_id = 0, preparation_time_min = 0, is_available = 0;
+  std::int64_t price = 0;  // paise
+  std::string category_name, name, slug, description, hsn_sac_code, dietary_type, image_url,
+      created_at;
+  std::vector<VariantRow> variants;
+  std::vector<AddonGroupRow> addon_groups;  // the item's groups that exist, in its order
+};
+
+struct CategoryRow {
+  std::int64_t id = 0, sort_order = 0, is_active = 0;
+  std::string name, slug, description;
+  std::vector<MenuItemRow> items;  // filled in the menu tree only
+};
+
 class MenuStore {
  public:
   MenuStore(Database& db, const domain::Clock& clock) : db_(db), clock_(clock) {}
 
-  Result<json> menu_tree(const Tenant& t);
+  // The categories in display order, each with its items.
+  Result<std::vector<CategoryRow>> menu_tree(const Tenant& t);
   Result<Created> create_category(const Tenant& t, const CategoryInput& in,
-                                  const std::optional<Idempotency>& idem);
-  Result<json> update_category(const Tenant& t, std::int64_t id, const Edit<CategoryInput>& edit);
+                                  const std::optional<Idempotency>& idem,
+                                  const Answer<CategoryRow>& answer);
+  Result<CategoryRow> update_category(const Tenant& t, std::int64_t id,
+                                      const Edit<CategoryInput>& edit);
   Status delete_category(const Tenant& t, std::int64_t id);
-  Result<json> menu_item(const Tenant& t, std::int64_t id);
+  Result<MenuItemRow> menu_item(const Tenant& t, std::int64_t id);
   Result<Created> create_menu_item(const Tenant& t, const MenuItemInput& in,
-                                   const std::optional<Idempotency>& idem);
-  Result<json> update_menu_item(const Tenant& t, std::int64_t id, const Edit<MenuItemInput>& edit);
+                                   const std::optional<Idempotency>& idem,
+                                   const Answer<MenuItemRow>& answer);
+  Result<MenuItemRow> update_menu_item(const Tenant& t, std::int64_t id,
+                                       const Edit<MenuItemInput>& edit);
   Status delete_menu_item(const Tenant& t, std::int64_t id);
 
  private:

@@ -1,5 +1,6 @@
 #include "server/src/store/migrations.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,29 @@ ALTER TABLE payments ADD COLUMN loyalty_points_redeemed BIGINT NOT NULL DEFAULT 
 ALTER TABLE payments ADD COLUMN loyalty_paise BIGINT NOT NULL DEFAULT 0;
 CREATE TABLE kot_counters (location_id BIGINT PRIMARY KEY, last_value BIGINT NOT NULL)
 )SQL"},
+    // A deactivated user can no longer log in, and the tokens of one stop working.
+    {5, R"SQL(
+ALTER TABLE users ADD COLUMN active BIGINT NOT NULL DEFAULT 1
+)SQL"},
+    // Idempotency keys belong to the outlet and user that sent them. Keys stored before carry
+    // outlet and user 0 and still answer a resend from anyone in their business.
+    {7, R"SQL(
+CREATE TABLE idempotency_keys_scoped (
+  business_id BIGINT NOT NULL, scope TEXT NOT NULL, idem_key TEXT NOT NULL,
+  location_id BIGINT NOT NULL, user_id BIGINT NOT NULL, request_hash TEXT NOT NULL,
+  status_code BIGINT NOT NULL, response_json TEXT NOT NULL, created_at TEXT NOT NULL,
+  PRIMARY KEY (business_id, scope, idem_key, location_id, user_id));
+INSERT INTO idempotency_keys_scoped SELECT business_id, scope, idem_key, 0, 0, request_hash,
+  status_code, response_json, created_at FROM idempotency_keys;
+DROP TABLE idempotency_keys;
+ALTER TABLE idempotency_keys_scoped RENAME TO idempotency_keys
+)SQL"},
+    // Failed logins, so that a restart keeps a lock-out.
+    {9, R"SQL(
+CREATE TABLE login_failures (
+  limit_key TEXT PRIMARY KEY, window_start TEXT NOT NULL, failures BIGINT NOT NULL);
+CREATE INDEX login_failures_window ON login_failures(window_start)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {
@@ -179,7 +203,11 @@ std::string render(const char* sql, Dialect d) {
 
 }  // namespace
 
-int latest_schema_version() { return kMigrations.back().version; }
+int latest_schema_version() {
+  int latest = 0;
+  for (const auto& m : kMigrations) latest = std::max(latest, m.version);
+  return latest;
+}
 
 Status migrate(Database& db) {
   for (const auto& m : kMigrations) {

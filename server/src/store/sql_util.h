@@ -2,6 +2,8 @@
 // Small helpers shared by the store's files.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +62,25 @@ inline Status touch_orders_at_table(Connection& c, std::int64_t business_id,
 }
 
 inline Value opt(const std::optional<std::int64_t>& v) { return v ? Value{*v} : Value{nullptr}; }
+
+// A nullable integer cell.
+inline std::optional<std::int64_t> opt_i(const Rows& r, std::size_t i, std::string_view column) {
+  Col c = r.col(column);
+  return r.is_null(i, c) ? std::nullopt : std::optional<std::int64_t>(r.i(i, c));
+}
+
+// Every row of one read-only query, each read by `row(rows, i)`.
+template <typename Row, typename Read>
+Result<std::vector<Row>> all_rows(Database& db, const std::string& sql, const Params& params,
+                                  Read row) {
+  return in_tx<std::vector<Row>>(db, false, [&](Connection& c) -> Result<std::vector<Row>> {
+    ZM_TRY(rows, c.query(sql, params));
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(row(rows, i));
+    return out;
+  });
+}
 
 inline nlohmann::json parse_or(const std::string& text, nlohmann::json fallback) {
   auto j = nlohmann::json::parse(text, nullptr, false);

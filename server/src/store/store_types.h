@@ -41,10 +41,16 @@ struct Created {
 template <typename T>
 using Edit = std::function<Status(T&)>;
 
+// The answer to a create, written from the new row by the interface: the store keeps it with the
+// idempotency key that made the row, inside the same transaction.
+template <typename Row>
+using Answer = std::function<json(const Row&)>;
+
 // A fresh row's answer as a 201 create.
-inline Result<Created> created(Result<json> r) {
+template <typename Row>
+Result<Created> created(Result<Row> r, const Answer<Row>& answer) {
   if (!r) return r.error();
-  return Created{201, std::move(r.value())};
+  return Created{201, answer(r.value())};
 }
 
 }  // namespace zelmora::store
