@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 UPDATE_FEED ?= https://zelmora.app/releases/latest.json
 UPDATE_KEY ?=
 
-.PHONY: deps client build sanitized run test bench fmt clean package package-check
+.PHONY: deps client build sanitized run test bench fuzz fmt clean package package-check
 
 deps:
 	@scripts/install-deps
@@ -21,10 +21,12 @@ build: client
 	  $(if $(UPDATE_KEY),-DZELMORA_UPDATE_PUBLIC_KEY_FILE='$(abspath $(UPDATE_KEY))') >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The C++ tests and the programs they start, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (no web engine, no embedded client): run by scripts/run-tests.
+# The C++ tests and the programs they start, built with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (no web engine, no embedded client), with the fuzz targets:
+# run by scripts/run-tests.
 sanitized: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DZELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(ASAN_BUILD) -G Ninja -DZELMORA_SANITIZE=ON \
+	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target zelmora_sanitized_tests
 
 run: build
@@ -32,6 +34,10 @@ run: build
 
 test: build sanitized
 	ASAN_BUILD=$(ASAN_BUILD) scripts/run-tests
+
+# Each fuzz target for ten minutes; inputs that reach new code join fuzz/corpus/.
+fuzz: sanitized
+	ASAN_BUILD=$(ASAN_BUILD) scripts/run-fuzz 600 --keep
 
 bench: build
 	scripts/run-bench

@@ -7,6 +7,17 @@
 
 namespace zelmora::bridge {
 
+std::optional<Request> parse_call(std::string_view text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    return std::nullopt;
+  }
+  Request request;
+  request.command = message["cmd"].get<std::string>();
+  request.args = message.value("args", Json::object());
+  return request;
+}
+
 namespace {
 
 std::string not_found_text(const std::string& command) {

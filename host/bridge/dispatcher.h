@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/bridge/permissions.h"
 #include "host/contract/command.h"
@@ -19,6 +21,10 @@ struct Request {
   std::string page_url;  // the calling web view's current URL, as the platform reports it
   WebViewHandle webview;
 };
+
+// A page call from the JSON text the relay posts, {"cmd": "<command>", "args": …}, with no page
+// URL or view yet; nothing when the text is not such an object.
+std::optional<Request> parse_call(std::string_view text);
 
 // Creates the host side of channel `id` of the page shown in webview.
 using ChannelFactory = std::function<std::shared_ptr<Channel>(WebViewHandle, std::uint64_t id)>;

@@ -140,19 +140,17 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   auto* view = static_cast<WebKitWebView*>(user_data);
   PendingReply pending{webkit_script_message_reply_ref(reply),
                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  Json message;
+  std::optional<bridge::Request> call;
   if (jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
-    message = Json::parse(text, nullptr, false);
+    call = bridge::parse_call(text);
     g_free(text);
   }
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+  if (!call) {
     send_answer(pending, Json{{"ok", false}, {"error", "malformed command call"}});
     return TRUE;
   }
-  bridge::Request request;
-  request.command = message["cmd"].get<std::string>();
-  request.args = message.value("args", Json::object());
+  bridge::Request& request = *call;
   const char* uri = webkit_web_view_get_uri(view);
   request.page_url = uri ? uri : "";
   request.webview.native = view;

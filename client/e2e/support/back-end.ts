@@ -104,6 +104,16 @@ export class BackEnd {
     await exited;
   }
 
+  /** Kills the back end as a power cut would: no chance to finish what it was doing. */
+  async kill(): Promise<void> {
+    const child = this.process;
+    this.process = null;
+    if (!child || child.exitCode !== null || child.signalCode !== null) return;
+    const exited = new Promise((r) => child.once('exit', r));
+    child.kill('SIGKILL');
+    await exited;
+  }
+
   async login(): Promise<Session> {
     const answer = await this.request('POST', '/v2/auth/login', {
       email: this.email,

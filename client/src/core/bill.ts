@@ -15,7 +15,7 @@ export type DiscountType = 'none' | 'flat' | 'percentage';
 
 export interface BillAmounts {
   discount: number;
-  /** subtotal − discount + charge, never below 0; not rounded. */
+  /** subtotal − discount + charge, never below 0, to the paisa. */
   taxable: number;
   cgst: number;
   sgst: number;
@@ -45,9 +45,19 @@ export function lineAmount(line: BillLine): number {
   return unitTotal(line) * line.quantity;
 }
 
-/** The sum of the line amounts, not rounded. */
+/**
+ * The whole paise of an amount that is a whole number of paise up to the binary error of its
+ * double (a price, or a sum or product of prices). Sums of money are taken in paise: adding
+ * rupee doubles drifts (67642.85 − 10175.01 is not the double of 57467.84), and the tax rule
+ * rounds the taxable amount's exact double.
+ */
+export function toPaise(rupees: number): number {
+  return Math.round(rupees * 100);
+}
+
+/** The sum of the line amounts, to the paisa. */
 export function linesSubtotal(lines: readonly BillLine[]): number {
-  return lines.reduce((sum, l) => sum + lineAmount(l), 0);
+  return lines.reduce((sum, l) => sum + toPaise(lineAmount(l)), 0) / 100;
 }
 
 /**
@@ -72,9 +82,10 @@ export function gstOn(taxable: number): GstSplit {
  * The discount is taken as given; a discount larger than subtotal + charge taxes nothing.
  */
 export function billOf(subtotal: number, discount: number, charge: number): BillAmounts {
-  const taxable = Math.max(0, subtotal - discount + charge);
+  const taxablePaise = Math.max(0, toPaise(subtotal) - toPaise(discount) + toPaise(charge));
+  const taxable = taxablePaise / 100;
   const { cgst, sgst, tax } = gstOn(taxable);
-  return { discount, taxable, cgst, sgst, tax, total: roundMoney(taxable + tax) };
+  return { discount, taxable, cgst, sgst, tax, total: (taxablePaise + toPaise(tax)) / 100 };
 }
 
 /**

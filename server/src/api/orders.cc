@@ -13,7 +13,6 @@ using store::OrderInput;
 using store::OrderLineInput;
 using store::PaymentInput;
 
-constexpr std::int64_t kMaxWhole = 9'000'000'000'000'000;
 constexpr std::size_t kMaxLines = 500, kMaxAddons = 100;
 
 const Field<OrderInput> kOrderFields[] = {

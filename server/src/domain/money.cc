@@ -43,9 +43,10 @@ Bill compute_bill(std::int64_t subtotal, std::int64_t discount, std::int64_t cha
   b.charge = std::max<std::int64_t>(0, charge);
   b.taxable = std::max<std::int64_t>(0, subtotal - b.discount + b.charge);
   // Not b.taxable * 2.5 / 100 in paise: the exact half-paisa ties would then all round up,
-  // where the client's double (1312.20 * 0.025 is just below 32.805) rounds some down.
-  double taxable_rupees =
-      std::max(0.0, from_paise(subtotal) - from_paise(b.discount) + from_paise(b.charge));
+  // where the double of the taxable amount (1312.20 * 0.025 is just below 32.805) rounds some
+  // down. The taxable amount itself is summed in paise: rupee doubles drift (13.21 + 0.99 is
+  // 14.200000000000001), and the same ₹14.20 would be taxed differently by how it was made up.
+  double taxable_rupees = from_paise(b.taxable);
   b.cgst = to_paise(round_money(taxable_rupees * 0.025));
   b.sgst = to_paise(round_money(taxable_rupees * 0.025));
   b.tax = b.cgst + b.sgst;

@@ -1,5 +1,7 @@
 #include "server/src/http/listener.h"
 
+#include "server/src/http/request_reader.h"
+
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -41,23 +43,6 @@ constexpr rlim_t kSpareDescriptors = 64;
 constexpr std::chrono::seconds kWorkerIdle{60};
 
 const char* kBusyMessage = "The server is busy; please try again in a moment";
-
-// A JSON answer with a fixed ASCII message.
-Response message_response(int status, const char* message) {
-  Response r;
-  r.status = status;
-  r.body = std::string("{\"message\":\"") + message + "\"}";
-  r.headers.emplace_back("Content-Type", "application/json");
-  if (status == 503) r.headers.emplace_back("Retry-After", "1");
-  return r;
-}
-
-// Everything in the wire codes of the HTTP category except the ends of a stream is a malformed
-// request that deserves a 400.
-bool is_malformed(const beast::error_code& ec) {
-  return ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
-         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
-}
 
 bool out_of_resources(const beast::error_code& ec) {
   namespace errc = boost::system::errc;
@@ -223,44 +208,21 @@ class Connection {
 
   // Reads and answers one request; whether the connection stays open for another.
   bool serve_one() {
-    bhttp::request_parser<bhttp::string_body> parser;
-    parser.header_limit(static_cast<std::uint32_t>(options().max_header_bytes));
-    parser.body_limit(options().max_body);
+    RequestParser parser;
+    limit_parser(parser, options());
     beast::error_code ec;
     bhttp::read_header(stream_, buffer_, parser, ec);
-    if (ec == bhttp::error::header_limit) {
-      // The parser keeps the request line once it is complete: without it, the line was too long.
-      if (parser.get().target().empty()) return send(message_response(414, "URL is too long"));
-      return send(message_response(431, "Request headers are too large"));
-    }
-    if (!ec && parser.get().target().size() > options().max_target) {
-      return send(message_response(414, "URL is too long"));
-    }
+    if (auto refused = refusal_after_header(parser, ec, options())) return send(*refused);
     if (!ec && !parser.is_done()) {
       stream_.expires_after(options().body_timeout);
       bhttp::read(stream_, buffer_, parser, ec);
     }
-    bool too_large = ec == bhttp::error::body_limit;
-    if (is_malformed(ec) && !too_large)
-      return send(message_response(400, "Malformed HTTP request"));
+    bool too_large = body_too_large(ec);
+    if (auto refused = refusal_after_body(ec)) return send(*refused);
     if (ec && !too_large) return false;  // the client left, or a deadline passed
 
-    auto& msg = parser.get();
-    Request req;
-    req.method = std::string(msg.method_string());
-    req.target = std::string(msg.target());
-    auto q = req.target.find('?');
-    req.path = req.target.substr(0, q);
-    if (q != std::string::npos) req.query = req.target.substr(q + 1);
-    for (const auto& f : msg) {
-      std::string name(f.name_string());
-      for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      req.headers[name] = std::string(f.value());
-    }
-    req.body_too_large = too_large;
-    if (!too_large) req.body = std::move(msg.body());
-    req.remote_address = remote_;
-    bool keep = !too_large && msg.keep_alive();
+    bool keep = !too_large && parser.get().keep_alive();
+    Request req = request_of(parser, too_large, remote_);
 
     Response r;
     try {
