@@ -104,12 +104,15 @@ export function SettleForm({
 
 /** The view after a settlement: what was collected, extra actions, and the way out. */
 export function SettleSuccess({
+  title = 'Payment Settled Successfully',
   description,
   rows,
   children,
   nextLabel,
   onNext,
 }: {
+  /** What happened; a payment that did not settle the bill says so here. */
+  title?: string;
   description: string;
   rows: [label: string, value: string][];
   children?: ReactNode;
@@ -119,7 +122,7 @@ export function SettleSuccess({
   return (
     <div className="space-y-4 text-center">
       <CheckCircle2 className="mx-auto size-12 text-emerald-600" aria-hidden />
-      <DialogTitle className="text-lg font-bold">Payment Settled Successfully</DialogTitle>
+      <DialogTitle className="text-lg font-bold">{title}</DialogTitle>
       <DialogDescription className="text-sm text-muted-foreground">{description}</DialogDescription>
       <div className="space-y-1 rounded-lg bg-muted p-3 text-left text-sm">
         {rows.map(([label, value]) => (
