@@ -455,15 +455,15 @@ describe('OrderService against the till contract', () => {
   it.each([
     ['payments', 'POST', '/v2/payments', 'loyalty_points_redeemed: more than the balance of 20'],
     ['status', 'PUT', '/v2/orders/1001/status', 'Settle the bill before completing the order'],
-  ])('throws the refusal text of a %s write', async (kind, method, path, message) => {
+  ])('gives the refusal text of a %s write', async (kind, method, path, message) => {
     const api = new FakeApi().on(method, path, fail(409, message));
     const { service } = makeService(api);
-    const write =
-      kind === 'payments'
-        ? service.recordPayment(1002, { method: 'cash', amount: 10, loyalty_points_redeemed: 99 })
-        : service.updateOrderStatus(1001, 'completed');
-    await expect(write).rejects.toThrow(message);
-    if (kind === 'status') {
+    if (kind === 'payments') {
+      await expect(
+        service.recordPayment(1002, { method: 'cash', amount: 10, loyalty_points_redeemed: 99 }),
+      ).rejects.toThrow(message);
+    } else {
+      expect(await service.updateOrderStatus(1001, 'completed')).toEqual({ refused: message });
       expect((await service.getOrders()).find((o) => o.id === 1001)?.status).toBe('cooking');
     }
   });

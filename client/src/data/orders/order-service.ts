@@ -273,10 +273,11 @@ export class OrderService {
   }
 
   /**
-   * Moves the order to a status. Throws `OrderRefusedError` with the back end's text when it
-   * refuses the move (completing an unpaid order); the order then keeps its status.
+   * Moves the order to a status. When the back end refuses the move (completing an unpaid
+   * order) the order keeps its status and the answer carries the back end's text; a move
+   * still queued in the outbox counts as made.
    */
-  async updateOrderStatus(id: number, status: string): Promise<void> {
+  async updateOrderStatus(id: number, status: string): Promise<{ refused: string | null }> {
     await this.restored;
     await this.cache.invalidate(ORDERS_PATTERN);
     const order = this.findLocal(id);
@@ -291,11 +292,11 @@ export class OrderService {
       record: order,
       label: `Status of ${order?.order_number ?? `order ${id}`} → ${status}`,
     });
-    const refused = refusal(outcome);
-    if (refused) {
+    if (outcome.state === 'refused') {
       if (order && before !== undefined) order.status = before;
-      throw refused;
+      return { refused: outcome.message };
     }
+    return { refused: null };
   }
 
   /**
@@ -339,6 +340,11 @@ export class OrderService {
 
     this.keepPayment(orderId, payment);
     const order = this.findLocal(orderId);
+    const before = order?.status;
+    // A payment of the whole bill shows the order completed while it waits in the outbox; the
+    // back end's answer has the last word (a refusal or a balance still due undo it).
+    const covered = input.amount + (input.loyalty_points_redeemed ?? 0);
+    if (order && covered >= order.total_amount) order.status = 'completed';
     await this.cache.invalidate(ORDERS_PATTERN);
     const outcome = await this.send({
       kind: 'payment',
@@ -354,12 +360,17 @@ export class OrderService {
     const refused = refusal(outcome);
     if (refused) {
       this.dropPayment(orderId, payment.id);
+      if (order && before !== undefined) order.status = before;
       throw refused;
     }
     if (outcome.state !== 'accepted') {
       return { success: true, outcome: 'queued', invoice: null, payment };
     }
     const data = isRecord(outcome.data) ? outcome.data : {};
+    // Taken, but no invoice and no word on the order: a balance is still due.
+    if (!isRecord(data.invoice) && !isRecord(data.order) && order && before !== undefined) {
+      order.status = before;
+    }
     if (isRecord(data.payment)) Object.assign(payment, serverPaymentFields(data.payment));
     const invoice = this.localInvoices.get(this.writer.resolve(orderId))?.[0] ?? null;
     const facts = isRecord(data.order) ? orderFacts(data.order) : {};

@@ -7,7 +7,7 @@ import type { Order } from '@/data/orders/order-service';
 import { redeemablePoints, type SettlementTender } from './cart';
 import type { SettlementResult } from '../pos-context';
 import { printBill, printTaxInvoice, type PrintOrder } from '../printing';
-import { SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
+import { kOutcomeTexts, SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
 
 export interface SettleSummary {
   total: number;
@@ -188,28 +188,6 @@ function SuccessView({
     </SettleSuccess>
   );
 }
-
-/** How the success view words each outcome of a payment. */
-const kOutcomeTexts: Record<
-  SettlementResult['outcome'],
-  { title: string; description: string; pendingInvoice: string }
-> = {
-  settled: {
-    title: 'Payment Settled Successfully',
-    description: 'Invoice generated & marked as paid in ERP ledger',
-    pendingInvoice: '',
-  },
-  partly_paid: {
-    title: 'Payment Recorded — Bill Partly Paid',
-    description: 'The bill is not settled: collect the amount still due to issue the invoice',
-    pendingInvoice: 'Not issued (balance due)',
-  },
-  queued: {
-    title: 'Saved Offline — Payment Not Yet Confirmed',
-    description: 'Saved offline — will send when the server answers; the invoice follows',
-    pendingInvoice: 'Issued when the server answers',
-  },
-};
 
 function PrintButton({ label, onClick }: { label: string; onClick(): void }) {
   return (

@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { CheckCircle2 } from 'lucide-react';
 import { Badge, Button, DialogDescription, DialogFooter, DialogTitle } from '@/ui';
+import type { PaymentOutcome } from '@/data/orders/order-service';
 import type { SettlementTender } from './cart';
 import {
   buildTender,
@@ -139,3 +140,25 @@ export function SettleSuccess({
     </div>
   );
 }
+
+/** How the success view words each outcome of a payment. */
+export const kOutcomeTexts: Record<
+  PaymentOutcome,
+  { title: string; description: string; pendingInvoice: string }
+> = {
+  settled: {
+    title: 'Payment Settled Successfully',
+    description: 'Invoice generated & marked as paid in ERP ledger',
+    pendingInvoice: '',
+  },
+  partly_paid: {
+    title: 'Payment Recorded — Bill Partly Paid',
+    description: 'The bill is not settled: collect the amount still due to issue the invoice',
+    pendingInvoice: 'Not issued (balance due)',
+  },
+  queued: {
+    title: 'Saved Offline — Payment Not Yet Confirmed',
+    description: 'Saved offline — will send when the server answers; the invoice follows',
+    pendingInvoice: 'Issued when the server answers',
+  },
+};

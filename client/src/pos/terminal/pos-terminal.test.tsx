@@ -378,8 +378,9 @@ describe('cart panel and settlement', () => {
     expect(createOrder).not.toHaveBeenCalled();
     await chooseTable();
     await act(() => pos.sendKOT());
-    expect(createOrder.mock.calls[0][2]).toBe(3);
-    expect(createOrder.mock.calls[0][6]).toEqual({ guest_count: 2 });
+    const call = createOrder.mock.calls[0] as unknown[];
+    expect(call[2]).toBe(3);
+    expect(call[6]).toEqual({ guest_count: 2 });
   });
 });
 
