@@ -384,6 +384,23 @@ describe('cart panel and settlement', () => {
   });
 });
 
+it('dims an unavailable dish and never adds it', async () => {
+  const user = userEvent.setup({ pointerEventsCheck: 0 });
+  const soldOut = { ...dishes[1], id: 8, name: 'Sold Out Pizza', is_available: false };
+  render(
+    <POSProvider services={fakeServices().services}>
+      <Probe />
+      <PosTerminal catalogue={{ ...catalogue, getMenuItems: async () => [soldOut] }} />
+    </POSProvider>,
+  );
+  const tile = await screen.findByRole('button', { name: 'Sold Out Pizza' });
+  expect(tile).toHaveAttribute('aria-disabled', 'true');
+  expect(tile).toHaveClass('opacity-50');
+  await user.click(tile);
+  await user.type(screen.getByLabelText('Search dishes by name...'), 'Sold{Enter}');
+  expect(pos.cart).toEqual([]);
+});
+
 it('usePOS outside the provider fails', () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   expect(() => render(<Probe />)).toThrow('usePOS must be used within POSProvider');
