@@ -11,6 +11,7 @@
 #include "server/src/api/hash_gate.h"
 #include "server/src/app/app.h"
 #include "server/src/crypto/secrets.h"
+#include "server/src/domain/business_day.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/config.h"
 #include "server/src/http/listener.h"
@@ -31,6 +32,11 @@ const char* kUsage =
     "      [--idle-timeout-ms N] [--hash-concurrency N]\n"
     "  zelmora-server init --db URL --workspace NAME --business-name TEXT --admin-email EMAIL "
     "[--admin-password-file FILE]\n"
+    "      [--legal-name TEXT] [--outlet-name TEXT] [--address TEXT] [--city TEXT] "
+    "[--state TEXT]\n"
+    "      [--state-code NN] [--postal-code TEXT] [--gstin GSTIN] [--fssai NUMBER] "
+    "[--phone TEXT]\n"
+    "      [--timezone IANA-NAME] [--day-cutoff-hour 0-23]\n"
     "  zelmora-server seed-demo --db URL --workspace NAME\n"
     "URL is sqlite:PATH (default sqlite:zelmora.db) or postgresql://...\n";
 
@@ -155,6 +161,56 @@ int serve(const Args& a) {
   std::_Exit(0);
 }
 
+// The business's and outlet's identity from init's options, or the message refusing one.
+Result<store::OutletIdentity> read_identity(const Args& a) {
+  store::OutletIdentity id;
+  auto opt = [&](const char* name) -> std::optional<std::string> {
+    auto it = a.one.find(name);
+    if (it == a.one.end()) return std::nullopt;
+    return domain::trim(it->second);
+  };
+  id.legal_name = opt("legal-name");
+  id.outlet_name = opt("outlet-name");
+  id.address_line1 = opt("address");
+  id.city = opt("city");
+  id.state = opt("state");
+  id.state_code = opt("state-code");
+  id.postal_code = opt("postal-code");
+  id.gstin = opt("gstin");
+  id.fssai_number = opt("fssai");
+  id.phone = opt("phone");
+  id.business_phone = id.phone;
+  id.timezone = opt("timezone");
+  if (id.gstin) *id.gstin = domain::upper(*id.gstin);
+  if (id.state_code && !domain::is_valid_state_code(*id.state_code)) {
+    return Error::invalid("--state-code must be a two-digit GST state code such as 29");
+  }
+  if (id.gstin && !id.gstin->empty()) {
+    if (!domain::is_valid_gstin(*id.gstin)) return Error::invalid("--gstin is not a GSTIN");
+    std::string state = id.gstin->substr(0, 2);
+    if (id.state_code && *id.state_code != state) {
+      return Error::invalid("--gstin belongs to state code " + state + ", not " + *id.state_code);
+    }
+    id.state_code = state;
+  }
+  if (id.fssai_number && !id.fssai_number->empty() &&
+      !domain::is_valid_fssai_number(*id.fssai_number)) {
+    return Error::invalid("--fssai must be the licence's 14 digits");
+  }
+  if (id.timezone && !domain::zone_offset_minutes(*id.timezone)) {
+    return Error::invalid("--timezone " + *id.timezone + " is not a time zone this server knows");
+  }
+  if (auto h = opt("day-cutoff-hour")) {
+    char* end = nullptr;
+    long v = std::strtol(h->c_str(), &end, 10);
+    if (h->empty() || *end != '\0' || v < 0 || v > 23) {
+      return Error::invalid("--day-cutoff-hour must be a whole hour from 0 to 23");
+    }
+    id.day_cutoff_hour = v;
+  }
+  return id;
+}
+
 int init(const Args& a) {
   for (const char* k : {"workspace", "business-name", "admin-email"}) {
     if (!a.one.count(k)) return fail(std::string("init needs --") + k);
@@ -165,6 +221,8 @@ int init(const Args& a) {
   }
   std::string email = domain::lower(domain::trim(a.one.at("admin-email")));
   if (!domain::is_valid_email(email)) return fail("--admin-email is not an e-mail address");
+  auto identity = read_identity(a);
+  if (!identity) return fail(identity.error().message);
   std::string password;
   bool generated = false;
   if (a.one.count("admin-password-file")) {
@@ -183,6 +241,9 @@ int init(const Args& a) {
   auto ws_made = store::AuthStore(**st, kClock)
                      .create_workspace({ws, a.one.at("business-name"), email, *hash});
   if (!ws_made) return fail(ws_made.error().message);
+  auto named =
+      store::OutletStore(**st).set_identity(ws_made->business_id, ws_made->location_id, *identity);
+  if (!named) return fail(named.error().message);
   std::printf("workspace %s created (business %lld, outlet %lld), admin %s\n", ws.c_str(),
               static_cast<long long>(ws_made->business_id),
               static_cast<long long>(ws_made->location_id), email.c_str());

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <set>
@@ -13,6 +16,16 @@
 
 namespace zelmora::testing {
 namespace {
+
+// An ISO 8601 UTC time `offset` from now on this machine's clock (the server's).
+std::string iso_from_now(std::chrono::seconds offset) {
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
 
 struct Backend {
   std::string tmp;
@@ -79,13 +92,12 @@ class ApiTest : public ::testing::TestWithParam<std::string> {
     return cache[name];
   }
 
-  // A dine-in order on table 1 of the session's outlet: 2 x arancini (4 pieces), 1 x mojito.
+  // A takeaway order of the session's outlet: 2 x arancini (4 pieces), 1 x mojito.
   json place_order(const Session& s, json extra = json::object(),
                    std::map<std::string, std::string> headers = {}) {
     json body = {{"customer_name", "Asha"},
                  {"customer_phone", "+91 98765 43210"},
-                 {"order_type", "dine_in"},
-                 {"table_id", nullptr},
+                 {"order_type", "takeaway"},
                  {"subtotal", 908},
                  {"tax_amount", 45.4},
                  {"total_amount", 953.4},
@@ -118,6 +130,27 @@ TEST_P(ApiTest, LoginAnswersTokenUserBusinessAndOutletsAndRefusesBadCredentials)
   EXPECT_EQ(d["user"]["roles"][0]["name"], "Administrator / Owner");
   EXPECT_EQ(d["business"]["slug"], "alpha");
   EXPECT_EQ(d["locations"].size(), 1u);
+  // The outlet's identity: the demo's where init was given none, never an invented phone.
+  EXPECT_EQ(d["business"]["legal_name"], "ZelMora Demo Kitchens Pvt. Ltd.");
+  const json& outlet = d["locations"][0];
+  EXPECT_EQ(outlet["gstin"], "29ABCDE1234F1Z5");
+  EXPECT_EQ(outlet["state_code"], "29");
+  EXPECT_EQ(outlet["timezone"], "Asia/Kolkata");
+  EXPECT_EQ(outlet["day_cutoff_hour"], 4);
+  EXPECT_EQ(d["user"]["name"], "Admin");
+  json beta_login =
+      http_call(port(), "POST", "/v2/auth/login",
+                json{{"email", "beta@example.com"}, {"password", "beta-secret-1"}}.dump(),
+                {{"Content-Type", "application/json"}})
+          .body["data"];
+  EXPECT_EQ(beta_login["business"]["legal_name"], "Beta Foods LLP");
+  EXPECT_EQ(beta_login["business"]["phone"], "+91 22 2640 0000");
+  const json& beta_outlet = beta_login["locations"][0];
+  EXPECT_EQ(beta_outlet["name"], "Beta Bandra");
+  EXPECT_EQ(beta_outlet["gstin"], "27AAPFB1234C1Z9");
+  EXPECT_EQ(beta_outlet["state_code"], "27");  // from the GSTIN
+  EXPECT_EQ(beta_outlet["fssai_number"], "11522998000123");
+  EXPECT_EQ(beta_outlet["address_line1"], "4 Hill Road");
 
   struct Case {
     std::string body, content_type;
@@ -159,7 +192,8 @@ TEST_P(ApiTest, LogoutRevokesTheToken) {
 
 TEST_P(ApiTest, PlacingAnOrderComputesTheBillAndCreatesAKitchenTicket) {
   json order = place_order(
-      alpha(), {{"table_id", 1},
+      alpha(), {{"order_type", "dine_in"},
+                {"table_id", 1},
                 {"discount_amount", 145.8},
                 {"charge_amount", 0},
                 {"subtotal", 1458},
@@ -211,24 +245,72 @@ TEST_P(ApiTest, PlacingAnOrderComputesTheBillAndCreatesAKitchenTicket) {
 TEST_P(ApiTest, BadOrdersAreRefusedWithAMessageAndCreateNothing) {
   auto before = alpha().get("/v2/orders").body["data"].size();
   json good_item = {{"menu_item_id", 1}, {"quantity", 1}, {"unit_price", 349}};
+  auto line = [](double price, int quantity) {
+    return json{{"menu_item_id", 1}, {"quantity", quantity}, {"unit_price", price}};
+  };
+  json eleven_big_lines = json::array();
+  for (int i = 0; i < 11; ++i) eleven_big_lines.push_back(line(100000, 10));
   struct Case {
     json body;
     int status;
+    std::string message;  // "" : any
   } cases[] = {
-      {{{"items", json::array()}}, 400},
-      {{{"items", {{{"menu_item_id", 999}, {"quantity", 1}, {"unit_price", 1}}}}}, 400},
+      {{{"items", json::array()}}, 400, ""},
+      {{{"items", {{{"menu_item_id", 999}, {"quantity", 1}, {"unit_price", 1}}}}}, 400, ""},
       {{{"items", {{{"menu_item_id", 1}, {"variant_id", 99}, {"quantity", 1}, {"unit_price", 1}}}}},
-       400},
-      {{{"items", {{{"menu_item_id", 1}, {"quantity", 0}, {"unit_price", 1}}}}}, 400},
-      {{{"items", {{{"menu_item_id", 1}, {"quantity", 1}, {"unit_price", -5}}}}}, 400},
-      {{{"items", {good_item}}, {"order_type", "drone"}}, 400},
-      {{{"items", {good_item}}, {"table_id", 424242}}, 400},
-      {{{"items", {good_item}}, {"subtotal", 10}}, 400},
+       400,
+       ""},
+      {{{"items", {line(1, 0)}}}, 400, ""},
+      {{{"items", {line(-5, 1)}}}, 400, ""},
+      {{{"items", {good_item}}, {"order_type", "drone"}}, 400, ""},
+      {{{"items", {good_item}}, {"table_id", 424242}},
+       400,
+       "table_id: choose a table of this outlet"},
+      {{{"items", {good_item}}, {"order_type", "dine_in"}},
+       400,
+       "table_id: is required for a dine-in order"},
+      {{{"items", {good_item}}, {"order_type", "takeaway"}, {"table_id", 1}},
+       400,
+       "table_id: only a dine-in order sits at a table"},
+      {{{"items", {good_item}}, {"subtotal", 10}},
+       400,
+       "subtotal: \u20b910.00 differs from the \u20b9349.00 the items come to"},
+      {{{"items", {good_item}}, {"subtotal", 400}},
+       400,
+       "subtotal: \u20b9400.00 differs from the \u20b9349.00 the items come to"},
+      {{{"items", {good_item}}, {"discount_amount", 349.01}},
+       400,
+       "discount_amount: \u20b9349.01 is more than the subtotal of \u20b9349.00"},
+      {{{"items", {line(0.001, 1)}}},
+       400,
+       "items[0].unit_price: must be whole paise (at most 2 decimals)"},
+      {{{"items", {line(1, 1)}}, {"charge_amount", "0x10"}},
+       400,
+       "charge_amount: must be an amount of at least 0"},
+      {{{"items", {line(100000, 10000)}}},
+       400,
+       "items[0]: a line may come to at most \u20b910,00,000.00"},
+      {{{"items", eleven_big_lines}}, 400, "The order's total may be at most \u20b91,00,00,000.00"},
+      {{{"items", {good_item}}, {"customer_id", 999999}},
+       400,
+       "customer_id: no such customer of this business"},
+      {{{"items", {good_item}}, {"created_at", iso_from_now(std::chrono::minutes(2))}},
+       400,
+       "created_at: is more than a minute ahead of the server's clock"},
+      {{{"items", {good_item}}, {"created_at", iso_from_now(-std::chrono::hours(24 * 8))}},
+       400,
+       "created_at: is more than 7 days old"},
+      {{{"items", {good_item}}, {"created_at", "yesterday"}},
+       400,
+       "created_at: must be an ISO 8601 time with its offset"},
   };
   for (const auto& c : cases) {
     auto r = alpha().post("/v2/orders", c.body);
-    EXPECT_EQ(r.status, c.status) << c.body.dump();
-    EXPECT_TRUE(r.body["message"].is_string()) << c.body.dump();
+    EXPECT_EQ(r.status, c.status) << c.body.dump().substr(0, 200);
+    EXPECT_TRUE(r.body["message"].is_string()) << c.body.dump().substr(0, 200);
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.body["message"], c.message);
+    }
   }
   EXPECT_EQ(alpha().get("/v2/orders").body["data"].size(), before);
   // An oversized body is answered 413 (then the connection is closed), even while the client is
@@ -252,8 +334,8 @@ TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayme
                {"business_id", alpha().business_id},
                {"location_id", alpha().location_id},
                {"order_number", first["order_number"]},
-               {"channel_name", "POS Dine-In"},
-               {"order_type", "dine_in"},
+               {"channel_name", "POS Counter"},
+               {"order_type", "takeaway"},
                {"table_id", nullptr},
                {"table_number", nullptr},
                {"customer_name", "Asha"},
@@ -274,6 +356,15 @@ TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayme
                {"total_amount", 953.4},
                {"grand_total", 953.4},
                {"notes", ""},
+               {"delivery_address", ""},
+               {"customer_id", nullptr},
+               {"kot_number", first["kot_number"]},
+               {"invoice_number", nullptr},
+               {"amount_paid", 0.0},
+               {"amount_due", 953.4},
+               {"next_statuses", {"preparing", "served", "cancelled"}},
+               {"business_date", first["business_date"]},
+               {"received_at", first["received_at"]},
                {"created_at", first["created_at"]},
                {"updated_at", first["updated_at"]},
                {"items", first["items"]}};
@@ -333,6 +424,227 @@ TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayme
             201);
 }
 
+TEST_P(ApiTest, PaymentsSettleNoMoreThanIsDueAndOnlyACoveredBillCompletes) {
+  json order = place_order(alpha());  // 953.40
+  std::string id = order["id"].dump();
+  auto pay = [&](json body) {
+    body["order_id"] = order["id"];
+    return alpha().post("/v2/payments", body);
+  };
+  // One rupee leaves the order open, partly paid, without an invoice.
+  auto one = pay({{"method", "card"}, {"amount", 1}, {"card_last4", "4242"}});
+  ASSERT_EQ(one.status, 201) << one.body.dump();
+  EXPECT_TRUE(one.body["data"]["invoice"].is_null());
+  EXPECT_EQ(one.body["data"]["payment"]["card_last4"], "4242");
+  json o = one.body["data"]["order"];
+  EXPECT_EQ(o["status"], "placed");
+  EXPECT_EQ(o["payment_status"], "partly_paid");
+  EXPECT_DOUBLE_EQ(o["amount_due"].get<double>(), 952.4);
+  EXPECT_TRUE(o["invoice_number"].is_null());
+  EXPECT_EQ(o["next_statuses"], json({"preparing", "served"}));
+  auto early = alpha().put("/v2/orders/" + id + "/status", {{"status", "completed"}});
+  EXPECT_EQ(early.status, 409);
+  EXPECT_EQ(early.body["message"], "Settle the bill before completing the order");
+  EXPECT_EQ(alpha().post("/v2/orders/" + id + "/cancel", {{"reason", "x"}}).status, 409);
+
+  const struct {
+    json body;
+    int status;
+    std::string message;
+  } refused[] = {
+      {{{"method", "card"}, {"amount", 99999999}},
+       400,
+       "amount: \u20b99,99,99,999.00 is more than the \u20b9952.40 due"},
+      {{{"method", "upi"}, {"amount", 952.41}},
+       400,
+       "amount: \u20b9952.41 is more than the \u20b9952.40 due"},
+      {{{"method", "cash"}, {"amount", 500}, {"cash_tendered", 50}, {"change_amount", 1000}},
+       400,
+       "cash_tendered: \u20b950.00 does not cover the amount of \u20b9500.00"},
+      {{{"method", "card"}, {"amount", 10}, {"card_last4", "12345"}},
+       400,
+       "card_last4: must be exactly 4 characters"},
+      {{{"method", "card"}, {"amount", 0.005}},
+       400,
+       "amount: must be whole paise (at most 2 decimals)"},
+      {{{"method", "card"}, {"amount", 0}}, 400, "amount: must be more than 0"},
+      {{{"method", "card"}, {"amount", 10}, {"loyalty_points_redeemed", -1}}, 400, ""},
+  };
+  for (const auto& c : refused) {
+    auto r = pay(c.body);
+    EXPECT_EQ(r.status, c.status) << c.body.dump();
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.body["message"], c.message) << c.body.dump();
+    }
+  }
+  // Split tender: cash with change the server computes (not the till's), then UPI for the rest.
+  auto cash =
+      pay({{"method", "cash"}, {"amount", 500}, {"cash_tendered", 1000}, {"change_amount", 1000}});
+  ASSERT_EQ(cash.status, 201) << cash.body.dump();
+  EXPECT_DOUBLE_EQ(cash.body["data"]["payment"]["cash_tendered"].get<double>(), 1000);
+  EXPECT_DOUBLE_EQ(cash.body["data"]["payment"]["change_amount"].get<double>(), 500);
+  EXPECT_EQ(cash.body["data"]["order"]["payment_status"], "partly_paid");
+  auto rest = pay({{"method", "upi"}, {"amount", 452.4}});
+  ASSERT_EQ(rest.status, 201) << rest.body.dump();
+  const json& invoice = rest.body["data"]["invoice"];
+  ASSERT_TRUE(invoice.is_object());
+  EXPECT_DOUBLE_EQ(invoice["grand_total"].get<double>(), 953.4);
+  o = rest.body["data"]["order"];
+  EXPECT_EQ(o["status"], "completed");
+  EXPECT_EQ(o["payment_status"], "paid");
+  EXPECT_DOUBLE_EQ(o["amount_paid"].get<double>(), 953.4);
+  EXPECT_DOUBLE_EQ(o["amount_due"].get<double>(), 0);
+  EXPECT_EQ(o["invoice_number"], invoice["invoice_number"]);
+  EXPECT_EQ(o["next_statuses"], json::array());
+  // Paid orders cannot go back or take more money; every payment points at the one invoice.
+  EXPECT_EQ(alpha().put("/v2/orders/" + id + "/status", {{"status", "placed"}}).status, 409);
+  EXPECT_EQ(pay({{"method", "card"}, {"amount", 1}}).status, 409);
+  json detail = alpha().get("/v2/orders/" + id).body["data"]["order"];
+  ASSERT_EQ(detail["payments"].size(), 3u);
+  for (const auto& p : detail["payments"]) EXPECT_EQ(p["invoice_id"], invoice["id"]);
+  EXPECT_EQ(detail["invoice_number"], invoice["invoice_number"]);
+}
+
+TEST_P(ApiTest, OrdersKeepWhatTheTillSentAndTheKitchenSeesIt) {
+  const json customers = alpha().get("/v2/customers").body["data"];
+  json rohan;
+  for (const auto& c : customers) {
+    if (c["name"] == "Rohan Iyer") rohan = c;
+  }
+  ASSERT_TRUE(rohan.is_object());
+  std::string taken = iso_from_now(-std::chrono::minutes(30));
+  json order = place_order(
+      alpha(),
+      {{"order_type", "delivery"},
+       {"delivery_address", "14 Residency Road, Bengaluru"},
+       {"notes", "Ring twice"},
+       {"guest_count", 3},
+       {"customer_id", rohan["id"]},
+       {"customer_name", "Sample Guest"},  // the customer's own record keeps its name
+       {"customer_phone", ""},
+       {"created_at", taken},
+       {"subtotal", 758},
+       {"items",
+        {{{"menu_item_id", dish(alpha(), "Truffle Mushroom Arancini")},
+          {"variant_id", 11},
+          {"quantity", 2},
+          {"unit_price", 349},
+          {"notes", "No Onion / Garlic"},
+          {"selected_addons", {{{"id", 101}, {"name", "Extra Mozzarella"}, {"price", 30}}}}}}}});
+  EXPECT_EQ(order["notes"], "Ring twice");
+  EXPECT_EQ(order["delivery_address"], "14 Residency Road, Bengaluru");
+  EXPECT_EQ(order["guest_count"], 3);
+  EXPECT_EQ(order["customer_id"], rohan["id"]);
+  EXPECT_EQ(order["customer_phone"], rohan["phone"]);  // filled from the customer
+  EXPECT_EQ(order["created_at"], taken.substr(0, 19) + ".000Z");
+  EXPECT_GT(order["received_at"].get<std::string>(), order["created_at"].get<std::string>());
+  EXPECT_EQ(order["business_date"].get<std::string>().size(), 10u);
+  const json& item = order["items"][0];
+  EXPECT_EQ(item["notes"], "No Onion / Garlic");
+  EXPECT_EQ(item["addons"], json({{{"id", 101}, {"name", "Extra Mozzarella"}, {"price", 30.0}}}));
+  EXPECT_DOUBLE_EQ(item["total_price"].get<double>(), 758);  // (349 + 30) x 2
+  EXPECT_EQ(alpha().get("/v2/customers/" + rohan["id"].dump()).body["data"]["name"], "Rohan Iyer");
+
+  // One kitchen ticket number, the same on the wall and on the order, numbered per outlet.
+  std::string kot = order["kot_number"];
+  ASSERT_EQ(kot.size(), 8u) << kot;
+  EXPECT_EQ(kot.rfind("KOT-", 0), 0u);
+  json next = place_order(alpha());
+  EXPECT_EQ(std::stoi(next["kot_number"].get<std::string>().substr(4)),
+            std::stoi(kot.substr(4)) + 1);
+  bool on_wall = false;
+  const json wall = alpha().get("/v2/kitchen/tickets").body["data"];
+  for (const auto& t : wall) {
+    if (t["order_id"] != order["id"]) continue;
+    on_wall = true;
+    EXPECT_EQ(t["ticket_number"], kot);
+    EXPECT_EQ(t["items"][0]["notes"], "No Onion / Garlic");
+    EXPECT_EQ(t["items"][0]["addons"][0]["name"], "Extra Mozzarella");
+  }
+  EXPECT_TRUE(on_wall);
+  json detail = alpha().get("/v2/orders/" + order["id"].dump()).body["data"]["order"];
+  EXPECT_EQ(detail["kitchen_tickets"][0]["ticket_number"], kot);
+  EXPECT_EQ(detail["kot_number"], kot);
+}
+
+TEST_P(ApiTest, LoyaltyPointsAreSpentOnceUnderConcurrentSettlements) {
+  json guest =
+      alpha()
+          .post("/v2/customers", {{"name", "Points Guest " + GetParam()},
+                                  {"phone", GetParam() == "sqlite" ? "9000000001" : "9000000002"}})
+          .body["data"];
+  const std::string gid = guest["id"].dump();
+  auto points = [&] {
+    return alpha()
+        .get("/v2/loyalty/points/" + gid)
+        .body["data"]["customer_loyalty"]["current_points"]
+        .get<std::int64_t>();
+  };
+  // Earn points: a paid bill of 953.40 gives 9.
+  json earner = place_order(alpha(), {{"customer_id", guest["id"]}, {"customer_phone", ""}});
+  ASSERT_EQ(alpha().post("/v2/payments", {{"order_id", earner["id"]}, {"amount", 953.4}}).status,
+            201);
+  ASSERT_EQ(points(), 9);
+  // Four terminals redeem 5 points each at once: only one can.
+  std::vector<json> orders;
+  for (int i = 0; i < 4; ++i) {
+    orders.push_back(place_order(alpha(), {{"customer_id", guest["id"]}}));
+  }
+  std::atomic<bool> go{false};
+  std::atomic<int> ok{0}, refused{0};
+  std::vector<std::thread> terminals;
+  for (const auto& o : orders) {
+    terminals.emplace_back([&, o] {
+      while (!go) std::this_thread::yield();
+      auto r = alpha().post("/v2/payments", {{"order_id", o["id"]},
+                                             {"method", "card"},
+                                             {"amount", 100},
+                                             {"loyalty_points_redeemed", 5}});
+      if (r.status == 201) {
+        ++ok;
+      } else if (r.status == 409) {
+        ++refused;
+      }
+    });
+  }
+  go = true;
+  for (auto& t : terminals) t.join();
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(points(), 4);
+  auto beyond = alpha().post("/v2/payments", {{"order_id", orders[0]["id"]},
+                                              {"method", "card"},
+                                              {"amount", 1},
+                                              {"loyalty_points_redeemed", 5}});
+  EXPECT_EQ(beyond.status, 409);
+  EXPECT_EQ(beyond.body["message"], "loyalty_points_redeemed: the customer has only 4 points");
+  // Points pay part of a bill; what is earned counts only the money paid.
+  json o = place_order(alpha(), {{"customer_id", guest["id"]}});
+  auto r = alpha().post("/v2/payments", {{"order_id", o["id"]},
+                                         {"method", "upi"},
+                                         {"amount", 949.4},
+                                         {"loyalty_points_redeemed", 4}});
+  ASSERT_EQ(r.status, 201) << r.body.dump();
+  EXPECT_EQ(r.body["data"]["order"]["payment_status"], "paid");
+  EXPECT_EQ(points(), 9);  // 4 - 4 + 9 earned on 949.40
+}
+
+TEST_P(ApiTest, ADishMarkedUnavailableIsRefusedByName) {
+  std::int64_t category =
+      alpha().get("/v2/menu").body["data"]["categories"][0]["id"].get<std::int64_t>();
+  auto made = alpha().post("/v2/menu/items", {{"name", "Sold Out Soup " + GetParam()},
+                                              {"category_id", category},
+                                              {"price", 120},
+                                              {"is_available", false}});
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  auto r =
+      alpha().post("/v2/orders",
+                   {{"items", {{{"menu_item_id", made.body["data"]["id"]}, {"unit_price", 120}}}}});
+  EXPECT_EQ(r.status, 409);
+  EXPECT_EQ(r.body["message"], "Sold Out Soup " + GetParam() + " is not available right now");
+  EXPECT_EQ(alpha().del("/v2/menu/items/" + made.body["data"]["id"].dump()).status, 200);
+}
+
 TEST_P(ApiTest, AServerSeesEveryOrderWriteMadeThroughAnotherServerOnTheSameDatabase) {
   ServerProcess other(b_->url);
   Session second = alpha();
@@ -353,7 +665,7 @@ TEST_P(ApiTest, AServerSeesEveryOrderWriteMadeThroughAnotherServerOnTheSameDatab
 
   // An order's table label follows a renamed table.
   json table = alpha().post("/v2/tables", {{"table_number", "Patio-1"}}).body["data"];
-  json at_table = place_order(alpha(), {{"order_type", "takeaway"}, {"table_id", table["id"]}});
+  json at_table = place_order(alpha(), {{"order_type", "dine_in"}, {"table_id", table["id"]}});
   EXPECT_EQ(list()[0]["table_number"], "Patio-1");
   alpha().put("/v2/tables/" + table["id"].dump(), {{"table_number", "Patio-9"}});
   EXPECT_EQ(list()[0]["table_number"], "Patio-9");
@@ -446,8 +758,7 @@ TEST_P(ApiTest, AnIdempotencyKeyAnswersTheFirstResultAndCreatesNothingMore) {
       "/v2/orders",
       {{"customer_name", "Asha"},
        {"customer_phone", "+91 98765 43210"},
-       {"order_type", "dine_in"},
-       {"table_id", nullptr},
+       {"order_type", "takeaway"},
        {"subtotal", 908},
        {"tax_amount", 45.4},
        {"total_amount", 953.4},

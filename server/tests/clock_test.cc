@@ -93,6 +93,26 @@ TEST_F(ClockTest, InvoiceNumbersRestartWhenTheFinancialYearTurns) {
   EXPECT_EQ(paid_order_invoice(s), "INV-2728-000002");
 }
 
+// An order belongs to its outlet's business day (India, turning at 04:00) of the time it was
+// taken: the till's time when it sends one, else the receipt time.
+TEST_F(ClockTest, OrdersBelongToTheBusinessDayOfTheirTakenTime) {
+  clock_->set(kLastMinuteOfYear + 31 * kMinute);  // 00:30 IST on 1 April
+  Session s = login(port_, "clock@example.com", "clock-secret-1");
+  auto day_of = [&](const json& extra) {
+    json body = {{"order_type", "takeaway"},
+                 {"items", {{{"menu_item_id", 6}, {"unit_price", 280}}}}};
+    body.update(extra);
+    auto r = s.post("/v2/orders", body);
+    EXPECT_EQ(r.status, 201) << r.text;
+    return r.body["data"]["business_date"].get<std::string>();
+  };
+  EXPECT_EQ(day_of(json::object()), "2027-03-31");
+  clock_->set(kLastMinuteOfYear + 241 * kMinute);  // 04:00 IST
+  EXPECT_EQ(day_of(json::object()), "2027-04-01");
+  EXPECT_EQ(day_of({{"created_at", "2027-04-01T03:59:00+05:30"}}), "2027-03-31");
+  EXPECT_EQ(day_of({{"created_at", "2027-03-31T22:30:00Z"}}), "2027-04-01");
+}
+
 TEST_F(ClockTest, ASessionEndsWhenItsTokenExpires) {
   clock_->set(kLastMinuteOfYear + 90 * kMinute);
   std::int64_t issued = clock_->now_ms();

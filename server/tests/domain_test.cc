@@ -10,10 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/src/domain/business_day.h"
+#include "server/src/domain/clock.h"
 #include "server/src/domain/loyalty.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
+#include "server/src/domain/order_amounts.h"
 #include "server/src/domain/order_rules.h"
+#include "server/src/domain/settlement.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/host.h"
 #include "server/src/wire/json_writer.h"
@@ -95,6 +99,8 @@ TEST(NumberingTest, InvoiceNumbersStayWithinSixteenCharacters) {
   EXPECT_EQ(invoice_number("2526", 1234567).value(), "INV-2526-1234567");
   EXPECT_FALSE(invoice_number("2526", 12345678).ok());
   EXPECT_FALSE(is_valid_invoice_number("INV 1"));
+  EXPECT_EQ(ticket_number(42), "KOT-0042");
+  EXPECT_EQ(ticket_number(12345), "KOT-12345");
   EXPECT_EQ(table_label(4), "T-04");
   EXPECT_EQ(table_label(123), "T-123");
 }
@@ -113,8 +119,13 @@ struct MoveCase {
 TEST(OrderRulesTest, StatusMoves) {
   const MoveCase cases[] = {
       {"placed", "unpaid", "preparing", true},
-      {"served", "unpaid", "placed", true},  // the till may step back
-      {"completed", "paid", "served", true},
+      {"served", "unpaid", "placed", true},    // the till may step back
+      {"completed", "paid", "served", false},  // a paid order never goes back
+      {"served", "paid", "placed", false},
+      {"served", "partly_paid", "preparing", true},
+      {"served", "unpaid", "completed", false},  // settle first
+      {"served", "partly_paid", "cancelled", false},
+      {"served", "paid", "completed", true},
       {"cancelled", "unpaid", "cancelled", true},
       {"cancelled", "unpaid", "placed", false},
       {"cancelled", "unpaid", "completed", false},
@@ -128,6 +139,14 @@ TEST(OrderRulesTest, StatusMoves) {
       EXPECT_EQ(st.error().kind, ErrorKind::kConflict);
     }
   }
+  EXPECT_EQ(check_order_move("served", "unpaid", "completed").error().message,
+            "Settle the bill before completing the order");
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(next_statuses("placed", "unpaid"), (V{"preparing", "served", "cancelled"}));
+  EXPECT_EQ(next_statuses("served", "partly_paid"), (V{"placed", "preparing"}));
+  EXPECT_EQ(next_statuses("served", "paid"), (V{"completed"}));
+  EXPECT_EQ(next_statuses("completed", "paid"), V{});
+  EXPECT_EQ(next_statuses("cancelled", "unpaid"), V{});
   EXPECT_TRUE(check_payable("served", "unpaid").ok());
   EXPECT_EQ(check_payable("cancelled", "unpaid").error().kind, ErrorKind::kConflict);
   EXPECT_EQ(check_payable("completed", "paid").error().kind, ErrorKind::kConflict);
@@ -150,6 +169,217 @@ TEST(OrderRulesTest, TicketsLinesAndTablesFollowTheOrder) {
     EXPECT_EQ(line_status(c.order), c.line) << c.order;
     EXPECT_EQ(frees_table(c.order), c.frees) << c.order;
   }
+}
+
+TEST(OrderRulesTest, ATableOnlyForDineIn) {
+  EXPECT_TRUE(check_order_table("dine_in", true).ok());
+  EXPECT_TRUE(check_order_table("takeaway", false).ok());
+  EXPECT_EQ(check_order_table("dine_in", false).error().message,
+            "table_id: is required for a dine-in order");
+  EXPECT_EQ(check_order_table("delivery", true).error().message,
+            "table_id: only a dine-in order sits at a table");
+}
+
+TEST(OrderAmountsTest, LinesAndTotalsStayWithinTheirBoundsAndAddUp) {
+  const std::int64_t addons[] = {6000};
+  EXPECT_EQ(line_amount(70000, addons, 2, "items[0]").value(), 152000);
+  EXPECT_EQ(line_amount(kMaxUnitPaise + 1, {}, 1, "items[1]").error().message,
+            "items[1].unit_price: must be at most \u20b91,00,000.00");
+  EXPECT_EQ(line_amount(kMaxUnitPaise, {}, 11, "items[2]").error().message,
+            "items[2]: a line may come to at most \u20b910,00,000.00");
+  const std::int64_t huge_addon[] = {kMaxUnitPaise + 1};
+  EXPECT_FALSE(line_amount(100, huge_addon, 1, "items[3]").ok());
+
+  EXPECT_TRUE(check_order_amounts(75800, 75800, 0, 0).ok());
+  EXPECT_TRUE(check_order_amounts(75800, std::nullopt, 75800, 0).ok());
+  EXPECT_EQ(check_order_amounts(69800, 75800, 0, 0).error().message,
+            "subtotal: \u20b9758.00 differs from the \u20b9698.00 the items come to");
+  EXPECT_EQ(check_order_amounts(75800, 69800, 0, 0).error().kind, ErrorKind::kInvalid);
+  EXPECT_EQ(check_order_amounts(10000, std::nullopt, 10001, 0).error().message,
+            "discount_amount: \u20b9100.01 is more than the subtotal of \u20b9100.00");
+  // The total with 5 % tax must stay within the cap, however it is reached.
+  EXPECT_TRUE(check_order_amounts(952'380'952, std::nullopt, 0, 0).ok());
+  EXPECT_EQ(check_order_amounts(952'380'953, std::nullopt, 0, 0).error().message,
+            "The order's total may be at most \u20b91,00,00,000.00");
+  EXPECT_FALSE(check_order_amounts(100, std::nullopt, 0, kMaxOrderPaise).ok());
+}
+
+TEST(MoneyTest, RupeesTextGroupsDigitsTheIndianWay) {
+  const std::pair<std::int64_t, const char*> cases[] = {{0, "\u20b90.00"},
+                                                        {5, "\u20b90.05"},
+                                                        {105000, "\u20b91,050.00"},
+                                                        {10000000, "\u20b91,00,000.00"},
+                                                        {1234567890, "\u20b91,23,45,678.90"},
+                                                        {-250, "-\u20b92.50"}};
+  for (auto [paise, text] : cases) EXPECT_EQ(rupees_text(paise), text) << paise;
+}
+
+struct TenderCase {
+  const char* what;
+  TenderRequest in;
+  std::int64_t applied, change, due_after;  // change -1: none
+  const char* error;                        // nullptr: accepted
+};
+
+TEST(SettlementTest, APaymentSettlesNoMoreThanIsDue) {
+  const TenderCase cases[] = {
+      {"exact card", {"card", 105000, {}, 0, {}, 105000}, 105000, -1, 0, nullptr},
+      {"one rupee of 1050 leaves the rest due",
+       {"upi", 100, {}, 0, {}, 105000},
+       100,
+       -1,
+       104900,
+       nullptr},
+      {"card above the amount due",
+       {"card", 9'999'999'900, {}, 0, {}, 105000},
+       0,
+       0,
+       0,
+       "amount: \u20b99,99,99,999.00 is more than the \u20b91,050.00 due"},
+      {"cash above the amount due",
+       {"cash", 105100, {}, 0, {}, 105000},
+       0,
+       0,
+       0,
+       "amount: \u20b91,051.00 is more than the \u20b91,050.00 due"},
+      {"cash change from the tendered amount",
+       {"cash", 95340, 100000, 0, {}, 95340},
+       95340,
+       4660,
+       0,
+       nullptr},
+      {"tendered 50 cannot pay 1050",
+       {"cash", 105000, 5000, 0, {}, 105000},
+       0,
+       0,
+       0,
+       "cash_tendered: \u20b950.00 does not cover the amount of \u20b91,050.00"},
+      {"cash without a tendered amount was exact",
+       {"cash", 5000, {}, 0, {}, 105000},
+       5000,
+       0,
+       100000,
+       nullptr},
+      {"points then card for the rest",
+       {"card", 95000, {}, 100, 350, 105000},
+       95000,
+       -1,
+       0,
+       nullptr},
+      {"points alone", {"card", 0, {}, 100, 100, 105000}, 0, -1, 95000, nullptr},
+      {"points beyond the balance",
+       {"card", 0, {}, 351, 350, 105000},
+       0,
+       0,
+       0,
+       "loyalty_points_redeemed: the customer has only 350 points"},
+      {"points without a customer",
+       {"card", 0, {}, 1, {}, 105000},
+       0,
+       0,
+       0,
+       "loyalty_points_redeemed: the order has no customer to redeem from"},
+      {"points worth more than is due",
+       {"card", 0, {}, 11, 350, 1000},
+       0,
+       0,
+       0,
+       "loyalty_points_redeemed: 11 points are worth more than the \u20b910.00 due"},
+      {"card above what the points leave",
+       {"card", 105000, {}, 100, 350, 105000},
+       0,
+       0,
+       0,
+       "amount: \u20b91,050.00 is more than the \u20b9950.00 due"},
+      {"nothing at all", {"card", 0, {}, 0, {}, 105000}, 0, 0, 0, "amount: must be more than 0"},
+      {"a bill of nothing", {"card", 0, {}, 0, {}, 0}, 0, -1, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = settle_tender(c.in);
+    if (c.error) {
+      ASSERT_FALSE(r.ok()) << c.what;
+      EXPECT_EQ(r.error().message, c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message;
+    EXPECT_EQ(r->applied, c.applied) << c.what;
+    EXPECT_EQ(r->change.value_or(-1), c.change) << c.what;
+    EXPECT_EQ(r->due_after, c.due_after) << c.what;
+  }
+  EXPECT_EQ(settle_tender({"card", 0, {}, 351, 350, 105000}).error().kind, ErrorKind::kConflict);
+}
+
+TEST(BusinessDayTest, TheDayTurnsAtTheOutletsCutOffInItsZone) {
+  struct Case {
+    const char* taken;
+    const char* zone;
+    int cutoff;
+    const char* day;
+  };
+  const Case cases[] = {
+      {"2026-12-16T23:59:00+05:30", "Asia/Kolkata", 4, "2026-12-16"},
+      {"2026-12-17T00:30:00+05:30", "Asia/Kolkata", 4, "2026-12-16"},
+      {"2026-12-17T03:59:59+05:30", "Asia/Kolkata", 4, "2026-12-16"},
+      {"2026-12-17T04:00:00+05:30", "Asia/Kolkata", 4, "2026-12-17"},
+      {"2026-12-16T22:30:00Z", "Asia/Kolkata", 4, "2026-12-17"},  // 04:00 IST
+      {"2026-12-17T00:30:00+05:30", "Asia/Kolkata", 0, "2026-12-17"},
+      {"2027-01-01T02:00:00+05:30", "Asia/Kolkata", 4, "2026-12-31"},
+      {"2026-12-16T20:00:00Z", "UTC", 4, "2026-12-16"},
+      {"2026-12-16T22:14:00Z", "Asia/Kathmandu", 4, "2026-12-16"},  // 03:59 NPT
+      {"1969-12-31T23:00:00Z", "UTC", 0, "1969-12-31"},
+  };
+  for (const auto& c : cases) {
+    auto at = parse_iso_instant(c.taken);
+    ASSERT_TRUE(at.ok()) << c.taken;
+    EXPECT_EQ(business_date(*at, *zone_offset_minutes(c.zone), c.cutoff), c.day)
+        << c.taken << " " << c.zone << " cut-off " << c.cutoff;
+  }
+  EXPECT_EQ(zone_offset_minutes("Asia/Kolkata"), 330);
+  EXPECT_EQ(zone_offset_minutes("Europe/London"), std::nullopt);  // has daylight saving
+}
+
+TEST(BusinessDayTest, TakenTimesParseWithTheirOffsetAndStayWithinBounds) {
+  const std::pair<const char*, const char*> valid[] = {
+      {"2026-12-16T09:30:00+05:30", "2026-12-16T04:00:00.000Z"},
+      {"2026-12-16T04:00:00.25Z", "2026-12-16T04:00:00.250Z"},
+      {"2026-12-16T04:00Z", "2026-12-16T04:00:00.000Z"},
+      {"2026-12-15T23:00:00-05:00", "2026-12-16T04:00:00.000Z"},
+      {"2028-02-29T00:00:00Z", "2028-02-29T00:00:00.000Z"},
+  };
+  for (auto [text, iso] : valid) {
+    auto at = parse_iso_instant(text);
+    ASSERT_TRUE(at.ok()) << text;
+    EXPECT_EQ(iso_time(*at), iso) << text;
+  }
+  for (const char* text : {"", "2026-12-16T09:30:00", "2026-12-16", "2027-02-29T00:00:00Z",
+                           "2026-12-16T24:00:00Z", "2026-13-01T00:00:00Z", "2026-12-16T09:30+5:30",
+                           "2026-12-16T09:30:00Zjunk", "0x7E6-12-16T09:30:00Z"}) {
+    auto at = parse_iso_instant(text);
+    ASSERT_FALSE(at.ok()) << text;
+    EXPECT_EQ(at.error().message, "created_at: must be an ISO 8601 time with its offset");
+  }
+  const std::int64_t now = *parse_iso_instant("2026-12-16T12:00:00Z");
+  const std::int64_t minute = 60'000, week = 7 * 24 * 60 * minute;
+  EXPECT_TRUE(check_taken_time(now + minute, now).ok());
+  EXPECT_TRUE(check_taken_time(now - week, now).ok());
+  EXPECT_EQ(check_taken_time(now + minute + 1, now).error().message,
+            "created_at: is more than a minute ahead of the server's clock");
+  EXPECT_EQ(check_taken_time(now - week - 1, now).error().message,
+            "created_at: is more than 7 days old");
+}
+
+TEST(ValidationTest, OutletIdentityNumbers) {
+  EXPECT_TRUE(is_valid_gstin("29ABCDE1234F1Z5"));
+  for (const char* bad : {"", "29ABCDE1234F1Z", "99ABCDE1234F1Z5", "29abcde1234f1z5",
+                          "29ABCDE1234F0Z5", "29ABCDE1234F1X5"}) {
+    EXPECT_FALSE(is_valid_gstin(bad)) << bad;
+  }
+  EXPECT_TRUE(is_valid_state_code("29"));
+  EXPECT_TRUE(is_valid_state_code("97"));
+  EXPECT_FALSE(is_valid_state_code("00"));
+  EXPECT_FALSE(is_valid_state_code("9"));
+  EXPECT_TRUE(is_valid_fssai_number("11223344556677"));
+  EXPECT_FALSE(is_valid_fssai_number("1122334455667"));
 }
 
 TEST(LoyaltyTest, OnePointPerFullHundredRupees) {

@@ -30,13 +30,13 @@ const Field<Input> kFields[] = {
 
 TEST(FieldsTest, AbsentFieldsKeepTheirValuesAndGivenOnesAreConverted) {
   Input in;
-  auto body = json::parse(R"({"price": "0.125", "quantity": "3", "table_id": 7.0,
+  auto body = json::parse(R"({"price": "0.13", "quantity": "3", "table_id": 7.0,
                               "name": "  Dal  ", "x": 12.5, "active": "0", "tip": null})");
   ASSERT_TRUE(read_fields(body, kFields, in).ok());
   EXPECT_EQ(in.name, "Dal");
   EXPECT_EQ(in.kind, "veg");
   EXPECT_EQ(in.quantity, 3);
-  EXPECT_EQ(in.price, 13);  // rupees to paise, the exact half paisa away from zero
+  EXPECT_EQ(in.price, 13);  // rupees to paise
   EXPECT_EQ(in.table_id, 7);
   EXPECT_EQ(in.tip, std::nullopt);
   EXPECT_DOUBLE_EQ(in.x, 12.5);
@@ -56,6 +56,12 @@ TEST(FieldsTest, RefusalsReadFieldColonReason) {
       {R"({"price": -1})", "price: must be an amount of at least 0"},
       {R"({"price": 1e12})", "price: must be an amount of at least 0"},
       {R"({"price": "ten"})", "price: must be an amount of at least 0"},
+      {R"({"price": 0.125})", "price: must be whole paise (at most 2 decimals)"},
+      {R"({"price": "10.001"})", "price: must be whole paise (at most 2 decimals)"},
+      {R"({"price": "0x10"})", "price: must be an amount of at least 0"},
+      {R"({"price": "1e3"})", "price: must be an amount of at least 0"},
+      {R"({"price": "inf"})", "price: must be an amount of at least 0"},
+      {R"({"price": 1, "quantity": "0x2"})", "quantity: must be a whole number from 1 to 999"},
       {R"({"price": 1, "name": ""})", "name: must not be empty"},
       {R"({"price": 1, "name": "abcdefghi"})", "name: is longer than 8 characters"},
       {R"({"price": 1, "name": {"a": 1}})", "name: must be text"},

@@ -270,10 +270,28 @@ void init_two_workspaces(const std::string& db_url, const std::string& tmp) {
     std::string pw = tmp + "/" + ws + ".pw";
     std::ofstream(pw) << ws << "-secret-1\n";
     std::string out;
-    if (run_command(
-            {server_binary(), "init", "--db", db_url, "--workspace", ws, "--business-name",
-             ws + " bistro", "--admin-email", ws + "@example.com", "--admin-password-file", pw},
-            &out) != 0 ||
+    std::vector<std::string> init = {server_binary(),
+                                     "init",
+                                     "--db",
+                                     db_url,
+                                     "--workspace",
+                                     ws,
+                                     "--business-name",
+                                     ws + " bistro",
+                                     "--admin-email",
+                                     ws + "@example.com",
+                                     "--admin-password-file",
+                                     pw};
+    // Beta is given its own identity, which the demo seed then keeps.
+    if (ws == "beta") {
+      for (std::string o : {"--legal-name", "Beta Foods LLP", "--outlet-name", "Beta Bandra",
+                            "--address", "4 Hill Road", "--city", "Mumbai", "--state",
+                            "Maharashtra", "--postal-code", "400050", "--gstin", "27aapfb1234c1z9",
+                            "--fssai", "11522998000123", "--phone", "+91 22 2640 0000"}) {
+        init.push_back(o);
+      }
+    }
+    if (run_command(init, &out) != 0 ||
         run_command({server_binary(), "seed-demo", "--db", db_url, "--workspace", ws}, &out) != 0) {
       throw std::runtime_error("workspace set-up failed: " + out);
     }

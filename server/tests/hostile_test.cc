@@ -229,6 +229,83 @@ TEST_F(HostileTest, MalformedAddOnsFailTheRequestNotTheServer) {
   }
 }
 
+// The order and payment fields a till sends: every hostile value is a 400 with a message, nothing
+// is charged, and the server lives on.
+TEST_F(HostileTest, OrderAndPaymentFieldsRefuseHostileValues) {
+  Session s = login(port(), "alpha@example.com", "alpha-secret-1");
+  const json base = {{"order_type", "takeaway"},
+                     {"items", {{{"menu_item_id", 6}, {"quantity", 1}, {"unit_price", 280}}}}};
+  auto placed = s.post("/v2/orders", base);
+  ASSERT_EQ(placed.status, 201) << placed.body.dump();
+  const json order_id = placed.body["data"]["id"];
+  auto with_line = [&](json extra) {
+    json body = base;
+    body["items"][0].update(extra);
+    return body;
+  };
+  auto with = [&](json extra) {
+    json body = base;
+    body.update(extra);
+    return body;
+  };
+  auto payment = [&](json extra) {
+    json body = {{"order_id", order_id}, {"method", "card"}, {"amount", 1}};
+    body.update(extra);
+    return body;
+  };
+  const std::string huge(100'000, '9');
+  const struct {
+    const char* path;
+    json body;
+  } cases[] = {
+      {"/v2/orders", with({{"created_at", 12345}})},
+      {"/v2/orders", with({{"created_at", {{"at", 1}}}})},
+      {"/v2/orders", with({{"created_at", "9999-99-99T99:99:99Z"}})},
+      {"/v2/orders", with({{"created_at", "2026-12-16T10:00:00+99:99"}})},
+      {"/v2/orders", with({{"created_at", huge}})},
+      {"/v2/orders", with({{"created_at", "-292277022657-01-27T08:29:52Z"}})},
+      {"/v2/orders", with({{"customer_id", "abc"}})},
+      {"/v2/orders", with({{"customer_id", -1}})},
+      {"/v2/orders", with({{"customer_id", 1e300}})},
+      {"/v2/orders", with({{"guest_count", 1e20}})},
+      {"/v2/orders", with({{"table_id", "1; DROP TABLE orders"}})},
+      {"/v2/orders", with({{"delivery_address", huge}})},
+      {"/v2/orders", with({{"subtotal", "0x118"}})},
+      {"/v2/orders", with({{"discount_amount", "NaN"}})},
+      {"/v2/orders", with({{"charge_amount", 1e9}})},
+      {"/v2/orders", with_line({{"unit_price", 280.001}})},
+      {"/v2/orders", with_line({{"unit_price", "2.8e2"}})},
+      {"/v2/orders", with_line({{"notes", json::array({1})}})},
+      {"/v2/orders", with_line({{"selected_addons", {{{"name", "Dip"}, {"price", "0x10"}}}}})},
+      {"/v2/orders", with_line({{"selected_addons", {{{"name", "Dip"}, {"price", 1e-9}}}}})},
+      {"/v2/orders", with_line({{"selected_addons", {{{"name", "Dip"}, {"price", 99999999}}}}})},
+      {"/v2/orders", with_line({{"quantity", 10000}, {"unit_price", 99999}})},
+      {"/v2/payments", payment({{"amount", "0x10"}})},
+      {"/v2/payments", payment({{"amount", "Infinity"}})},
+      {"/v2/payments", payment({{"amount", 1e300}})},
+      {"/v2/payments", payment({{"amount", 99999999}})},
+      {"/v2/payments", payment({{"method", "cash"}, {"cash_tendered", -1}})},
+      {"/v2/payments", payment({{"method", "cash"}, {"amount", 100}, {"cash_tendered", 50}})},
+      {"/v2/payments", payment({{"method", "bitcoin"}})},
+      {"/v2/payments", payment({{"card_last4", {{"x", 1}}}})},
+      {"/v2/payments", payment({{"card_last4", "1"}})},
+      {"/v2/payments", payment({{"loyalty_points_redeemed", 1e30}})},
+      {"/v2/payments", payment({{"loyalty_points_redeemed", 1.5}})},
+      {"/v2/payments", payment({{"loyalty_points_redeemed", 1}})},  // no customer
+      {"/v2/payments", payment({{"order_id", 0}})},
+  };
+  for (const auto& c : cases) {
+    std::string what = std::string(c.path) + " " + c.body.dump().substr(0, 120);
+    auto r = s.post(c.path, c.body);
+    EXPECT_EQ(r.status, 400) << what << ": " << r.body.dump().substr(0, 200);
+    EXPECT_TRUE(r.body["message"].is_string()) << what;
+    ASSERT_EQ(health(port()), 200) << "after " << what;
+  }
+  json after = s.get("/v2/orders/" + order_id.dump()).body["data"]["order"];
+  EXPECT_EQ(after["payment_status"], "unpaid");
+  EXPECT_EQ(after["payments"].size(), 0u);
+}
+
 TEST_F(HostileTest, SlowAndIdleConnectionsAreClosed) {
   // Header lines trickled forever: closed once the header deadline (500 ms) has passed.
   RawConnection slow(port());

@@ -12,14 +12,29 @@ namespace {
 
 constexpr double kMaxAmount = 1e9;
 
+// Digits with an optional sign and decimal point ("12", "-3.50", ".5"): the only texts taken as
+// numbers, so hexadecimal, exponents, "inf" and "nan" are not.
+bool is_decimal_text(const std::string& s) {
+  std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      digits = true;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
 std::optional<double> as_number(const json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
     std::string s = domain::trim(v.get<std::string>());
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    if (end && *end == '\0') return d;
+    if (!is_decimal_text(s)) return std::nullopt;
+    return std::strtod(s.c_str(), nullptr);
   }
   return std::nullopt;
 }
@@ -77,7 +92,9 @@ Result<FieldValue> parse(const json& v, const FieldRule& rule, std::string_view 
                                                 : "must be a number of at least 0");
       }
       if (rule.kind == Kind::kNumber) return FieldValue{*n};
-      return FieldValue{domain::to_paise(domain::round_money(*n))};
+      // Rupees on the 0.01 grid only: a fraction of a paisa would make lines that do not add up.
+      if (domain::round_money(*n) != *n) return refuse("must be whole paise (at most 2 decimals)");
+      return FieldValue{domain::to_paise(*n)};
     }
     case Kind::kFlag: {
       if (v.is_boolean()) return FieldValue{v.get<bool>()};

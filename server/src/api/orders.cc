@@ -1,6 +1,7 @@
 // /v2/orders, /v2/orders/{id}[/status|/cancel|/split-bill] and POST /v2/payments.
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
+#include "server/src/domain/business_day.h"
 #include "server/src/domain/order_rules.h"
 
 namespace zelmora::api {
@@ -21,6 +22,7 @@ const Field<OrderInput> kOrderFields[] = {
     {text("customer_phone", 32), &OrderInput::customer_phone},
     {text("customer_email", 254), &OrderInput::customer_email},
     {id("table_id"), &OrderInput::table_id},
+    {id("customer_id"), &OrderInput::customer_id},
     {whole("guest_count", 1, 500), &OrderInput::guest_count},
     {text("notes", 1000), &OrderInput::notes},
     {text("delivery_address", 500), &OrderInput::delivery_address},
@@ -47,9 +49,9 @@ const Field<PaymentInput> kPaymentFields[] = {
     {money("amount").required(), &PaymentInput::amount},
     {text("method", 16), &PaymentInput::method},
     {text("transaction_reference", 100), &PaymentInput::transaction_reference},
-    {text("card_last4", 4), &PaymentInput::card_last4},
+    {text("card_last4", 16), &PaymentInput::card_last4},
     {money("cash_tendered"), &PaymentInput::cash_tendered},
-    {money("change_amount"), &PaymentInput::change_amount},
+    {whole("loyalty_points_redeemed", 0, 100'000'000), &PaymentInput::loyalty_points_redeemed},
 };
 
 struct StatusInput {
@@ -100,7 +102,13 @@ Status read_addons(const json& item, const std::string& path, OrderLineInput& li
 Result<OrderInput> read_order(const json& body) {
   OrderInput in;
   ZM_CHECK(read_fields(body, kOrderFields, in));
-  if (in.customer_name.empty()) in.customer_name = "Walk-in Guest";
+  // A till that names no order type means a dine-in order when it names a table.
+  if (in.order_type.empty()) in.order_type = in.table_id ? "dine_in" : "takeaway";
+  ZM_TRY(taken, read_field(body, text("created_at", 64)));
+  if (taken) {
+    ZM_TRY(ms, domain::parse_iso_instant(std::get<std::string>(*taken)));
+    in.created_at_ms = ms;
+  }
   if (!body.contains("items") || !body["items"].is_array() || body["items"].empty()) {
     return field_error({}, "items", "must list at least one item");
   }
@@ -121,7 +129,9 @@ Result<OrderInput> read_order(const json& body) {
 Result<PaymentInput> read_payment(const json& body) {
   PaymentInput in;
   ZM_CHECK(read_fields(body, kPaymentFields, in));
-  if (in.amount <= 0) return field_error({}, "amount", "must be more than 0");
+  if (!in.card_last4.empty() && in.card_last4.size() != 4) {
+    return field_error({}, "card_last4", "must be exactly 4 characters");
+  }
   // The till's older way to name the method: 0 or 1 cash, 2 UPI, 3 card.
   ZM_TRY(index, read_field(body, whole("payment_method_id", 0, 3)));
   if (in.method.empty()) {
@@ -176,9 +186,10 @@ void add_order_routes(http::Router& r, Services s) {
         201,
         {{"id", id}, {"order_id", ctx.ids[0]}, {"split_type", in.split_type}, {"splits", splits}}};
   });
-  r.add("POST", "/v2/payments", [&orders](http::Context& ctx) -> Result<http::Reply> {
+  store::PaymentStore& payments = s.stores.payments;
+  r.add("POST", "/v2/payments", [&payments](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_payment(ctx.body));
-    return reply(orders.record_payment(ctx.tenant, in, ctx.idempotency));
+    return reply(payments.record_payment(ctx.tenant, in, ctx.idempotency));
   });
 }
 

@@ -19,6 +19,23 @@ std::int64_t to_paise(double rupees) {
 
 double from_paise(std::int64_t paise) { return static_cast<double>(paise) / 100.0; }
 
+std::string rupees_text(std::int64_t paise) {
+  bool negative = paise < 0;
+  std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(paise) : paise;
+  std::string whole = std::to_string(v / 100);
+  // Indian grouping: the last three digits, then groups of two.
+  std::string grouped;
+  std::size_t n = whole.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t left = n - i;
+    if (i > 0 && (left == 3 || (left > 3 && (left - 3) % 2 == 0))) grouped += ',';
+    grouped += whole[i];
+  }
+  unsigned cents = static_cast<unsigned>(v % 100);
+  return std::string(negative ? "-" : "") + "\u20b9" + grouped + "." +
+         static_cast<char>('0' + cents / 10) + static_cast<char>('0' + cents % 10);
+}
+
 Bill compute_bill(std::int64_t subtotal, std::int64_t discount, std::int64_t charge) {
   Bill b;
   b.subtotal = subtotal;

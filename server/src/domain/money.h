@@ -2,6 +2,7 @@
 // Money inside the server is whole paise (std::int64_t); rupees as doubles appear only at the JSON
 // edge, where the client sends and expects them.
 #include <cstdint>
+#include <string>
 
 namespace zelmora::domain {
 
@@ -13,6 +14,8 @@ double round_money(double x);
 // Whole paise of an amount already on a 0.01 grid (or rounded first).
 std::int64_t to_paise(double rupees);
 double from_paise(std::int64_t paise);
+// An amount as the till prints it, for messages: "₹1,05,000.50", "-₹2.00".
+std::string rupees_text(std::int64_t paise);
 
 // A POS bill in paise.
 struct Bill {

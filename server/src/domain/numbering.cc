@@ -43,7 +43,7 @@ Result<std::string> invoice_number(const std::string& fy, std::int64_t sequence)
 }
 
 std::string order_number(std::int64_t id) { return padded("ORD-", id, 6); }
-std::string ticket_number(std::int64_t id) { return padded("KOT-", id, 6); }
+std::string ticket_number(std::int64_t sequence) { return padded("KOT-", sequence, 4); }
 std::string table_label(std::int64_t id) { return padded("T-", id, 2); }
 
 }  // namespace zelmora::domain

@@ -15,9 +15,10 @@ std::string financial_year(std::time_t when);
 // "INV-2526-000042": letters, digits and "-", at most 16 characters; an error past that.
 Result<std::string> invoice_number(const std::string& fy, std::int64_t sequence);
 
-std::string order_number(std::int64_t id);   // "ORD-000042"
-std::string ticket_number(std::int64_t id);  // "KOT-000042"
-std::string table_label(std::int64_t id);    // "T-04", "T-123"
+std::string order_number(std::int64_t id);  // "ORD-000042"
+// The outlet's kitchen ticket of that sequence: "KOT-0042", wider past 9999.
+std::string ticket_number(std::int64_t sequence);
+std::string table_label(std::int64_t id);  // "T-04", "T-123"
 
 // True for at most 16 characters, each a letter, a digit, "-" or "/".
 bool is_valid_invoice_number(const std::string& s);

@@ -14,11 +14,22 @@ const std::vector<std::string_view>& order_statuses();
 // new, preparing, ready, completed (a cancelled order's tickets are cancelled by the order).
 const std::vector<std::string_view>& ticket_statuses();
 
-// Whether an order now `from` (`payment` paid or unpaid) may be set to `to`; a 409 otherwise.
-// A cancelled order stays cancelled and a paid order cannot be cancelled.
+// Whether an order of `order_type` may (must) sit at a table: a dine-in order needs one,
+// takeaway and delivery orders carry none. A 400 naming table_id otherwise.
+Status check_order_table(std::string_view order_type, bool has_table);
+
+// The statuses an order now `status` (`payment` unpaid, partly_paid or paid) may be set to, in
+// order: the other kitchen statuses (placed, preparing, served) while not fully paid; completed
+// only once paid; cancelled only while nothing is paid. Completed and cancelled orders move no
+// further.
+std::vector<std::string_view> next_statuses(std::string_view status, std::string_view payment);
+
+// Whether an order now `from` may be set to `to`: one of next_statuses, or `from` itself (a
+// resent request). A 409 naming the rule otherwise.
 Status check_order_move(std::string_view from, std::string_view payment, std::string_view to);
 
-// Whether an order now `status` (`payment` paid or unpaid) may take a payment; a 409 otherwise.
+// Whether an order now `status` (`payment` unpaid, partly_paid or paid) may take a payment; a 409
+// otherwise.
 Status check_payable(std::string_view status, std::string_view payment);
 
 // The status the order's open kitchen tickets take when the order moves to `order_status`, or

@@ -16,6 +16,11 @@ std::string lower(std::string s) {
   return s;
 }
 
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::string slugify(const std::string& name) {
   std::string out;
   bool in_run = false;
@@ -52,6 +57,35 @@ bool is_valid_email(const std::string& email) {
     if (std::isspace(c) || std::iscntrl(c)) return false;
   }
   return email.find('.', at) != std::string::npos;
+}
+
+namespace {
+bool all_of(const std::string& s, std::size_t from, std::size_t n, int (*is)(int)) {
+  for (std::size_t i = from; i < from + n; ++i) {
+    if (i >= s.size() || !is(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+int is_digit(int c) { return std::isdigit(c); }
+int is_upper(int c) { return std::isupper(c); }
+int is_upper_or_digit(int c) { return is_digit(c) || is_upper(c); }
+}  // namespace
+
+bool is_valid_state_code(const std::string& code) {
+  if (code.size() != 2 || !all_of(code, 0, 2, is_digit)) return false;
+  int n = (code[0] - '0') * 10 + (code[1] - '0');
+  return (n >= 1 && n <= 38) || n == 97;
+}
+
+bool is_valid_gstin(const std::string& g) {
+  return g.size() == 15 && is_valid_state_code(g.substr(0, 2)) && all_of(g, 2, 5, is_upper) &&
+         all_of(g, 7, 4, is_digit) && all_of(g, 11, 1, is_upper) &&
+         all_of(g, 12, 1, is_upper_or_digit) && g[12] != '0' && g[13] == 'Z' &&
+         all_of(g, 14, 1, is_upper_or_digit);
+}
+
+bool is_valid_fssai_number(const std::string& number) {
+  return number.size() == 14 && all_of(number, 0, 14, is_digit);
 }
 
 }  // namespace zelmora::domain

@@ -10,7 +10,16 @@ std::string phone_digits(const std::string& phone);
 std::string phone_key(const std::string& phone);
 std::string trim(const std::string& s);
 std::string lower(std::string s);
+std::string upper(std::string s);
 // Lower case, every run of characters other than a-z and 0-9 becomes one "-".
 std::string slugify(const std::string& name);
+
+// A GST state code: two digits, 01 to 38 or 97 (other territory).
+bool is_valid_state_code(const std::string& code);
+// A GSTIN: 15 characters, the state code, a PAN (5 letters, 4 digits, a letter), the entity
+// number, "Z" and a check character; letters in upper case.
+bool is_valid_gstin(const std::string& gstin);
+// An FSSAI licence number: 14 digits.
+bool is_valid_fssai_number(const std::string& number);
 
 }  // namespace zelmora::domain

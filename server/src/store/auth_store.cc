@@ -106,10 +106,12 @@ Result<json> AuthStore::login_profile(std::int64_t user_id) {
     json locations = json::array();
     for (std::size_t i = 0; i < l.size(); ++i) {
       json loc = {{"id", l.i(i, "id")}, {"business_id", bid}};
-      for (const char* k : {"name", "code", "address_line1", "city", "state", "country",
-                            "postal_code", "currency", "tax_jurisdiction"}) {
+      for (const char* k :
+           {"name", "code", "address_line1", "city", "state", "country", "postal_code", "currency",
+            "tax_jurisdiction", "gstin", "fssai_number", "phone", "state_code", "timezone"}) {
         loc[k] = l.s(i, k);
       }
+      loc["day_cutoff_hour"] = l.i(i, "day_cutoff_hour");
       locations.push_back(loc);
     }
     std::string first = u.s(0, "first_name"), last = u.s(0, "last_name");

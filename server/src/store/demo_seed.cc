@@ -78,6 +78,28 @@ Status DemoSeed::run(std::int64_t business_id) {
     if (existing.i(0, "n") > 0) return Error::conflict("The workspace already has a menu");
     std::string now = clock_.now_iso();
 
+    // A demonstration identity for the printouts, where init was given none.
+    ZM_CHECK(
+        c.query("UPDATE businesses SET legal_name = CASE WHEN legal_name = name THEN $1 "
+                "ELSE legal_name END, phone = CASE WHEN phone = '' THEN $2 ELSE phone END "
+                "WHERE id = $3",
+                {"ZelMora Demo Kitchens Pvt. Ltd.", "+91 80 4000 1234", business_id}));
+    const std::pair<const char*, const char*> kOutlet[] = {
+        {"address_line1", "12, 80 Feet Road, Koramangala"},
+        {"city", "Bengaluru"},
+        {"state", "Karnataka"},
+        {"state_code", "29"},
+        {"postal_code", "560034"},
+        {"gstin", "29ABCDE1234F1Z5"},
+        {"fssai_number", "11223344556677"},
+        {"phone", "+91 80 4000 1234"}};
+    for (const auto& [column, value] : kOutlet) {
+      // Column names are constants of this file; only the values are bound.
+      ZM_CHECK(c.query(std::string("UPDATE locations SET ") + column + " = $1 WHERE id = $2 AND " +
+                           column + " = ''",
+                       {value, location_id}));
+    }
+
     // Add-on groups; items refer to them by id.
     ZM_TRY(free_groups, ids_free(c, "addon_groups", 2));
     json groups = json::array(

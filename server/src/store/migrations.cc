@@ -132,6 +132,31 @@ CREATE INDEX orders_recent_version ON orders(business_id, location_id, created_a
     {3, R"SQL(
 DROP INDEX orders_recent
 )SQL"},
+    // The outlet's legal identity and business day; what an order was taken at and paid so far,
+    // its customer and its document numbers; loyalty points a payment redeemed. Orders taken
+    // before keep their receipt time as the taken time and the business day of India with a
+    // cut-off at 04:00 (05:30 - 04:00 = 90 minutes after UTC).
+    {4, R"SQL(
+ALTER TABLE locations ADD COLUMN gstin TEXT NOT NULL DEFAULT '';
+ALTER TABLE locations ADD COLUMN fssai_number TEXT NOT NULL DEFAULT '';
+ALTER TABLE locations ADD COLUMN phone TEXT NOT NULL DEFAULT '';
+ALTER TABLE locations ADD COLUMN state_code TEXT NOT NULL DEFAULT '';
+ALTER TABLE locations ADD COLUMN timezone TEXT NOT NULL DEFAULT 'Asia/Kolkata';
+ALTER TABLE locations ADD COLUMN day_cutoff_hour BIGINT NOT NULL DEFAULT 4;
+ALTER TABLE orders ADD COLUMN customer_id BIGINT;
+ALTER TABLE orders ADD COLUMN received_at TEXT NOT NULL DEFAULT '';
+ALTER TABLE orders ADD COLUMN business_date TEXT NOT NULL DEFAULT '';
+ALTER TABLE orders ADD COLUMN paid_paise BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE orders ADD COLUMN kot_number TEXT;
+ALTER TABLE orders ADD COLUMN invoice_number TEXT;
+UPDATE orders SET received_at = created_at, business_date = {{DATE_90_MIN_AFTER_CREATED}},
+  paid_paise = CASE WHEN payment_status = 'paid' THEN total_paise ELSE 0 END,
+  invoice_number = (SELECT MIN(i.invoice_number) FROM invoices i WHERE i.order_id = orders.id),
+  kot_number = (SELECT MIN(k.ticket_number) FROM kitchen_tickets k WHERE k.order_id = orders.id);
+ALTER TABLE payments ADD COLUMN loyalty_points_redeemed BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE payments ADD COLUMN loyalty_paise BIGINT NOT NULL DEFAULT 0;
+CREATE TABLE kot_counters (location_id BIGINT PRIMARY KEY, last_value BIGINT NOT NULL)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {
@@ -144,6 +169,11 @@ std::string render(const char* sql, Dialect d) {
   replace_all("{{ID}}", d == Dialect::kSqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT"
                                               : "BIGSERIAL PRIMARY KEY");
   replace_all("{{REAL}}", d == Dialect::kSqlite ? "REAL" : "DOUBLE PRECISION");
+  // PostgreSQL ignores the "Z" of a UTC text cast to a timestamp without time zone.
+  replace_all("{{DATE_90_MIN_AFTER_CREATED}}",
+              d == Dialect::kSqlite
+                  ? "date(created_at, '+90 minutes')"
+                  : "to_char(created_at::timestamp + interval '90 minutes', 'YYYY-MM-DD')");
   return s;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Orders, payments, invoices and kitchen tickets of an outlet.
+// Orders and kitchen tickets of an outlet (their payments: payment_store.h).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,20 +28,13 @@ struct OrderLineInput {
 };
 
 struct OrderInput {
-  std::string order_type = "dine_in", customer_name, customer_phone, customer_email, notes,
-              delivery_address;
-  std::optional<std::int64_t> table_id;
+  std::string order_type, customer_name, customer_phone, customer_email, notes, delivery_address;
+  std::optional<std::int64_t> table_id, customer_id;
+  std::optional<std::int64_t> created_at_ms;  // when the till took the order; none: on receipt
   std::int64_t guest_count = 2;
   std::optional<std::int64_t> subtotal;   // paise, as the till computed it, add-ons included
   std::int64_t discount = 0, charge = 0;  // paise
   std::vector<OrderLineInput> lines;
-};
-
-struct PaymentInput {
-  std::int64_t order_id = 0;
-  std::string method, transaction_reference, card_last4;
-  std::int64_t amount = 0;                                   // paise
-  std::optional<std::int64_t> cash_tendered, change_amount;  // paise
 };
 
 class OrderStore {
@@ -54,6 +47,9 @@ class OrderStore {
   Result<std::shared_ptr<const std::string>> recent_orders(const Tenant& t, int days);
   // {"order": …} with its items, invoices, payments and kitchen tickets, as JSON text.
   Result<std::string> order_detail(const Tenant& t, std::int64_t id);
+  // The new order (201) with its kitchen ticket. Refused: a table against the order type's rule
+  // or of another outlet, an unknown customer, a dish unknown or unavailable, amounts beyond
+  // their bounds or a subtotal other than the lines', a taken time out of bounds.
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
                                const std::optional<Idempotency>& idem);
   // The order as JSON text after the move; `status` is one of domain::order_statuses().
@@ -62,8 +58,6 @@ class OrderStore {
   // Records how the bill of an order is split; the new split's id.
   Result<std::int64_t> split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
                                   const std::string& splits_json);
-  Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
-                                 const std::optional<Idempotency>& idem);
   // The outlet's open kitchen tickets, oldest first, as JSON text.
   Result<std::string> kitchen_tickets(const Tenant& t);
   // The ticket as JSON text; `status` is one of domain::ticket_statuses().

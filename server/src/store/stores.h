@@ -8,6 +8,8 @@
 #include "server/src/store/floor_store.h"
 #include "server/src/store/menu_store.h"
 #include "server/src/store/order_store.h"
+#include "server/src/store/outlet_store.h"
+#include "server/src/store/payment_store.h"
 
 namespace zelmora::store {
 
@@ -17,12 +19,16 @@ struct Stores {
         menu(db, clock),
         floor(db, clock),
         customers(db, clock),
-        orders(db, clock) {}
+        orders(db, clock),
+        payments(db, clock),
+        outlets(db) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
   CustomerStore customers;
   OrderStore orders;
+  PaymentStore payments;
+  OutletStore outlets;
 };
 
 }  // namespace zelmora::store

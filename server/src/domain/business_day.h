@@ -1,0 +1,36 @@
+#pragma once
+// The business day of an outlet: a shift that runs past midnight belongs to the day it began.
+// Pure functions; the outlet's time zone and day cut-off hour come from its row.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/src/domain/result.h"
+
+namespace zelmora::domain {
+
+inline constexpr std::string_view kDefaultTimeZone = "Asia/Kolkata";
+inline constexpr int kDefaultDayCutoffHour = 4;
+
+// The offset from UTC, in minutes, of a time zone this server knows by its IANA name; nullopt
+// for any other name. Only zones without daylight saving are known, so the offset holds at
+// every instant.
+std::optional<int> zone_offset_minutes(std::string_view zone);
+
+// "YYYY-MM-DD": the calendar date, at `offset_minutes` from UTC, of the instant `unix_ms` less
+// `cutoff_hour` hours. With India's +330 and a cut-off of 4, 00:30 IST belongs to the day before
+// and 04:00 IST to its own day.
+std::string business_date(std::int64_t unix_ms, int offset_minutes, int cutoff_hour);
+
+// The instant of an ISO 8601 time with its offset ("2026-12-16T09:30:00+05:30",
+// "2026-12-16T04:00:00.250Z"), in milliseconds since the Unix epoch; an error naming what is
+// wrong otherwise. Seconds and fractions are optional; the offset is not.
+Result<std::int64_t> parse_iso_instant(std::string_view text);
+
+// Whether a time the till says it took an order at may be stored beside the receipt time
+// `now_ms`: at most a minute ahead (clock skew) and at most seven days behind (the longest an
+// order can wait offline). The refusal names what is wrong.
+Status check_taken_time(std::int64_t taken_ms, std::int64_t now_ms);
+
+}  // namespace zelmora::domain

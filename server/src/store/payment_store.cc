@@ -1,0 +1,167 @@
+// Payments, invoices and the loyalty they move.
+#include "server/src/store/payment_store.h"
+
+#include "server/src/domain/loyalty.h"
+#include "server/src/domain/numbering.h"
+#include "server/src/domain/order_rules.h"
+#include "server/src/domain/settlement.h"
+#include "server/src/domain/validation.h"
+#include "server/src/store/idempotency.h"
+#include "server/src/store/order_rows.h"
+#include "server/src/store/sql_util.h"
+
+namespace zelmora::store {
+
+namespace {
+
+// The customer whose points an order redeems and earns: its linked customer, else the customer
+// of the business with the order's phone number; none when neither exists.
+struct LoyaltyAccount {
+  std::int64_t id = 0, points = 0;
+};
+
+Result<std::optional<LoyaltyAccount>> loyalty_account(Connection& c, const Tenant& t,
+                                                      const OrderState& order) {
+  using R = std::optional<LoyaltyAccount>;
+  Result<Rows> rows = Rows{};
+  if (order.customer_id) {
+    rows = c.query("SELECT id, loyalty_points FROM customers WHERE id = $1 AND business_id = $2",
+                   {*order.customer_id, t.business_id});
+  } else {
+    std::string digits = domain::phone_key(order.customer_phone);
+    if (digits.empty()) return R{};
+    rows = c.query(
+        "SELECT id, loyalty_points FROM customers WHERE business_id = $1 AND phone_digits = $2",
+        {t.business_id, digits});
+  }
+  if (!rows) return rows.error();
+  if (rows->empty()) return R{};
+  return R{LoyaltyAccount{rows->i(0, "id"), rows->i(0, "loyalty_points")}};
+}
+
+// Takes `points` from the customer unless another payment spent them first: one statement, so
+// on both stores two payments cannot both spend the same points.
+Status spend_points(Connection& c, const Tenant& t, std::int64_t customer_id, std::int64_t points) {
+  ZM_TRY(spent, c.query("UPDATE customers SET loyalty_points = loyalty_points - $1 WHERE id = $2 "
+                        "AND business_id = $3 AND loyalty_points >= $1 RETURNING id",
+                        {points, customer_id, t.business_id}));
+  if (!spent.empty()) return ok_status();
+  ZM_TRY(left, c.query("SELECT loyalty_points FROM customers WHERE id = $1", {customer_id}));
+  return Error::conflict("loyalty_points_redeemed: the customer has only " +
+                         std::to_string(left.empty() ? 0 : left.i(0, "loyalty_points")) +
+                         " points");
+}
+
+// The next invoice of the outlet for the financial year of now; the new invoice's id.
+Result<std::int64_t> issue_invoice(Connection& c, const Tenant& t, std::int64_t order_id,
+                                   const OrderState& o, const std::string& fy,
+                                   const std::string& now, std::string& number_out) {
+  ZM_CHECK(
+      c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, $2, 0) ON "
+              "CONFLICT DO NOTHING",
+              {t.location_id, fy}));
+  ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
+                      "location_id = $1 AND fy = $2 RETURNING last_value",
+                      {t.location_id, fy}));
+  ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
+  number_out = number;
+  return insert_id(c,
+                   "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
+                   "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
+                   "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
+                   "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
+                   {t.business_id, t.location_id, order_id, number, now, o.subtotal, o.discount,
+                    o.charge, o.cgst, o.sgst, o.tax, o.total});
+}
+
+// The order is settled: it completes with its invoice, its tickets close, its table frees and
+// its customer earns points on the money paid (not on redeemed points). The invoice's id.
+Result<std::int64_t> complete_settled(Connection& c, const Tenant& t, std::int64_t order_id,
+                                      const OrderState& o,
+                                      const std::optional<LoyaltyAccount>& account,
+                                      std::int64_t paid, const std::string& fy,
+                                      const std::string& now) {
+  std::string number;
+  ZM_TRY(invoice_id, issue_invoice(c, t, order_id, o, fy, now, number));
+  ZM_CHECK(c.query("UPDATE payments SET invoice_id = $1 WHERE order_id = $2 AND business_id = $3",
+                   {invoice_id, order_id, t.business_id}));
+  ZM_CHECK(
+      c.query("UPDATE orders SET status = 'completed', payment_status = 'paid', "
+              "paid_paise = $1, invoice_number = $2, version = version + 1, updated_at = $3 "
+              "WHERE id = $4 AND +business_id = $5",
+              {paid, number, now, order_id, t.business_id}));
+  ZM_CHECK(sync_tickets(c, t, order_id, "completed"));
+  ZM_CHECK(release_table(c, t, order_id));
+  if (account) {
+    ZM_TRY(money, c.query("SELECT COALESCE(SUM(amount_paise), 0) AS paid FROM payments WHERE "
+                          "order_id = $1 AND business_id = $2",
+                          {order_id, t.business_id}));
+    std::int64_t spent = money.i(0, "paid");
+    ZM_CHECK(
+        c.query("UPDATE customers SET lifetime_spend_paise = lifetime_spend_paise + $1, "
+                "loyalty_points = loyalty_points + $2, total_orders = total_orders + 1 "
+                "WHERE id = $3 AND business_id = $4",
+                {spent, domain::points_earned(spent), account->id, t.business_id}));
+  }
+  return invoice_id;
+}
+
+Value money_or_null(const std::optional<std::int64_t>& v) { return v ? Value{*v} : Value{nullptr}; }
+
+}  // namespace
+
+Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput& in,
+                                             const std::optional<Idempotency>& idem) {
+  return idempotent(
+      db_, clock_, t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
+        ZM_TRY(order, load_order_state(c, t, in.order_id, true));
+        ZM_CHECK(domain::check_payable(order.status, order.payment_status));
+        ZM_TRY(account, loyalty_account(c, t, order));
+        domain::TenderRequest request{in.method,        in.amount,
+                                      in.cash_tendered, in.loyalty_points_redeemed,
+                                      std::nullopt,     order.total - order.paid};
+        if (account) request.points_balance = account->points;
+        ZM_TRY(tender, domain::settle_tender(request));
+        if (in.loyalty_points_redeemed > 0) {
+          ZM_CHECK(spend_points(c, t, account->id, in.loyalty_points_redeemed));
+        }
+        std::string now = clock_.now_iso();
+        ZM_TRY(
+            payment_id,
+            insert_id(c,
+                      "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
+                      "method, amount_paise, status, transaction_reference, card_last4, "
+                      "cash_tendered_paise, change_paise, loyalty_points_redeemed, loyalty_paise, "
+                      "created_at) VALUES ($1, $2, $3, 0, $4, $5, 'completed', $6, $7, $8, $9, "
+                      "$10, $11, $12)",
+                      {t.business_id, t.location_id, in.order_id, in.method, tender.applied,
+                       in.transaction_reference, in.card_last4, money_or_null(tender.cash_tendered),
+                       money_or_null(tender.change), in.loyalty_points_redeemed,
+                       tender.points_value, now}));
+        if (in.transaction_reference.empty()) {
+          ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
+                           {"TXN-" + std::to_string(payment_id), payment_id}));
+        }
+        std::int64_t paid = order.paid + tender.applied + tender.points_value;
+        json invoice = nullptr;
+        if (tender.due_after == 0) {
+          std::string fy = domain::financial_year(static_cast<std::time_t>(clock_.now_ms() / 1000));
+          ZM_TRY(invoice_id, complete_settled(c, t, in.order_id, order, account, paid, fy, now));
+          ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
+          invoice = invoice_json(inv, 0);
+        } else {
+          ZM_CHECK(
+              c.query("UPDATE orders SET payment_status = 'partly_paid', paid_paise = $1, "
+                      "version = version + 1, updated_at = $2 WHERE id = $3 AND +business_id = $4",
+                      {paid, now, in.order_id, t.business_id}));
+        }
+        ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
+        ZM_TRY(order_text, load_order_text(c, t, in.order_id, false));
+        return Created{201, json{{"payment", payment_json(pay, 0)},
+                                 {"invoice", std::move(invoice)},
+                                 {"order_id", in.order_id},
+                                 {"order", json::parse(order_text)}}};
+      });
+}
+
+}  // namespace zelmora::store
