@@ -67,6 +67,7 @@ describe('Floor and kitchen against the real back end', () => {
     await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
     await page.getByTestId('dish-tile').first().waitFor();
     await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
+    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
     await page.getByRole('button', { name: 'Send KOT' }).click();
     const tickets = await until(
       () => read<Ticket[]>('/v2/kitchen/tickets'),

@@ -73,6 +73,8 @@ describe('POS terminal against the real back end', () => {
 
   it('logs in and opens the terminal', async () => {
     await openTerminal();
+    // A dine-in order sits at a table the cashier chose; the choice stays for the next order.
+    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
   });
 
   it('sends a KOT with a variant, an add-on and a 10% discount', async () => {
@@ -130,6 +132,72 @@ describe('POS terminal against the real back end', () => {
     const settled = await nextOrder((o) => (o.invoices?.length ?? 0) > 0);
     expect(settled.total_amount ?? settled.grand_total).toBeCloseTo(total, 2);
     expect(settled.invoices?.[0]?.grand_total).toBeCloseTo(total, 2);
+  });
+
+  it('sends a dish with an add-on and a line note to the server, the wall and the printed bill', async () => {
+    await openTerminal();
+    await page.getByRole('button', { name: 'Truffle Mushroom Arancini' }).click();
+    const dialog = page.getByRole('dialog');
+    const addon = dialog.getByRole('button', { name: /\+₹/ }).first();
+    const addonName = ((await addon.textContent()) ?? '').replace(/\+₹.*$/, '').trim();
+    await addon.click();
+    await dialog.getByLabel('Cooking instructions').fill('No Onion / Garlic');
+    await dialog.getByRole('button', { name: /Add to Order/ }).click();
+    await page.getByRole('button', { name: 'Send KOT' }).click();
+
+    type Line = { notes?: string; addons?: { name: string; price: number }[] };
+    const placed = (await nextOrder(() => true)) as ServerOrder & {
+      subtotal: number;
+      order_number: string;
+      kot_number: string;
+      items: Line[];
+    };
+    expect(placed.items[0].notes).toBe('No Onion / Garlic');
+    expect(placed.items[0].addons?.map((a) => a.name)).toEqual([addonName]);
+    expect(placed.items[0].addons?.[0].price).toBeGreaterThan(0);
+    expect(placed.kot_number).toBeTruthy();
+
+    // The bill printed from the orders log itemises the add-on: its rows add up to the subtotal.
+    await page.getByText('Orders Management & Intelligence').waitFor();
+    await page
+      .getByRole('row', { name: new RegExp(placed.order_number) })
+      .getByRole('button', { name: 'Inspect 360 →' })
+      .click();
+    await page.getByTestId('kot-number').filter({ hasText: placed.kot_number }).waitFor();
+    const before = await app.printed();
+    await page.getByRole('button', { name: /Print 58mm Bill/ }).click();
+    await page.waitForFunction(
+      (n) => (window as unknown as { printed: number }).printed > n,
+      before,
+    );
+    const bill = await page.evaluate(() => {
+      const root = document.getElementById('zelmora-print-root');
+      const lines = [...(root?.querySelectorAll('table') ?? [])].find((t) => t.tHead);
+      return {
+        amounts: [...(lines?.tBodies[0]?.rows ?? [])].map((r) =>
+          Number(r.lastElementChild?.textContent),
+        ),
+        text: root?.textContent ?? '',
+      };
+    });
+    expect(bill.amounts).toHaveLength(2);
+    expect(bill.amounts.reduce((a, b) => a + b, 0)).toBeCloseTo(placed.subtotal, 2);
+    expect(bill.text).toContain(`+ ${addonName}`);
+    expect(bill.text).toContain('No Onion / Garlic');
+    expect(bill.text).not.toContain('TAX INVOICE:');
+
+    // The kitchen wall shows the ticket under the server's number with the note and add-on.
+    const kitchen = page.locator('[data-module="kitchen_kds"] > button');
+    if ((await kitchen.getAttribute('aria-expanded')) !== 'true') await kitchen.click();
+    await page.getByRole('button', { name: 'Live KOT Wall', exact: true }).click();
+    await page.getByRole('button', { name: 'Refresh KDS Tickets' }).click();
+    const card = page
+      .getByTestId('kitchen-ticket')
+      .filter({ has: page.getByText(placed.kot_number, { exact: true }) });
+    await card.waitFor();
+    const cardText = await card.innerText();
+    expect(cardText).toContain(`+ ${addonName}`);
+    expect(cardText).toContain('Note: No Onion / Garlic');
   });
 
   // Runs last: the dishes it adds would push the other tests' dishes out of the grid's window.

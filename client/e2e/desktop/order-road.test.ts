@@ -124,6 +124,19 @@ it('takes one order from the terminal through the log, settlement and invoice to
     'Molten Chocolate',
   );
   await click('/.*/', '[data-testid=dish-tile][aria-label="Belgian Molten Chocolate Lava Cake"]');
+  // A dine-in order sits at a table the cashier chose: the outlet's first one.
+  await waitFor(
+    () =>
+      run<boolean>(
+        `const select = document.querySelector('select[aria-label="Select Table"]');
+         if (!select || select.options.length < 2) return false;
+         Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value')
+           .set.call(select, select.options[1].value);
+         select.dispatchEvent(new Event('change', { bubbles: true }));
+         return true;`,
+      ),
+    20_000,
+  );
   await click('Send KOT');
   const list = await until(serverOrders, (l) => l.some((o) => o.id > before));
   const placed = list.find((o) => o.id > before)!;

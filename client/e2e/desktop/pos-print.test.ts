@@ -23,6 +23,8 @@ const order: PrintOrder = {
   order_number: 'ORD-849102',
   order_type: 'dine_in',
   table_number: 'T-01',
+  // The kitchen ticket number the back end issued; the slip prints it as given.
+  kot_number: 'KOT-9102',
   customer_name: 'Asha <Rao>',
   subtotal: 1458,
   discount_amount: 145.8,
@@ -120,7 +122,9 @@ it.each(['thermal_58mm', 'thermal_80mm'] as const)(
     const text = await printToText('printBill', { order, format });
     expect(text).not.toContain('APPLICATION SCREEN 5150');
     expect(text).toContain('PANEER TIKKA');
-    expect(text).toContain('INV-849102');
+    // Unpaid: a bill, never a tax invoice with a number the client made up.
+    expect(text).toContain('NOT A TAX INVOICE');
+    expect(text).not.toContain('INV-849102');
     expect(text).toContain('ASHA <RAO>');
     expect(text).toMatch(/NET PAYABLE: ?₹1377\.80/);
     expect(text).toMatch(/CGST \(2\.5%\): ?₹32\.80/);

@@ -9,7 +9,12 @@ import {
 } from 'react';
 import { customerService } from '@/data/customers/customer-service';
 import { menuService } from '@/data/menu/menu-service';
-import { orderService, type Order } from '@/data/orders/order-service';
+import {
+  orderService,
+  type Order,
+  type Payment,
+  type PaymentOutcome,
+} from '@/data/orders/order-service';
 import { tableService } from '@/data/tables/table-service';
 import {
   computeBill,
@@ -46,8 +51,16 @@ export interface POSMenu extends CartMenu {
 
 export interface SettlementResult {
   order: Order;
-  invoiceNumber: string;
+  /** The number the back end issued; null while unpaid in part or not yet sent. */
+  invoiceNumber: string | null;
+  outcome: PaymentOutcome;
+  payment?: Payment;
+  /** Still due after a partial payment, when the back end said. */
+  amountDue?: number;
 }
+
+/** The cart's answer when a dine-in order has no table. */
+export const kChooseTable = 'Choose a table';
 
 /** The services the cart talks to; tests hand in fakes. */
 export interface POSServices {
@@ -173,19 +186,36 @@ export function POSProvider({
     const placeOrder = async (name: string, phone: string): Promise<Order> => {
       const s = stateRef.current;
       const bill = computeBill(s.cart, s.discountType, s.discountValue, s.chargeAmount);
+      const dineIn = s.orderType === 'dine_in';
       return servicesRef.current.orders.createOrder(
         s.cart,
         s.orderType,
-        s.orderType === 'dine_in' ? s.selectedTableId : undefined,
+        dineIn ? s.selectedTableId : undefined,
         name,
         phone,
         { discount: bill.discountAmount, charge: s.chargeAmount },
+        {
+          ...(dineIn ? { guest_count: s.guestCount } : {}),
+          ...(s.orderNotes.trim() ? { notes: s.orderNotes.trim() } : {}),
+          ...(s.orderType === 'delivery' && s.deliveryAddress.trim()
+            ? { delivery_address: s.deliveryAddress.trim() }
+            : {}),
+          ...(s.customerProfile?.id ? { customer_id: s.customerProfile.id } : {}),
+        },
       );
+    };
+
+    /** Refuses what cannot be placed before anything is sent or saved. */
+    const checkPlaceable = (s: POSState) => {
+      if (s.cart.length === 0) throw new Error('Order cart is empty');
+      if (s.orderType === 'dine_in' && !s.tables.some((t) => t.id === s.selectedTableId)) {
+        throw new Error(kChooseTable);
+      }
     };
 
     const sendKOT = async (): Promise<Order> => {
       const s = stateRef.current;
-      if (s.cart.length === 0) throw new Error('Order cart is empty');
+      checkPlaceable(s);
       await saveCustomer(s.customerName, s.customerPhone);
       const order = await placeOrder(s.customerName, s.customerPhone);
       apply({ type: 'clear' });
@@ -194,7 +224,7 @@ export function POSProvider({
 
     const settleOrder = async (tender: SettlementTender): Promise<SettlementResult> => {
       const s = stateRef.current;
-      if (s.cart.length === 0) throw new Error('Order cart is empty');
+      checkPlaceable(s);
       const phone = s.customerPhone || tender.customer_phone || '';
       const name = s.customerName || tender.customer_name || '';
       await saveCustomer(name, phone);
@@ -206,9 +236,17 @@ export function POSProvider({
         card_last4: tender.card_last4,
         cash_tendered: tender.cash_tendered,
         change_amount: tender.change_amount,
+        ...(tender.points_redeemed ? { loyalty_points_redeemed: tender.points_redeemed } : {}),
       });
       apply({ type: 'clear' });
-      return { order, invoiceNumber: paid.invoice.invoice_number };
+      const result: SettlementResult = {
+        order,
+        invoiceNumber: paid.invoice?.invoice_number ?? null,
+        outcome: paid.outcome ?? (paid.invoice ? 'settled' : 'queued'),
+        payment: paid.payment,
+      };
+      if (paid.amount_due !== undefined) result.amountDue = paid.amount_due;
+      return result;
     };
 
     const loadTables = async () => {
@@ -249,8 +287,8 @@ export function POSProvider({
       applyLoyaltyPointsRedeem: (points: number) => {
         const profile = stateRef.current.customerProfile;
         if (!profile || !(points > 0)) return;
-        const value = Math.min(points, profile.loyalty_points ?? 0);
-        apply({ type: 'setDiscount', discountType: 'flat', value });
+        // Whole points, no more than the balance; the bill caps them at settlement.
+        set('pointsRedeemed', Math.floor(Math.min(points, profile.loyalty_points ?? 0)));
       },
       clearCustomerProfile: () => apply({ type: 'attachProfile', profile: null }),
       addToCart: (

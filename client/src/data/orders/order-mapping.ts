@@ -14,9 +14,12 @@ import {
 import type {
   Invoice,
   Order,
+  OrderAddon,
   OrderDetail,
   OrderDetailItem,
+  OrderFacts,
   OrderItem,
+  OrderKitchenTicket,
   Payment,
 } from './order-types';
 
@@ -26,7 +29,6 @@ import type {
  */
 
 export const HSN_SAC_RESTAURANT = '996331';
-const DEFAULT_DELIVERY_ADDRESS = '124 Park View Lane, Downtown';
 
 /** Client status → the back end's word for it. */
 export function toServerStatus(status: string): string {
@@ -49,9 +51,78 @@ export function paymentMethodId(method: string): number {
   return 3;
 }
 
-function deliveryOf(orderType: string, given: unknown): Record<string, unknown> | null {
+function deliveryOf(
+  orderType: string,
+  given: unknown,
+  address: string | undefined,
+): Record<string, unknown> | null {
   if (isRecord(given)) return given;
-  return orderType === 'delivery' ? { delivery_address: DEFAULT_DELIVERY_ADDRESS } : null;
+  return orderType === 'delivery' ? { delivery_address: address ?? '' } : null;
+}
+
+/** The add-ons of an answer's line, `{id, name, price}` each; anything unreadable is skipped. */
+export function addonsFrom(raw: unknown): OrderAddon[] {
+  if (!Array.isArray(raw)) return [];
+  return raw.flatMap((a) => {
+    if (!isRecord(a) || isMissing(a.name)) return [];
+    return [{ id: toNumber(a.id), name: String(a.name), price: toNumber(a.price) }];
+  });
+}
+
+function optionalText(value: unknown): string | undefined {
+  return typeof value === 'string' ? value : undefined;
+}
+
+/** The statuses the back end allows next, in the client's words; undefined when not sent. */
+function nextStatusesOf(value: unknown): string[] | undefined {
+  if (!Array.isArray(value)) return undefined;
+  return value.filter((v): v is string => typeof v === 'string').map(fromServerStatus);
+}
+
+const kFactKeys = [
+  'kot_number',
+  'invoice_number',
+  'payment_status',
+  'amount_paid',
+  'amount_due',
+  'next_statuses',
+  'business_date',
+  'received_at',
+  'notes',
+  'delivery_address',
+  'customer_id',
+] as const satisfies readonly (keyof OrderFacts)[];
+
+/** The facts an `Order` already holds, for its detail. */
+function factsOfOrder(order: Order): Omit<OrderFacts, 'guest_count'> {
+  const facts: Record<string, unknown> = {};
+  for (const key of kFactKeys) if (order[key] !== undefined) facts[key] = order[key];
+  return facts as Omit<OrderFacts, 'guest_count'>;
+}
+
+/** What the back end states about an order beyond its lines; only the fields it sent. */
+export function orderFacts(o: Raw): OrderFacts {
+  const facts: OrderFacts = {};
+  if (o.kot_number !== undefined)
+    facts.kot_number = isMissing(o.kot_number) ? null : String(o.kot_number);
+  if (o.invoice_number !== undefined) {
+    facts.invoice_number = isMissing(o.invoice_number) ? null : String(o.invoice_number);
+  }
+  if (typeof o.payment_status === 'string') facts.payment_status = o.payment_status;
+  if (o.amount_paid !== undefined) facts.amount_paid = toNumber(o.amount_paid);
+  if (o.amount_due !== undefined) facts.amount_due = toNumber(o.amount_due);
+  const next = nextStatusesOf(o.next_statuses);
+  if (next) facts.next_statuses = next;
+  const texts = ['business_date', 'received_at', 'notes', 'delivery_address'] as const;
+  for (const key of texts) {
+    const value = optionalText(o[key]);
+    if (value !== undefined) facts[key] = value;
+  }
+  if (o.guest_count !== undefined && o.guest_count !== null)
+    facts.guest_count = toNumber(o.guest_count);
+  if (o.customer_id !== undefined)
+    facts.customer_id = isMissing(o.customer_id) ? null : toNumber(o.customer_id);
+  return facts;
 }
 
 function normalizeItem(raw: unknown): OrderItem {
@@ -65,6 +136,9 @@ function normalizeItem(raw: unknown): OrderItem {
     total_price: numberOr(0, line.total_price, line.total),
   };
   if (!isMissing(line.variant_id)) item.variant_id = toNumber(line.variant_id);
+  if (typeof line.notes === 'string' && line.notes !== '') item.notes = line.notes;
+  const addons = addonsFrom(line.addons ?? line.selected_addons);
+  if (addons.length > 0) item.addons = addons;
   return item;
 }
 
@@ -77,6 +151,7 @@ export function normalizeOrder(raw: unknown): Order {
   else if (!isMissing(o.items_json)) items = JSON.parse(String(o.items_json)) as OrderItem[];
   const status = isMissing(o.status) ? 'pending' : fromServerStatus(String(o.status));
   const order: Order = {
+    ...orderFacts(o),
     id,
     business_id: numberOr(1, o.business_id),
     location_id: numberOr(1, o.location_id),
@@ -99,6 +174,37 @@ export function normalizeOrder(raw: unknown): Order {
   const charge = firstUsable(o.charge_total, o.charge_amount);
   if (charge !== undefined) order.charge_amount = toNumber(charge);
   return order;
+}
+
+/**
+ * The order's kitchen ticket under the number the back end issued; none before it issued one
+ * (the client never numbers tickets itself).
+ */
+function ticketsOf(
+  kotNumber: string | null | undefined,
+  status: string,
+  createdAt: string,
+  items: readonly (Pick<OrderItem, 'item_name' | 'quantity' | 'notes' | 'addons'> & {
+    variant_name?: string;
+  })[],
+): OrderKitchenTicket[] {
+  if (!kotNumber) return [];
+  return [
+    {
+      id: 1,
+      ticket_number: kotNumber,
+      station_name: 'Kitchen',
+      status: status === 'completed' ? 'delivered' : 'in_prep',
+      created_at: createdAt,
+      items: items.map((l) => ({
+        name: l.item_name,
+        quantity: l.quantity,
+        notes: l.notes,
+        variant_name: l.variant_name,
+        addons: l.addons ?? [],
+      })),
+    },
+  ];
 }
 
 export function serverDetail(
@@ -129,7 +235,7 @@ export function serverDetail(
       unit_price: toNumber(line.unit_price),
       total_price: toNumber(line.total_price),
       status: textOr('pending', line.status),
-      addons: Array.isArray(line.addons) ? line.addons : [],
+      addons: addonsFrom(line.addons),
     };
   });
   const serverInvoices = listFrom(o.invoices ?? data.invoices, 'invoices');
@@ -156,7 +262,9 @@ export function serverDetail(
     : Array.isArray(serverPayments)
       ? (serverPayments as Payment[])
       : [];
+  const facts = orderFacts(o);
   const detail: OrderDetail = {
+    ...facts,
     id,
     business_id: numberOr(1, o.business_id),
     location_id: numberOr(1, o.location_id),
@@ -184,22 +292,8 @@ export function serverDetail(
     items,
     invoices,
     payments,
-    kitchen_tickets: [
-      {
-        id: 1,
-        ticket_number: `KOT-${id}`,
-        station_name: 'Hot Kitchen & Bakery',
-        status: status === 'completed' ? 'delivered' : 'in_prep',
-        created_at: createdAt,
-        items: items.map((l) => ({
-          name: l.item_name,
-          quantity: l.quantity,
-          notes: l.notes,
-          variant_name: l.variant_name,
-        })),
-      },
-    ],
-    delivery: deliveryOf(orderType, o.delivery ?? data.delivery),
+    kitchen_tickets: ticketsOf(facts.kot_number, status, createdAt, items),
+    delivery: deliveryOf(orderType, o.delivery ?? data.delivery, facts.delivery_address),
   };
   return detail;
 }
@@ -207,24 +301,8 @@ export function serverDetail(
 export function localDetail(order: Order, invoices?: Invoice[], payments?: Payment[]): OrderDetail {
   const completed = order.status === 'completed';
   const taxTotal = isMissing(order.tax_amount) ? gstOn(order.subtotal).tax : order.tax_amount;
-  const digits = order.order_number.replace(/\D/g, '');
-  const detailInvoices: Invoice[] = invoices?.length
-    ? invoices
-    : [
-        {
-          id: 1,
-          order_id: order.id,
-          invoice_number: `INV-${digits || order.id}`,
-          invoice_date: order.created_at,
-          subtotal: order.subtotal,
-          discount_amount: order.discount_amount,
-          tax_amount: taxTotal,
-          grand_total: order.total_amount,
-          status: completed ? 'paid' : 'unpaid',
-          hsn_sac_code: HSN_SAC_RESTAURANT,
-          created_at: order.created_at,
-        },
-      ];
+  // Only the back end issues invoices: a local order shows the ones it was given, or none.
+  const detailInvoices: Invoice[] = invoices?.length ? invoices : [];
   let detailPayments: Payment[] = payments?.length ? payments : [];
   if (!payments?.length && completed) {
     const tendered = Math.ceil(order.total_amount / 100) * 100;
@@ -243,8 +321,8 @@ export function localDetail(order: Order, invoices?: Invoice[], payments?: Payme
       },
     ];
   }
-  const ticketStatus = completed ? 'delivered' : 'in_prep';
   const detail: OrderDetail = {
+    ...factsOfOrder(order),
     id: order.id,
     business_id: 1,
     location_id: 1,
@@ -256,35 +334,26 @@ export function localDetail(order: Order, invoices?: Invoice[], payments?: Payme
     customer_name: order.customer_name,
     customer_phone: order.customer_phone,
     customer_email: '',
-    guest_count: 2,
+    guest_count: order.guest_count ?? 2,
     status: order.status,
     subtotal: order.subtotal,
     discount_total: order.discount_amount,
     tax_total: taxTotal,
     charge_total: order.charge_amount ?? 0,
     grand_total: order.total_amount,
-    payment_status: completed ? 'paid' : 'unpaid',
+    payment_status: order.payment_status ?? (completed ? 'paid' : 'unpaid'),
     created_at: order.created_at,
     items: order.items.map((line) => ({
       ...line,
       id: line.id || 1,
       order_id: order.id,
       status: completed ? 'served' : 'cooking',
-      addons: [],
+      addons: line.addons ?? [],
     })),
     invoices: detailInvoices,
     payments: detailPayments,
-    kitchen_tickets: [
-      {
-        id: 1,
-        ticket_number: `KOT-${String(order.id).slice(-4)}`,
-        station_name: 'Main Hot Kitchen',
-        status: ticketStatus,
-        created_at: order.created_at,
-        items: order.items.map((l) => ({ name: l.item_name, quantity: l.quantity })),
-      },
-    ],
-    delivery: deliveryOf(order.order_type, undefined),
+    kitchen_tickets: ticketsOf(order.kot_number, order.status, order.created_at, order.items),
+    delivery: deliveryOf(order.order_type, undefined, order.delivery_address),
   };
   if (order.sync_status) detail.sync_status = order.sync_status;
   return detail;

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { normalizeOrder, OrderService, type OrderLineInput } from './order-service';
 import { Outbox } from '../outbox/outbox';
 import { MemoryOutboxStore } from '../outbox/outbox-store';
-import { FakeApi, memoryCache, ok } from '../test-fakes';
+import { FakeApi, fail, memoryCache, ok } from '../test-fakes';
 
 function makeService(api: FakeApi) {
   const outbox = new Outbox(api, new MemoryOutboxStore());
@@ -17,7 +17,8 @@ const cart: OrderLineInput[] = [
     variant_name: '4 Pieces',
     unit_price: 349,
     quantity: 2,
-    selected_addons: [{ price: 60 }],
+    selected_addons: [{ id: 7, name: 'Truffle Oil', price: 60 }],
+    notes: 'No Onion / Garlic',
   },
   { menu_item_id: 3, name: 'Quattro Formaggi Sourdough Pizza', unit_price: 700, quantity: 1 },
 ];
@@ -113,10 +114,10 @@ describe('OrderService reads', () => {
     expect(detail).toMatchObject({
       channel_name: 'Direct Counter POS',
       payment_status: 'paid',
-      delivery: { delivery_address: '124 Park View Lane, Downtown' },
-      invoices: [{ invoice_number: 'INV-849104', status: 'paid', grand_total: 546 }],
+      delivery: { delivery_address: '' },
+      invoices: [],
       payments: [{ method: 'cash', amount: 546, cash_tendered: 600, change_amount: 54 }],
-      kitchen_tickets: [{ ticket_number: 'KOT-1003', status: 'delivered' }],
+      kitchen_tickets: [],
     });
     expect(detail?.payments).toHaveLength(1);
     const dineIn = await makeService(api).service.getOrderById(1001);
@@ -149,8 +150,35 @@ describe('OrderService reads', () => {
       payment_status: 'unpaid',
       items: [{ status: 'pending', addons: [] }],
       invoices: [{ order_id: 5, tax_amount: 10, grand_total: 210, hsn_sac_code: '996331' }],
-      kitchen_tickets: [{ ticket_number: 'KOT-5', status: 'delivered', items: [{ name: 'Tea' }] }],
-      delivery: { delivery_address: '124 Park View Lane, Downtown' },
+      kitchen_tickets: [],
+      delivery: { delivery_address: '' },
+    });
+    api.on(
+      'GET',
+      '/v2/orders/6',
+      ok({
+        order: {
+          id: 6,
+          order_type: 'delivery',
+          status: 'completed',
+          kot_number: 'KOT-0006',
+          delivery_address: '12 CMH Road',
+          items: [
+            { id: 1, item_name: 'Tea', quantity: 2, addons: [{ id: 1, name: 'Honey', price: 10 }] },
+          ],
+        },
+      }),
+    );
+    expect(await makeService(api).service.getOrderById(6)).toMatchObject({
+      kot_number: 'KOT-0006',
+      kitchen_tickets: [
+        {
+          ticket_number: 'KOT-0006',
+          status: 'delivered',
+          items: [{ name: 'Tea', addons: [{ name: 'Honey' }] }],
+        },
+      ],
+      delivery: { delivery_address: '12 CMH Road' },
     });
   });
 });
@@ -172,7 +200,9 @@ describe('OrderService writes', () => {
     expect(order.items[0]).toMatchObject({
       id: 1,
       item_name: 'Truffle Mushroom Arancini (4 Pieces)',
-      total_price: 698,
+      total_price: 818,
+      notes: 'No Onion / Garlic',
+      addons: [{ id: 7, name: 'Truffle Oil', price: 60 }],
     });
     expect(order.order_number).toBe(`ORD-${String(order.id).slice(-6)}`);
     expect((await service.getOrders())[0]).toBe(order);
@@ -241,17 +271,18 @@ describe('OrderService writes', () => {
       payment_method_id: 1,
       amount: 546,
     });
-    expect(result.invoice.invoice_number).toBe('INV/2026-27/000001');
+    expect(result.outcome).toBe('settled');
+    expect(result.invoice?.invoice_number).toBe('INV/2026-27/000001');
     const detail = await service.getOrderById(1002);
     expect(detail?.status).toBe('completed');
     expect(detail?.invoices[0].invoice_number).toBe('INV/2026-27/000001');
   });
 
-  it('keeps the local invoice number while the payment is unsynced', async () => {
+  it('issues no invoice of its own while the payment is unsynced', async () => {
     const { service } = makeService(new FakeApi());
     const result = await service.recordPayment(1002, { method: 'upi', amount: 716.5 });
-    expect(result.invoice.invoice_number).toMatch(/^INV-\d{6}$/);
-    expect(result.invoice).toMatchObject({ subtotal: 730, discount_amount: 50, tax_amount: 36.5 });
+    expect(result).toMatchObject({ outcome: 'queued', invoice: null });
+    expect((await service.getOrderById(1002))?.invoices).toEqual([]);
   });
 
   it('reports a cancellation as taken only when the server took it', async () => {
@@ -262,5 +293,178 @@ describe('OrderService writes', () => {
     expect(await service.cancelOrder(1002, 'duplicate')).toBe(true);
     const statuses = (await service.getOrders()).map((o) => o.status);
     expect(statuses.slice(0, 2)).toEqual(['cancelled', 'cancelled']);
+  });
+});
+
+describe('OrderService against the till contract', () => {
+  it('sends what the cashier typed: line notes, priced add-ons, guests, note, address, customer', async () => {
+    const api = new FakeApi().on('POST', '/v2/orders', ok({ id: 77, kot_number: 'KOT-0042' }, 201));
+    const { service } = makeService(api);
+    await service.createOrder(cart, 'delivery', 4, 'Asha', '9820012345', undefined, {
+      guest_count: 3,
+      notes: 'Ring twice',
+      delivery_address: '12 CMH Road',
+      customer_id: 15,
+    });
+    const body = api.callsTo('POST', '/v2/orders')[0].body as Record<string, unknown>;
+    expect(body).toMatchObject({
+      order_type: 'delivery',
+      table_id: null,
+      guest_count: 3,
+      notes: 'Ring twice',
+      delivery_address: '12 CMH Road',
+      customer_id: 15,
+      customer_name: 'Asha',
+      subtotal: 1518,
+      items: [
+        {
+          notes: 'No Onion / Garlic',
+          selected_addons: [{ id: 7, name: 'Truffle Oil', price: 60 }],
+        },
+        { selected_addons: [] },
+      ],
+    });
+    expect(Date.parse(String(body.created_at))).not.toBeNaN();
+  });
+
+  it('keeps the time the order was taken when the outbox sends it later', async () => {
+    const api = new FakeApi();
+    const { service, outbox } = makeService(api);
+    const order = await service.createOrder(cart, 'takeaway', null, '', '');
+    api.on('POST', '/v2/orders', ok({ id: 78 }, 201));
+    await new Promise((r) => setTimeout(r, 5));
+    await outbox.flush();
+    expect(api.callsTo('POST', '/v2/orders').at(-1)?.body).toMatchObject({
+      created_at: order.created_at,
+    });
+  });
+
+  it('refuses a dine-in order without a table and sends none for takeaway', async () => {
+    const api = new FakeApi().on('POST', '/v2/orders', ok({ id: 79 }, 201));
+    const { service } = makeService(api);
+    await expect(service.createOrder(cart, 'dine_in', null, '', '')).rejects.toThrow(
+      'Choose a table',
+    );
+    expect(api.callsTo('POST')).toHaveLength(0);
+    await service.createOrder(cart, 'takeaway', 4, '', '');
+    expect(api.callsTo('POST', '/v2/orders')[0].body).toMatchObject({ table_id: null });
+  });
+
+  it.each([
+    ['an unavailable dish', 409, 'Truffle Mushroom Arancini is not available right now'],
+    ['a table of another outlet', 400, 'table_id: choose a table of this outlet'],
+  ])("shows the server's refusal of %s", async (_name, status, message) => {
+    const api = new FakeApi().on('POST', '/v2/orders', fail(status, message));
+    const { service } = makeService(api);
+    await expect(service.createOrder(cart, 'dine_in', 4, '', '')).rejects.toThrow(message);
+  });
+
+  it("reads the server's order: ticket number, invoice, payment state, next statuses, add-ons", () => {
+    const order = normalizeOrder({
+      id: 5,
+      status: 'served',
+      kot_number: 'KOT-0042',
+      invoice_number: null,
+      payment_status: 'partly_paid',
+      amount_paid: 500,
+      amount_due: 295.9,
+      next_statuses: ['completed', 'cancelled'],
+      business_date: '2026-12-16',
+      items: [
+        {
+          item_name: 'Arancini',
+          quantity: 2,
+          unit_price: 349,
+          total_price: 758,
+          notes: 'No Onion / Garlic',
+          addons: [{ id: 3, name: 'Truffle Oil', price: 30 }],
+        },
+      ],
+    });
+    expect(order).toMatchObject({
+      kot_number: 'KOT-0042',
+      invoice_number: null,
+      payment_status: 'partly_paid',
+      amount_due: 295.9,
+      next_statuses: ['completed', 'cancelled'],
+      business_date: '2026-12-16',
+      items: [{ notes: 'No Onion / Garlic', addons: [{ id: 3, name: 'Truffle Oil', price: 30 }] }],
+    });
+  });
+
+  it('sends tender, card digits and points, and shows the change the server worked out', async () => {
+    const api = new FakeApi().on(
+      'POST',
+      '/v2/payments',
+      ok(
+        {
+          payment: { id: 3, cash_tendered: 1000, change_amount: 254.1 },
+          invoice: { id: 9, invoice_number: 'KV/2627/000001' },
+          order_id: 1002,
+          order: { id: 1002, status: 'completed', payment_status: 'paid', amount_due: 0 },
+        },
+        201,
+      ),
+    );
+    const { service } = makeService(api);
+    const result = await service.recordPayment(1002, {
+      method: 'cash',
+      amount: 745.9,
+      cash_tendered: 1000,
+      change_amount: 250,
+      loyalty_points_redeemed: 50,
+    });
+    expect(api.callsTo('POST', '/v2/payments')[0].body).toMatchObject({
+      method: 'cash',
+      cash_tendered: 1000,
+      loyalty_points_redeemed: 50,
+    });
+    expect(result).toMatchObject({ outcome: 'settled', payment: { change_amount: 254.1 } });
+    const card = new FakeApi().on(
+      'POST',
+      '/v2/payments',
+      ok({ payment: { id: 4 }, invoice: null }),
+    );
+    await makeService(card).service.recordPayment(1002, {
+      method: 'card',
+      amount: 100,
+      card_last4: '4829',
+    });
+    const cardBody = card.callsTo('POST', '/v2/payments')[0].body as Record<string, unknown>;
+    expect(cardBody).toMatchObject({ method: 'card', card_last4: '4829' });
+    expect(cardBody).not.toHaveProperty('cash_tendered');
+  });
+
+  it('reports a partly paid order as such, without an invoice or completion', async () => {
+    const api = new FakeApi().on(
+      'POST',
+      '/v2/payments',
+      ok({
+        payment: { id: 3 },
+        invoice: null,
+        order: { id: 1002, status: 'served', payment_status: 'partly_paid', amount_due: 216.5 },
+      }),
+    );
+    const { service } = makeService(api);
+    const result = await service.recordPayment(1002, { method: 'upi', amount: 500 });
+    expect(result).toMatchObject({ outcome: 'partly_paid', invoice: null, amount_due: 216.5 });
+    const order = (await service.getOrders()).find((o) => o.id === 1002);
+    expect(order).toMatchObject({ status: 'served', payment_status: 'partly_paid' });
+  });
+
+  it.each([
+    ['payments', 'POST', '/v2/payments', 'loyalty_points_redeemed: more than the balance of 20'],
+    ['status', 'PUT', '/v2/orders/1001/status', 'Settle the bill before completing the order'],
+  ])('gives the refusal text of a %s write', async (kind, method, path, message) => {
+    const api = new FakeApi().on(method, path, fail(409, message));
+    const { service } = makeService(api);
+    if (kind === 'payments') {
+      await expect(
+        service.recordPayment(1002, { method: 'cash', amount: 10, loyalty_points_redeemed: 99 }),
+      ).rejects.toThrow(message);
+    } else {
+      expect(await service.updateOrderStatus(1001, 'completed')).toEqual({ refused: message });
+      expect((await service.getOrders()).find((o) => o.id === 1001)?.status).toBe('cooking');
+    }
   });
 });

@@ -15,7 +15,16 @@ const backEnd = [
     order_type: 'dine_in',
     status: 'preparing',
     created_at: '2026-08-13T09:05:00Z',
-    items: [{ id: 1, item_name: 'Masala Dosa', quantity: 2, cooking_instructions: 'Crispy' }],
+    items: [
+      { id: 1, item_name: 'Masala Dosa', quantity: 2, cooking_instructions: 'Crispy' },
+      {
+        id: 2,
+        item_name: 'Arancini',
+        quantity: 1,
+        notes: 'No Onion / Garlic',
+        addons: [{ id: 3, name: 'Truffle Oil', price: 30 }],
+      },
+    ],
   },
   { id: 32, order_id: 6, order_type: 'takeaway', status: 'new', items: [] },
 ];
@@ -36,10 +45,14 @@ describe('KitchenDisplay', () => {
     expect(fresh).toHaveClass('border-t-blue-500');
     expect(screen.getByText('DINE_IN (T-02)')).toBeInTheDocument();
     expect(screen.getByText('TAKEAWAY')).toBeInTheDocument();
-    expect(screen.getByText('KKT-32')).toBeInTheDocument();
+    // The wall shows the number the back end issued and never makes one up.
+    expect(screen.getByText('No ticket number')).toBeInTheDocument();
+    expect(screen.queryByText(/KKT-/)).toBeNull();
     expect(screen.getAllByText('Main Kitchen')).toHaveLength(2);
     expect(screen.getByText('2x Masala Dosa')).toBeInTheDocument();
     expect(screen.getByText('Note: Crispy')).toBeInTheDocument();
+    expect(screen.getByText('+ Truffle Oil')).toBeInTheDocument();
+    expect(screen.getByText('Note: No Onion / Garlic')).toBeInTheDocument();
 
     fireEvent.click(screen.getAllByRole('button', { name: 'Bump Ready' })[0]);
     await waitFor(() => expect(api.callsTo('PUT')).toHaveLength(1));

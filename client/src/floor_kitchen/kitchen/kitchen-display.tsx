@@ -36,7 +36,7 @@ function TicketCard({ ticket, onBump }: { ticket: KitchenTicket; onBump: () => v
       className={cn('flex flex-col border-t-4', ticketBorder(ticket.status))}
     >
       <div className="flex items-center justify-between gap-2 p-4 pb-2">
-        <h3 className="text-lg font-bold">{ticket.ticket_number}</h3>
+        <h3 className="text-lg font-bold">{ticket.ticket_number || 'No ticket number'}</h3>
         <Badge variant="secondary">{kind.toUpperCase()}</Badge>
       </div>
       <p className="px-4 text-sm text-muted-foreground">
@@ -48,6 +48,11 @@ function TicketCard({ ticket, onBump }: { ticket: KitchenTicket; onBump: () => v
             <p className="font-semibold">
               {item.quantity}x {item.name}
             </p>
+            {item.addons?.map((addon, j) => (
+              <p key={j} className="text-xs">
+                + {addon}
+              </p>
+            ))}
             {item.notes && (
               <p className="text-xs text-amber-600 dark:text-amber-400">Note: {item.notes}</p>
             )}

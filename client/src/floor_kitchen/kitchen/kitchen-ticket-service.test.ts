@@ -40,7 +40,7 @@ describe('normalizeTicket', () => {
     });
     expect(t).toMatchObject({
       id: 17,
-      ticket_number: 'KKT-17',
+      ticket_number: '',
       order_id: 900,
       table_number: 'T-09',
       order_type: 'dine_in',

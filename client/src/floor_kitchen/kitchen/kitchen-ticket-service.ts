@@ -9,10 +9,13 @@ export interface KitchenTicketItem {
   name: string;
   quantity: number;
   notes: string;
+  /** Add-on names the kitchen must add ("Extra Cheese"); absent when none. */
+  addons?: string[];
 }
 
 export interface KitchenTicket {
   id: number;
+  /** The number the back end issued, shown as given ("" when it sent none). */
   ticket_number: string;
   order_id: number;
   table_number: string;
@@ -48,14 +51,24 @@ export function toServerStatus(status: string): string {
   }
 }
 
+function addonNames(raw: unknown): string[] {
+  if (!Array.isArray(raw)) return [];
+  return raw
+    .map((a) => (typeof a === 'string' ? a : isRecord(a) ? textOr('', a.name) : ''))
+    .filter((name) => name !== '');
+}
+
 function normalizeItem(raw: unknown): KitchenTicketItem {
   const item: Raw = isRecord(raw) ? raw : {};
-  return {
+  const normalized: KitchenTicketItem = {
     id: numberOr(1, item.id),
     name: textOr('', item.item_name, item.name),
     quantity: numberOr(1, item.quantity),
     notes: textOr('', item.notes, item.cooking_instructions),
   };
+  const addons = addonNames(item.addons);
+  if (addons.length > 0) normalized.addons = addons;
+  return normalized;
 }
 
 export function normalizeTicket(raw: unknown): KitchenTicket {
@@ -63,7 +76,7 @@ export function normalizeTicket(raw: unknown): KitchenTicket {
   const id = toNumber(t.id);
   return {
     id,
-    ticket_number: textOr(`KKT-${id}`, t.ticket_number),
+    ticket_number: textOr('', t.ticket_number),
     order_id: toNumber(t.order_id),
     table_number: textOr('', t.table_number, t.table_name),
     order_type: textOr('dine_in', t.order_type),

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { Order } from '@/data/orders/order-service';
 import { Button } from '@/ui';
-import { usePOS } from '../pos-context';
+import { kChooseTable, usePOS } from '../pos-context';
 import { SettleDialog } from './settle-dialog';
 
 function errorText(err: unknown, fallback: string): string {
@@ -14,9 +14,13 @@ export function CartActions({ onOrderPlaced }: { onOrderPlaced(order: Order): vo
   const [sending, setSending] = useState(false);
   const [settleOpen, setSettleOpen] = useState(false);
   const empty = pos.cart.length === 0;
+  // A dine-in order needs a table of this outlet before it can be placed.
+  const needsTable =
+    pos.orderType === 'dine_in' && !pos.tables.some((t) => t.id === pos.selectedTableId);
+  const blocked = empty || needsTable;
 
   const sendKOT = async () => {
-    if (empty) return;
+    if (blocked) return;
     setSending(true);
     try {
       onOrderPlaced(await pos.sendKOT());
@@ -29,16 +33,21 @@ export function CartActions({ onOrderPlaced }: { onOrderPlaced(order: Order): vo
 
   return (
     <>
+      {!empty && needsTable && (
+        <p role="alert" className="text-sm font-semibold text-destructive">
+          {kChooseTable} to place a dine-in order
+        </p>
+      )}
       <div className="grid grid-cols-2 gap-2">
         <Button
           variant="primary-outline"
           className="font-semibold"
-          disabled={empty || sending}
+          disabled={blocked || sending}
           onClick={() => void sendKOT()}
         >
           {sending ? 'Sending...' : 'Send KOT'}
         </Button>
-        <Button className="font-semibold" disabled={empty} onClick={() => setSettleOpen(true)}>
+        <Button className="font-semibold" disabled={blocked} onClick={() => setSettleOpen(true)}>
           Pay &amp; Settle (₹{pos.totalAmount.toFixed(0)})
         </Button>
       </div>
@@ -59,6 +68,7 @@ export function CartActions({ onOrderPlaced }: { onOrderPlaced(order: Order): vo
           tableNumber: pos.orderType === 'dine_in' ? pos.selectedTableName : undefined,
           customerName: pos.customerName,
           customerPhone: pos.customerPhone,
+          pointsRedeemed: pos.pointsRedeemed,
         }}
       />
     </>

@@ -12,6 +12,8 @@ import {
 
 /** The parts of a customer record the cart reads. */
 export interface CartCustomer {
+  /** The customer's record id when the back end knows one. */
+  id?: number;
   name: string;
   tier_name?: string;
   tier_discount_percent?: number;
@@ -43,6 +45,8 @@ export interface CartState<Tbl extends CartTable = CartTable, Mnu extends CartMe
   orderNotes: string;
   discountType: DiscountType;
   discountValue: number;
+  /** Loyalty points to spend at settlement (1 point = ₹1); they pay, they do not discount. */
+  pointsRedeemed: number;
   chargeAmount: number;
   chargeName: string;
   tables: Tbl[];
@@ -61,6 +65,7 @@ const kBlankOrder = {
   orderNotes: '',
   discountType: 'none',
   discountValue: 0,
+  pointsRedeemed: 0,
   chargeAmount: 0,
 } as const satisfies Partial<CartState>;
 
@@ -69,8 +74,9 @@ export function initialCartState(heldOrders: HeldOrder[]): CartState {
     ...kBlankOrder,
     cart: [],
     orderType: 'dine_in',
-    selectedTableId: 1,
-    selectedTableName: 'T-01',
+    // No table until the cashier chooses one: a dine-in order never sits at a guessed table.
+    selectedTableId: 0,
+    selectedTableName: '',
     guestCount: 2,
     chargeName: 'Packaging Charge',
     tables: [],
@@ -88,6 +94,7 @@ type FieldKey =
   | 'customerProfile'
   | 'deliveryAddress'
   | 'orderNotes'
+  | 'pointsRedeemed'
   | 'selectedMenuId';
 
 export type CartAction =
@@ -191,7 +198,7 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
       return { ...state, chargeName: action.name, chargeAmount: action.amount };
     case 'attachProfile': {
       const profile = action.profile;
-      if (!profile) return { ...state, customerProfile: null };
+      if (!profile) return { ...state, customerProfile: null, pointsRedeemed: 0 };
       const keepName = state.customerName !== '' && state.customerName !== 'Walk-in Guest';
       return {
         ...state,
@@ -234,12 +241,12 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
     case 'deleteHeld':
       return { ...state, heldOrders: state.heldOrders.filter((h) => h.id !== action.id) };
     case 'tablesLoaded': {
-      const first = action.tables[0];
-      const pick = !state.selectedTableId && first;
+      // A table of another outlet (after a switch) or one removed is no longer a choice.
+      const kept = action.tables.some((t) => t.id === state.selectedTableId);
       return {
         ...state,
         tables: action.tables,
-        ...(pick ? { selectedTableId: first.id, selectedTableName: first.table_number } : {}),
+        ...(kept ? {} : { selectedTableId: 0, selectedTableName: '' }),
       };
     }
     case 'menusLoaded': {

@@ -1,3 +1,4 @@
+import { redeemablePoints } from './cart';
 import { usePOS } from '../pos-context';
 
 /** The bill as it stands: subtotal, discount and charge when there are any, GST and total. */
@@ -19,6 +20,12 @@ export function CartTotals() {
         strong
         testId="grand-total"
       />
+      {pos.pointsRedeemed > 0 && (
+        <BillRow
+          label={`Loyalty points redeemed`}
+          value={`-₹${redeemablePoints(pos.pointsRedeemed, pos.totalAmount).toFixed(2)}`}
+        />
+      )}
     </dl>
   );
 }

@@ -66,6 +66,8 @@ export interface SettlementTender {
   change_amount?: number;
   transaction_ref?: string;
   card_last4?: string;
+  /** Loyalty points spent besides `amount`; together they cover the bill. */
+  points_redeemed?: number;
   customer_name?: string;
   customer_phone?: string;
 }
@@ -125,6 +127,11 @@ export function computeBill(
     taxAmount: bill.tax,
     totalAmount: bill.total,
   };
+}
+
+/** The points a bill can take: whole points, no more than asked, held or the bill itself. */
+export function redeemablePoints(requested: number, total: number): number {
+  return Math.max(0, Math.floor(Math.min(requested, total)));
 }
 
 /** "HOLD-" and the last six digits of the millisecond clock. */

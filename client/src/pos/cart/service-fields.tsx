@@ -37,7 +37,7 @@ function TableFields() {
         }}
       >
         <option value="" disabled>
-          Select Table
+          Choose a table
         </option>
         <optgroup label="Dining Tables">
           {pos.tables.map((t) => (

@@ -1,11 +1,13 @@
 import { useRef, useState } from 'react';
 import { Printer } from 'lucide-react';
 import { Button, Dialog, DialogContent } from '@/ui';
+import { roundMoney } from '@/core/money';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import type { Order } from '@/data/orders/order-service';
-import type { SettlementTender } from './cart';
+import { redeemablePoints, type SettlementTender } from './cart';
 import type { SettlementResult } from '../pos-context';
 import { printBill, printTaxInvoice, type PrintOrder } from '../printing';
-import { SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
+import { kOutcomeTexts, SettleForm, SettleSuccess, type SettleTexts } from './settle-frame';
 
 export interface SettleSummary {
   total: number;
@@ -19,6 +21,8 @@ export interface SettleSummary {
   tableNumber?: string;
   customerName?: string;
   customerPhone?: string;
+  /** Loyalty points the cashier chose to spend; they pay part of the total. */
+  pointsRedeemed?: number;
 }
 
 /** The placed order as the print layouts read it: the charge under its invoice name. */
@@ -76,7 +80,9 @@ function SettleBody({
 }) {
   // The cart clears once settled; the success view still shows what was collected.
   const [summary] = useState(liveSummary);
-  const { total } = summary;
+  const points = redeemablePoints(summary.pointsRedeemed ?? 0, summary.total);
+  // What the tender has to cover once the points have paid their part.
+  const total = roundMoney(summary.total - points);
   const [done, setDone] = useState<{ result: SettlementResult; tender: SettlementTender } | null>(
     null,
   );
@@ -99,6 +105,7 @@ function SettleBody({
         {summary.discount > 0 && <div>Discount: -₹{summary.discount.toFixed(0)}</div>}
         {summary.charge > 0 && <div>Charges: +₹{summary.charge.toFixed(0)}</div>}
         <div>GST (CGST+SGST): ₹{(summary.cgst + summary.sgst).toFixed(2)}</div>
+        {points > 0 && <div>Loyalty points: -₹{points.toFixed(0)}</div>}
       </>
     ),
     confirmLabel: `Confirm & Settle ₹${total.toFixed(0)}`,
@@ -115,7 +122,7 @@ function SettleBody({
       customer={customer}
       onCancel={onClose}
       onConfirm={async (tender) => {
-        const result = await settle(tender);
+        const result = await settle(points > 0 ? { ...tender, points_redeemed: points } : tender);
         onSettled(result.order);
         setDone({ result, tender });
       }}
@@ -133,28 +140,39 @@ function SuccessView({
   onNext(): void;
 }) {
   const { result, tender } = done;
+  const outlet = useOutletProfile();
   const order = printableOrder(result.order);
   const cash = tender.method === 'cash';
+  // The server's change when it answered, else what the form worked out.
+  const change = cash ? (result.payment?.change_amount ?? tender.change_amount ?? 0) : 0;
+  const invoiceNumber = result.outcome === 'settled' ? result.invoiceNumber : null;
   const thermal = (format: 'thermal_58mm' | 'thermal_80mm') =>
     void printBill({
       order,
       format,
-      invoiceNumber: result.invoiceNumber,
+      outlet,
+      invoiceNumber,
       paymentMethod: tender.method,
-      ...(cash ? { cashTendered: tender.cash_tendered, changeAmount: tender.change_amount } : {}),
+      ...(cash ? { cashTendered: tender.cash_tendered, changeAmount: change } : {}),
     });
+  const outcome = kOutcomeTexts[result.outcome];
   const rows: [string, string][] = [
-    ['Invoice No:', result.invoiceNumber],
+    ['Invoice No:', invoiceNumber ?? outcome.pendingInvoice],
     ['Order ID:', result.order.order_number],
     ['Payment Method:', tender.method],
     ['Amount Paid:', `₹${total.toFixed(2)}`],
   ];
-  if (cash && (tender.change_amount ?? 0) > 0) {
-    rows.push(['Change Returned:', `₹${(tender.change_amount ?? 0).toFixed(2)}`]);
+  if ((tender.points_redeemed ?? 0) > 0) {
+    rows.push(['Points Redeemed:', `${tender.points_redeemed} (₹${tender.points_redeemed})`]);
   }
+  if (result.outcome === 'partly_paid' && result.amountDue !== undefined) {
+    rows.push(['Still Due:', `₹${result.amountDue.toFixed(2)}`]);
+  }
+  if (change > 0) rows.push(['Change Returned:', `₹${change.toFixed(2)}`]);
   return (
     <SettleSuccess
-      description="Invoice generated & marked as paid in ERP ledger"
+      title={outcome.title}
+      description={outcome.description}
       rows={rows}
       nextLabel="Next Customer / New Order"
       onNext={onNext}
@@ -163,8 +181,8 @@ function SuccessView({
         <PrintButton label={'58mm Thermal (2")'} onClick={() => thermal('thermal_58mm')} />
         <PrintButton label={'80mm Thermal (3")'} onClick={() => thermal('thermal_80mm')} />
         <PrintButton
-          label="Tax Invoice (A4)"
-          onClick={() => void printTaxInvoice({ order, invoiceNumber: result.invoiceNumber })}
+          label={invoiceNumber ? 'Tax Invoice (A4)' : 'Proforma Bill (A4)'}
+          onClick={() => void printTaxInvoice({ order, outlet, invoiceNumber })}
         />
       </div>
     </SettleSuccess>

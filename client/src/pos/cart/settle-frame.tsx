@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { CheckCircle2 } from 'lucide-react';
 import { Badge, Button, DialogDescription, DialogFooter, DialogTitle } from '@/ui';
+import type { PaymentOutcome } from '@/data/orders/order-service';
 import type { SettlementTender } from './cart';
 import {
   buildTender,
@@ -104,12 +105,15 @@ export function SettleForm({
 
 /** The view after a settlement: what was collected, extra actions, and the way out. */
 export function SettleSuccess({
+  title = 'Payment Settled Successfully',
   description,
   rows,
   children,
   nextLabel,
   onNext,
 }: {
+  /** What happened; a payment that did not settle the bill says so here. */
+  title?: string;
   description: string;
   rows: [label: string, value: string][];
   children?: ReactNode;
@@ -119,7 +123,7 @@ export function SettleSuccess({
   return (
     <div className="space-y-4 text-center">
       <CheckCircle2 className="mx-auto size-12 text-emerald-600" aria-hidden />
-      <DialogTitle className="text-lg font-bold">Payment Settled Successfully</DialogTitle>
+      <DialogTitle className="text-lg font-bold">{title}</DialogTitle>
       <DialogDescription className="text-sm text-muted-foreground">{description}</DialogDescription>
       <div className="space-y-1 rounded-lg bg-muted p-3 text-left text-sm">
         {rows.map(([label, value]) => (
@@ -136,3 +140,25 @@ export function SettleSuccess({
     </div>
   );
 }
+
+/** How the success view words each outcome of a payment. */
+export const kOutcomeTexts: Record<
+  PaymentOutcome,
+  { title: string; description: string; pendingInvoice: string }
+> = {
+  settled: {
+    title: 'Payment Settled Successfully',
+    description: 'Invoice generated & marked as paid in ERP ledger',
+    pendingInvoice: '',
+  },
+  partly_paid: {
+    title: 'Payment Recorded — Bill Partly Paid',
+    description: 'The bill is not settled: collect the amount still due to issue the invoice',
+    pendingInvoice: 'Not issued (balance due)',
+  },
+  queued: {
+    title: 'Saved Offline — Payment Not Yet Confirmed',
+    description: 'Saved offline — will send when the server answers; the invoice follows',
+    pendingInvoice: 'Issued when the server answers',
+  },
+};

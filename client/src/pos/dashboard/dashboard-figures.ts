@@ -1,6 +1,11 @@
 import type { Order } from '@/data/orders/order-service';
 import type { DiningTable } from '@/data/tables/table-service';
-import { orderUtcDate, utcDate } from '../orders-log/orders-filter';
+import {
+  kDefaultClock,
+  orderBusinessDate,
+  todayBusinessDate,
+  type OutletClock,
+} from '@/core/outlet-clock';
 
 export interface Occupancy {
   occupied: number;
@@ -34,18 +39,20 @@ export function kitchenOrders(orders: readonly Order[]): Order[] {
 
 /**
  * The dashboard's figures. The order list holds every day the back end returns, so the two
- * "today" figures count only the orders whose UTC date is `today`, as the Orders Log's
- * default date filter does.
+ * "today" figures count only the orders of the outlet's business day `today`, as the Orders
+ * Log's default date filter does; sales count completed orders only.
  */
 export function dashboardFigures(
   orders: readonly Order[],
   tables: readonly Pick<DiningTable, 'status'>[],
-  today: string = utcDate(),
+  today?: string,
+  clock: OutletClock = kDefaultClock,
 ): DashboardFigures {
+  const day = today ?? todayBusinessDate(clock);
   let todaySales = 0;
   let todayOrders = 0;
   for (const o of orders) {
-    if (orderUtcDate(o) !== today) continue;
+    if (orderBusinessDate(o, clock) !== day) continue;
     todayOrders += 1;
     if (o.status === 'completed') todaySales += Number(o.total_amount) || 0;
   }

@@ -4,6 +4,7 @@ import { ClipboardList, Grid3x3, RefreshCw, ShoppingCart } from 'lucide-react';
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, KeyFigure } from '@/ui';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import { orderService, type Order } from '@/data/orders/order-service';
 import { tableService, type DiningTable } from '@/data/tables/table-service';
 import { dashboardFigures, kitchenOrders, kitchenTypeText } from './dashboard-figures';
@@ -48,7 +49,11 @@ export function OperationsDashboard({
     void load(false);
   }, [load]);
 
-  const figures = useMemo(() => dashboardFigures(orders, tables), [orders, tables]);
+  const outlet = useOutletProfile();
+  const figures = useMemo(
+    () => dashboardFigures(orders, tables, undefined, outlet),
+    [orders, tables, outlet],
+  );
   const live = useMemo(() => kitchenOrders(orders), [orders]);
 
   return (

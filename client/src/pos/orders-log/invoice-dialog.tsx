@@ -9,6 +9,8 @@ import {
   DialogFooter,
   DialogTitle,
 } from '@/ui';
+import { outletDateTime } from '@/core/outlet-clock';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import type { OrderDetail } from '@/data/orders/order-service';
 import { detailPrintRequest, invoiceFacts } from './order-print';
 import { gstHalfText, orderTypeText } from './orders-filter';
@@ -20,19 +22,7 @@ export interface InvoiceDialogProps {
   onClose(): void;
 }
 
-const kBusiness = {
-  name: 'Zelmora Restaurant & Cafe',
-  address: 'Plot 42, Silicon Valley High Street, Financial District',
-  gstin: '27AABCZ1234F1Z5',
-  fssai: '11521998000123',
-};
-
 const two = (x: unknown) => (Number(x) || 0).toFixed(2);
-
-function dateTime(iso: string): string {
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? String(iso ?? '') : d.toLocaleString();
-}
 
 /** An order shown as a GST tax invoice, with its slip and A4 print buttons. */
 export function InvoiceDialog({ open, detail, onClose }: InvoiceDialogProps) {
@@ -47,12 +37,10 @@ export function InvoiceDialog({ open, detail, onClose }: InvoiceDialogProps) {
 
 function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void }) {
   const facts = invoiceFacts(detail);
+  const outlet = useOutletProfile();
   const firstPayment = detail.payments?.[0];
   const request = (format?: 'thermal_58mm' | 'thermal_80mm') =>
-    detailPrintRequest(detail, {
-      invoiceNumber: facts.number,
-      ...(format ? { format } : {}),
-    });
+    detailPrintRequest(detail, { outlet, ...(format ? { format } : {}) });
   const sum = (label: string, value: string, strong = false) => (
     <div className={`flex justify-between ${strong ? 'text-base font-black' : ''}`}>
       <span>{label}</span>
@@ -64,29 +52,34 @@ function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void
     <div className="space-y-4 text-sm">
       <div>
         <DialogTitle className="flex items-center gap-2 text-lg font-bold">
-          GST Tax Invoice &amp; Bill Receipt
+          {facts.number ? 'GST Tax Invoice' : 'Bill — Proforma, Not a Tax Invoice'}
           <Badge variant={facts.paid ? 'success' : 'warning'}>
             {facts.paid ? 'Paid & Settled' : 'Unpaid / Balance Due'}
           </Badge>
         </DialogTitle>
         <DialogDescription className="text-muted-foreground">
-          Official GST Tax Invoice matching schema.sql invoices &amp; invoice_items
+          {facts.number
+            ? 'The tax invoice issued at settlement'
+            : 'The tax invoice is issued when the bill is paid in full'}
         </DialogDescription>
       </div>
 
       <div className="flex justify-between gap-4 rounded-lg border border-border p-3">
         <div>
-          <div className="font-bold">{kBusiness.name}</div>
-          <div className="text-xs text-muted-foreground">{kBusiness.address}</div>
+          <div className="font-bold">{outlet.legalName}</div>
+          <div className="text-xs font-semibold">{outlet.outletName}</div>
+          <div className="text-xs text-muted-foreground">{outlet.address}</div>
           <div className="text-xs">
-            GSTIN: {kBusiness.gstin} • FSSAI: {kBusiness.fssai}
+            {[outlet.gstin && `GSTIN: ${outlet.gstin}`, outlet.fssai && `FSSAI: ${outlet.fssai}`]
+              .filter(Boolean)
+              .join(' • ')}
           </div>
         </div>
         <div className="text-right text-xs">
           <div className="text-sm font-bold" data-testid="invoice-number">
-            {facts.number}
+            {facts.number ?? 'PROFORMA'}
           </div>
-          <div>Date: {dateTime(facts.date)}</div>
+          <div>Date: {outletDateTime(facts.date, outlet)}</div>
           <div>Order: #{detail.order_number}</div>
         </div>
       </div>
@@ -127,6 +120,11 @@ function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void
               <td>
                 <div className="font-semibold">{item.item_name}</div>
                 {item.variant_name && <div>Portion: {item.variant_name}</div>}
+                {(item.addons ?? []).map((a, j) => (
+                  <div key={j}>
+                    + {a.name} (₹{two(a.price)})
+                  </div>
+                ))}
                 {item.notes && <div className="italic">Note: {item.notes}</div>}
               </td>
               <td>996331</td>
@@ -168,7 +166,7 @@ function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void
         </Button>
         <Button onClick={() => void printTaxInvoice(request())}>
           <Printer aria-hidden />
-          Print Tax Invoice (A4)
+          {facts.number ? 'Print Tax Invoice (A4)' : 'Print Proforma (A4)'}
         </Button>
       </DialogFooter>
     </div>

@@ -18,13 +18,14 @@ import {
   TabsList,
   TabsTrigger,
 } from '@/ui';
+import { kDefaultClock, outletDateTime, outletTime, type OutletClock } from '@/core/outlet-clock';
 import type { Customer } from '@/data/customers/customer-service';
-import type { Order, OrderDetail } from '@/data/orders/order-service';
+import type { Order, OrderAddon, OrderDetail } from '@/data/orders/order-service';
 import {
   gstHalfText,
   isOrderPaid,
-  kOrderStatuses,
   orderTypeText,
+  statusChoices,
   wholeRupees,
 } from './orders-filter';
 
@@ -33,6 +34,10 @@ export interface OrderDetailViewProps {
   detail: OrderDetail | null;
   profile: Customer | null;
   loading: boolean;
+  /** The back end's refusal of the last status change. */
+  statusError?: string | null;
+  /** Whose clock the times are shown on. */
+  outlet?: OutletClock;
   onBack(): void;
   onStatusChange(status: string): void;
   onSettle(): void;
@@ -43,19 +48,17 @@ export interface OrderDetailViewProps {
 
 const two = (x: unknown) => (Number(x) || 0).toFixed(2);
 
-function localDateTime(iso: string): string {
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? '' : `${d.toLocaleDateString()} ${d.toLocaleTimeString()}`;
-}
-
-function localTime(iso: string): string {
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? '' : d.toLocaleTimeString();
+/** The payment badge: what the back end says is paid, partly paid or still due. */
+function paymentBadge(paid: boolean, status: string | undefined) {
+  if (paid) return { variant: 'success', text: 'Paid & Settled' } as const;
+  if (status === 'partly_paid') return { variant: 'warning', text: 'Partly Paid' } as const;
+  return { variant: 'warning', text: 'Unpaid / Balance Due' } as const;
 }
 
 /** One order: action bar, header card with the status control, and three tabs. */
 export function OrderDetailView(props: OrderDetailViewProps) {
   const { record, detail, loading, onBack } = props;
+  const clock = props.outlet ?? kDefaultClock;
   if (loading) {
     return (
       <div className="flex flex-col items-center gap-3 p-12 text-muted-foreground">
@@ -65,7 +68,9 @@ export function OrderDetailView(props: OrderDetailViewProps) {
     );
   }
   const paid = isOrderPaid(detail, record);
+  const badge = paymentBadge(paid, detail?.payment_status ?? record.payment_status);
   const status = detail?.status ?? record.status;
+  const choices = statusChoices(status, detail?.next_statuses ?? record.next_statuses);
   const tableNumber = detail ? detail.table_number : record.table_number;
 
   return (
@@ -99,12 +104,12 @@ export function OrderDetailView(props: OrderDetailViewProps) {
                 {detail?.order_number || record.order_number}
               </h2>
               <Badge variant="secondary">{detail?.channel_name || 'POS Terminal'}</Badge>
-              <Badge variant={paid ? 'success' : 'warning'} data-testid="payment-badge">
-                {paid ? 'Paid & Settled' : 'Unpaid / Balance Due'}
+              <Badge variant={badge.variant} data-testid="payment-badge">
+                {badge.text}
               </Badge>
             </div>
             <div className="text-sm text-muted-foreground">
-              Placed on {localDateTime(detail?.created_at ?? record.created_at)} • Channel:{' '}
+              Placed on {outletDateTime(detail?.created_at ?? record.created_at, clock)} • Channel:{' '}
               <span className="capitalize">
                 {orderTypeText(detail?.order_type ?? record.order_type)}
               </span>
@@ -118,7 +123,7 @@ export function OrderDetailView(props: OrderDetailViewProps) {
                 <SelectValue />
               </SelectTrigger>
               <SelectContent>
-                {kOrderStatuses.map(([value, label]) => (
+                {choices.map(([value, label]) => (
                   <SelectItem key={value} value={value}>
                     {label}
                   </SelectItem>
@@ -126,6 +131,11 @@ export function OrderDetailView(props: OrderDetailViewProps) {
               </SelectContent>
             </Select>
           </div>
+          {props.statusError && (
+            <p role="alert" className="w-full text-sm font-semibold text-destructive">
+              {props.statusError}
+            </p>
+          )}
         </CardContent>
       </Card>
 
@@ -146,6 +156,7 @@ export function OrderDetailView(props: OrderDetailViewProps) {
             record={record}
             detail={detail}
             paid={paid}
+            clock={clock}
             onSettle={props.onSettle}
             onInvoice={props.onInvoice}
           />
@@ -167,7 +178,7 @@ function Row({ label, children }: { label: string; children: ReactNode }) {
 interface ItemLine {
   name: string;
   variant?: string;
-  addons: { name: string; price: number }[];
+  addons: Pick<OrderAddon, 'name' | 'price'>[];
   notes?: string;
   unit: unknown;
   quantity: number;
@@ -175,20 +186,12 @@ interface ItemLine {
   status: string;
 }
 
-function addonsOf(raw: unknown[]): { name: string; price: number }[] {
-  return raw.flatMap((a) => {
-    if (!a || typeof a !== 'object') return [];
-    const { name, price } = a as { name?: unknown; price?: unknown };
-    return [{ name: String(name ?? ''), price: Number(price) || 0 }];
-  });
-}
-
 function itemLines(record: Order, detail: OrderDetail | null): ItemLine[] {
   if (detail) {
     return detail.items.map((i) => ({
       name: i.item_name,
       variant: i.variant_name,
-      addons: addonsOf(i.addons ?? []),
+      addons: i.addons ?? [],
       notes: i.notes,
       unit: i.unit_price,
       quantity: i.quantity,
@@ -198,7 +201,8 @@ function itemLines(record: Order, detail: OrderDetail | null): ItemLine[] {
   }
   return (record.items ?? []).map((i) => ({
     name: i.item_name,
-    addons: [],
+    addons: i.addons ?? [],
+    notes: i.notes,
     unit: i.unit_price,
     quantity: i.quantity,
     total: i.total_price,
@@ -209,6 +213,8 @@ function itemLines(record: Order, detail: OrderDetail | null): ItemLine[] {
 function ItemsTab({ record, detail }: { record: Order; detail: OrderDetail | null }) {
   const lines = itemLines(record, detail);
   const ticket = detail?.kitchen_tickets?.[0];
+  // The number the back end issued, shown as given; the client never makes one up.
+  const kotNumber = detail?.kot_number ?? record.kot_number ?? ticket?.ticket_number ?? null;
   const address = detail?.delivery?.delivery_address;
   return (
     <div className="grid gap-4 lg:grid-cols-3">
@@ -258,16 +264,26 @@ function ItemsTab({ record, detail }: { record: Order; detail: OrderDetail | nul
             <CardTitle>Kitchen Ticket (KOT)</CardTitle>
           </CardHeader>
           <CardContent className="space-y-1">
-            <div className="font-mono font-bold">{ticket?.ticket_number || `KOT-${record.id}`}</div>
+            <div className="font-mono font-bold" data-testid="kot-number">
+              {kotNumber ?? 'Not issued yet'}
+            </div>
             <Row label="Assigned Station:">{ticket?.station_name || 'Main Kitchen'}</Row>
             <Row label="Preparation Status:">
               {detail?.status === 'completed' ? 'Delivered' : 'In Preparation'}
             </Row>
             <div className="pt-2 text-sm text-muted-foreground">Items on Ticket:</div>
             {lines.map((line, i) => (
-              <div key={i} className="flex justify-between text-sm">
-                <span>• {line.name}</span>
-                <span>Qty: {line.quantity}</span>
+              <div key={i} className="text-sm">
+                <div className="flex justify-between">
+                  <span>• {line.name}</span>
+                  <span>Qty: {line.quantity}</span>
+                </div>
+                {line.addons.map((a, j) => (
+                  <div key={j} className="pl-3 text-xs">
+                    + {a.name}
+                  </div>
+                ))}
+                {line.notes && <div className="pl-3 text-xs italic">Note: {line.notes}</div>}
               </div>
             ))}
           </CardContent>
@@ -278,8 +294,7 @@ function ItemsTab({ record, detail }: { record: Order; detail: OrderDetail | nul
               <CardTitle>Delivery Dispatch</CardTitle>
             </CardHeader>
             <CardContent className="text-sm">
-              Address:{' '}
-              {typeof address === 'string' && address ? address : 'Standard Customer Street'}
+              Address: {typeof address === 'string' && address ? address : 'No address given'}
             </CardContent>
           </Card>
         )}
@@ -363,12 +378,14 @@ function FinancialsTab({
   record,
   detail,
   paid,
+  clock,
   onSettle,
   onInvoice,
 }: {
   record: Order;
   detail: OrderDetail | null;
   paid: boolean;
+  clock: OutletClock;
   onSettle(): void;
   onInvoice(): void;
 }) {
@@ -387,6 +404,9 @@ function FinancialsTab({
           <Row label="CGST (2.5%):">₹{gstHalfText(tax)}</Row>
           <Row label="SGST (2.5%):">₹{gstHalfText(tax)}</Row>
           <Row label="Grand Total:">₹{two(grand)}</Row>
+          {detail?.amount_due !== undefined && !paid && (
+            <Row label="Amount Due:">₹{two(detail.amount_due)}</Row>
+          )}
         </CardContent>
       </Card>
       <Card>
@@ -404,7 +424,7 @@ function FinancialsTab({
                 <span>₹{two(inv.grand_total)}</span>
               </div>
               <div className="flex justify-between text-xs text-muted-foreground">
-                <span>{localDateTime(inv.invoice_date)}</span>
+                <span>{outletDateTime(inv.invoice_date, clock)}</span>
                 <Badge variant={inv.status === 'paid' ? 'success' : 'warning'}>{inv.status}</Badge>
               </div>
             </div>
@@ -432,11 +452,12 @@ function FinancialsTab({
               </div>
               <div className="flex justify-between text-xs text-muted-foreground">
                 <span>Ref: {p.transaction_reference || 'N/A'}</span>
-                <span>{localTime(p.created_at)}</span>
+                <span>{outletTime(p.created_at, clock)}</span>
               </div>
               {(Number(p.change_amount) || 0) > 0 && (
                 <div className="text-xs">Change Returned: ₹{two(p.change_amount)}</div>
               )}
+              {p.card_last4 && <div className="text-xs">Card •••• {p.card_last4}</div>}
             </div>
           ))}
         </CardContent>

@@ -3,18 +3,18 @@ import type { PrintOrder, PrintRequest } from '../printing';
 
 export interface InvoiceFacts {
   invoice: Invoice | null;
-  number: string;
+  /** The number the back end issued; null while the order is not paid in full. */
+  number: string | null;
   date: string;
   paid: boolean;
 }
 
-/** The invoice an order's dialog shows: its first invoice, else one named after the order. */
+/** The invoice an order's dialog shows: the one the back end issued, or none yet. */
 export function invoiceFacts(detail: OrderDetail): InvoiceFacts {
   const invoice = detail.invoices?.[0] ?? null;
-  const digits = String(detail.order_number ?? '').replace(/\D/g, '');
   return {
     invoice,
-    number: invoice?.invoice_number || `INV-${digits || detail.id}`,
+    number: invoice?.invoice_number || detail.invoice_number || null,
     date: invoice?.invoice_date || detail.created_at,
     paid: detail.payment_status === 'paid' || invoice?.status === 'paid',
   };
@@ -41,6 +41,7 @@ export function printRecordOf(detail: OrderDetail): OrderPrintRecord {
     customer_phone: detail.customer_phone,
     customer_email: detail.customer_email || null,
     guest_count: detail.guest_count,
+    kot_number: detail.kot_number ?? null,
     status: detail.status,
     payment_status: detail.payment_status,
     subtotal: detail.subtotal,
@@ -57,6 +58,7 @@ export function printRecordOf(detail: OrderDetail): OrderPrintRecord {
       item_name: item.item_name,
       variant_name: item.variant_name ?? null,
       notes: item.notes ?? null,
+      addons: item.addons ?? [],
       quantity: item.quantity,
       unit_price: item.unit_price,
       total_price: item.total_price,
@@ -66,13 +68,22 @@ export function printRecordOf(detail: OrderDetail): OrderPrintRecord {
   return record;
 }
 
-/** A print request for an order's detail, with the first payment's method when there is one. */
+/**
+ * A print request for an order's detail, with the first payment's method when there is one
+ * and the invoice number the back end issued (without one the order prints as a bill).
+ */
 export function detailPrintRequest(
   detail: OrderDetail,
   extra: Omit<PrintRequest, 'order'> = {},
 ): PrintRequest {
   const method = detail.payments?.[0]?.method;
-  return { ...(method ? { paymentMethod: method } : {}), ...extra, order: printRecordOf(detail) };
+  const invoiceNumber = invoiceFacts(detail).number;
+  return {
+    ...(method ? { paymentMethod: method } : {}),
+    ...(invoiceNumber ? { invoiceNumber } : {}),
+    ...extra,
+    order: printRecordOf(detail),
+  };
 }
 
 /** From the detail when loaded, else from the list record, whose charge takes the invoice's name. */

@@ -1,9 +1,9 @@
 import { useState } from 'react';
 import { Dialog, DialogContent } from '@/ui';
-import type { OrderDetail } from '@/data/orders/order-service';
+import type { OrderDetail, RecordPaymentResult } from '@/data/orders/order-service';
 import type { SettlementTender } from '../cart/cart';
 import { orderTypeText } from './orders-filter';
-import { SettleForm, SettleSuccess, type SettleTexts } from '../cart/settle-frame';
+import { kOutcomeTexts, SettleForm, SettleSuccess, type SettleTexts } from '../cart/settle-frame';
 import type { TenderLabels } from '../cart/tender-form';
 
 const kOrderTenderLabels: TenderLabels = {
@@ -12,6 +12,13 @@ const kOrderTenderLabels: TenderLabels = {
   cardLast4: 'Swipe on Card Terminal & Enter Last 4 Digits',
   cardReference: 'Card Auth / Machine Approval Code (Optional)',
 };
+
+/** What the dialog reads of a payment's answer; every part may be missing. */
+type Answer = Partial<Pick<RecordPaymentResult, 'outcome' | 'invoice' | 'amount_due'>> & {
+  payment?: { change_amount?: number };
+};
+
+const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object';
 
 export interface OrderSettleDialogProps {
   open: boolean;
@@ -55,20 +62,35 @@ function SettleBody({
 }: Omit<OrderSettleDialogProps, 'open' | 'detail'> & { detail: OrderDetail }) {
   // The detail is fetched again after the payment; the dialog keeps what it collected for.
   const [order] = useState(detail);
-  const due = Number(order.grand_total) || 0;
-  const [done, setDone] = useState<SettlementTender | null>(null);
+  // What is left to pay: the back end's amount due after earlier payments, else the total.
+  const due = Number(order.amount_due ?? order.grand_total) || 0;
+  const [done, setDone] = useState<{ tender: SettlementTender; result: Answer } | null>(null);
 
   if (done) {
-    const change = done.method === 'cash' ? (done.change_amount ?? 0) : 0;
+    const { tender, result } = done;
+    const change =
+      tender.method === 'cash' ? (result.payment?.change_amount ?? tender.change_amount ?? 0) : 0;
     const rows: [string, string][] = [
       ['Order ID:', order.order_number],
-      ['Payment Method:', done.method],
+      ['Payment Method:', tender.method],
       ['Amount Paid:', `₹${due.toFixed(2)}`],
     ];
+    if (result.invoice?.invoice_number) rows.push(['Invoice No:', result.invoice.invoice_number]);
+    if (result.outcome === 'partly_paid' && result.amount_due !== undefined) {
+      rows.push(['Still Due:', `₹${result.amount_due.toFixed(2)}`]);
+    }
     if (change > 0) rows.push(['Change Returned:', `₹${change.toFixed(2)}`]);
+    const outcome =
+      result.outcome === 'partly_paid' || result.outcome === 'queued'
+        ? kOutcomeTexts[result.outcome]
+        : {
+            title: undefined,
+            description: `Order ${order.order_number} marked as Paid & Invoice Generated`,
+          };
     return (
       <SettleSuccess
-        description={`Order ${order.order_number} marked as Paid & Invoice Generated`}
+        title={outcome.title}
+        description={outcome.description}
         rows={rows}
         nextLabel="Done & Return to Orders"
         onNext={onClose}
@@ -102,8 +124,8 @@ function SettleBody({
       }
       onCancel={onClose}
       onConfirm={async (tender) => {
-        await onPayment(order.id, tender);
-        setDone(tender);
+        const result = await onPayment(order.id, tender);
+        setDone({ tender, result: isRecord(result) ? (result as Answer) : {} });
         onSuccess();
       }}
     />

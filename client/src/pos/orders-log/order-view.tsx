@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import type { Customer } from '@/data/customers/customer-service';
 import type { Order, OrderDetail, RecordPaymentResult } from '@/data/orders/order-service';
 import type { SettlementTender } from '../cart/cart';
@@ -14,6 +15,7 @@ export function OrderView({
   detail,
   profile,
   loading,
+  statusError = null,
   services,
   onBack,
   onStatusChange,
@@ -24,6 +26,7 @@ export function OrderView({
   detail: OrderDetail | null;
   profile: Customer | null;
   loading: boolean;
+  statusError?: string | null;
   services: Pick<OrdersLogServices, 'printBill' | 'printKitchenTicket'>;
   onBack(): void;
   onStatusChange(status: string): void;
@@ -32,6 +35,8 @@ export function OrderView({
 }) {
   const [settleOpen, setSettleOpen] = useState(false);
   const [invoiceOpen, setInvoiceOpen] = useState(false);
+  const outlet = useOutletProfile();
+  const print = { format: 'thermal_58mm', outlet } as const;
   return (
     <div className="space-y-4 p-4">
       <OrderDetailView
@@ -39,18 +44,14 @@ export function OrderView({
         detail={detail}
         profile={profile}
         loading={loading}
+        statusError={statusError}
+        outlet={outlet}
         onBack={onBack}
         onStatusChange={onStatusChange}
         onSettle={() => setSettleOpen(true)}
         onInvoice={() => setInvoiceOpen(true)}
-        onPrintBill={() =>
-          void services.printBill(orderPrintRequest(order, detail, { format: 'thermal_58mm' }))
-        }
-        onPrintKot={() =>
-          void services.printKitchenTicket(
-            orderPrintRequest(order, detail, { format: 'thermal_58mm' }),
-          )
-        }
+        onPrintBill={() => void services.printBill(orderPrintRequest(order, detail, print))}
+        onPrintKot={() => void services.printKitchenTicket(orderPrintRequest(order, detail, print))}
       />
       <OrderSettleDialog
         open={settleOpen}

@@ -1,4 +1,5 @@
 import { gstHalfOf } from '@/core/bill';
+import { kDefaultClock, orderBusinessDate, type OutletClock } from '@/core/outlet-clock';
 import type { Order, OrderDetail } from '@/data/orders/order-service';
 
 export const kOrdersPageSize = 10;
@@ -29,14 +30,19 @@ export const kOrderStatuses = [
   ['cancelled', 'Cancelled'],
 ] as const;
 
-/** The UTC calendar date of a moment, as YYYY-MM-DD. */
-export function utcDate(now: Date = new Date()): string {
-  return now.toISOString().slice(0, 10);
-}
-
-/** The UTC date an order was created on: the first ten characters of its ISO time. */
-export function orderUtcDate(order: Pick<Order, 'created_at'>): string {
-  return String(order.created_at ?? '').slice(0, 10);
+/** The statuses the control offers: the current one and those the back end allows next. */
+export function statusChoices(
+  current: string,
+  next: readonly string[] | undefined,
+): (readonly [string, string])[] {
+  // Orders the back end never described (made or kept on this device) offer every status.
+  if (!next) return [...kOrderStatuses];
+  const allowed = new Set([current, ...next]);
+  const known = kOrderStatuses.filter(([value]) => allowed.has(value));
+  const unknown = [...allowed]
+    .filter((v) => !kOrderStatuses.some(([value]) => value === v))
+    .map((v) => [v, v.replace('_', ' ')] as const);
+  return [...known, ...unknown];
 }
 
 export interface OrdersFilter {
@@ -56,14 +62,18 @@ export interface IndexedOrder {
   date: string;
 }
 
-export function indexOrders(orders: readonly Order[]): IndexedOrder[] {
+/** Each order indexed, dated by the outlet's business day of the time it was taken. */
+export function indexOrders(
+  orders: readonly Order[],
+  clock: OutletClock = kDefaultClock,
+): IndexedOrder[] {
   return orders.map((order) => ({
     order,
     number: String(order.order_number ?? '').toLowerCase(),
     name: String(order.customer_name ?? '').toLowerCase(),
     phone: String(order.customer_phone ?? ''),
     table: String(order.table_number ?? '').toLowerCase(),
-    date: orderUtcDate(order),
+    date: orderBusinessDate(order, clock),
   }));
 }
 
@@ -97,16 +107,21 @@ export interface OrderFigures {
 
 const kActiveStatuses = new Set(['pending', 'cooking', 'placed']);
 
-/** Figures over every filtered order; revenue counts every status. */
+/**
+ * Figures over the filtered orders. A cancelled order counts as an order but never as revenue,
+ * so the average is over the orders that were not cancelled.
+ */
 export function orderFigures(orders: readonly Order[]): OrderFigures {
   let revenue = 0;
   let active = 0;
+  let sold = 0;
   for (const o of orders) {
-    revenue += Number(o.total_amount) || 0;
     if (kActiveStatuses.has(o.status)) active += 1;
+    if (o.status === 'cancelled') continue;
+    revenue += Number(o.total_amount) || 0;
+    sold += 1;
   }
-  const count = orders.length;
-  return { count, revenue, active, average: count === 0 ? 0 : revenue / count };
+  return { count: orders.length, revenue, active, average: sold === 0 ? 0 : revenue / sold };
 }
 
 /** "₹" and a whole-rupee amount. */
@@ -135,12 +150,16 @@ export function pageOf<T>(rows: readonly T[], requested: number): OrdersPage<T> 
   };
 }
 
-/** Paid when the detail says so or the list already shows the order completed. */
+/**
+ * Paid when the back end says so; an order it never described (no payment status) counts as
+ * paid once completed.
+ */
 export function isOrderPaid(
   detail: Pick<OrderDetail, 'payment_status'> | null,
-  record: Pick<Order, 'status'> | null,
+  record: Pick<Order, 'status' | 'payment_status'> | null,
 ): boolean {
-  return detail?.payment_status === 'paid' || record?.status === 'completed';
+  if (detail?.payment_status === 'paid' || record?.payment_status === 'paid') return true;
+  return record?.payment_status === undefined && record?.status === 'completed';
 }
 
 /** One GST half (CGST or SGST) of a tax total, as a plain number text ("36.38", "27.3"). */

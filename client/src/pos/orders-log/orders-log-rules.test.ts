@@ -9,7 +9,7 @@ import {
   isOrderPaid,
   orderFigures,
   pageOf,
-  utcDate,
+  statusChoices,
   wholeRupees,
   type OrdersFilter,
 } from './orders-filter';
@@ -61,11 +61,11 @@ describe('filterOrders', () => {
 
   it.each<[string, Partial<OrdersFilter>, number[]]>([
     [
-      'UTC date of late-evening and after-midnight IST orders',
+      'business day of late-evening and after-midnight IST orders',
       { date: '2025-08-13' },
       [1, 2, 4, 5, 6],
     ],
-    ['the next UTC date', { date: '2025-08-14' }, [3]],
+    ['the next business day', { date: '2025-08-14' }, [3]],
     ['an emptied date keeps every day', { date: '' }, [1, 2, 3, 4, 5, 6]],
     ['phone digits', { search: '98765' }, [4]],
     ['table number, any case', { search: 't-01' }, [4]],
@@ -78,14 +78,23 @@ describe('filterOrders', () => {
     expect(ids(filter)).toEqual(expected);
   });
 
-  it('writes today as the UTC date', () => {
-    // 01:00 on 14 August in India is 19:30 on 13 August in UTC.
-    expect(utcDate(new Date('2025-08-13T19:30:00Z'))).toBe('2025-08-13');
+  it("dates an order by the back end's business day when it sent one", () => {
+    const late = order({
+      id: 7,
+      created_at: '2025-08-14T00:30:00.000Z',
+      business_date: '2025-08-13',
+    });
+    const rows = filterOrders(indexOrders([late]), {
+      date: '2025-08-13',
+      channel: 'all',
+      search: '',
+    });
+    expect(rows).toHaveLength(1);
   });
 });
 
 describe('orderFigures', () => {
-  it('counts revenue over every status and averages it', () => {
+  it('never counts a cancelled order as revenue', () => {
     const list = [
       order({ total_amount: 1467.9, status: 'completed' }),
       order({ total_amount: 716.5, status: 'cancelled' }),
@@ -93,8 +102,8 @@ describe('orderFigures', () => {
     ];
     const f = orderFigures(list);
     expect(f.count).toBe(3);
-    expect(wholeRupees(f.revenue)).toBe('₹2730');
-    expect(wholeRupees(f.average)).toBe('₹910');
+    expect(wholeRupees(f.revenue)).toBe('₹2014');
+    expect(wholeRupees(f.average)).toBe('₹1007');
     expect(f.active).toBe(1);
   });
 
@@ -150,6 +159,26 @@ describe('dashboardFigures', () => {
     expect(wholeRupees(f.todaySales)).toBe('₹2730');
     expect(f.todayOrders).toBe(6);
     expect(f.active).toBe(2);
+  });
+});
+
+describe('statusChoices', () => {
+  it.each<[string, string, string[] | undefined, string[]]>([
+    [
+      'only the current and the allowed next',
+      'served',
+      ['completed', 'cancelled'],
+      ['served', 'completed', 'cancelled'],
+    ],
+    ['nothing after a final status', 'cancelled', [], ['cancelled']],
+    [
+      'every status for an order the server never described',
+      'pending',
+      undefined,
+      ['placed', 'pending', 'cooking', 'served', 'completed', 'cancelled'],
+    ],
+  ])('%s', (_n, current, next, offered) => {
+    expect(statusChoices(current, next).map(([v]) => v)).toEqual(offered);
   });
 });
 
@@ -236,8 +265,14 @@ describe('invoiceFacts', () => {
     created_at: '2025-08-13T11:00:00Z',
   };
   it.each([
-    ['no invoice: from the order number', detail(), 'INV-123456', '2025-08-13T10:00:00Z', false],
-    ['no digits: from the id', detail({ order_number: 'WALKIN' }), 'INV-42', undefined, false],
+    ['no invoice: none is made up', detail(), null, '2025-08-13T10:00:00Z', false],
+    [
+      'the number the order carries',
+      detail({ invoice_number: 'INV/25-26/0009' }),
+      'INV/25-26/0009',
+      undefined,
+      false,
+    ],
     [
       'the first invoice',
       detail({ invoices: [invoice] }),

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order, OrderDetail, RecordPaymentResult } from '@/data/orders/order-service';
 import { OrderSettleDialog } from './order-settle-dialog';
 import { OrdersLog, type OrdersLogServices } from './orders-log';
-import { utcDate } from './orders-filter';
+import { todayBusinessDate } from '@/core/outlet-clock';
 
 function detailOf(order: Order, fields: Partial<OrderDetail> = {}): OrderDetail {
   return {
@@ -148,7 +148,7 @@ describe('OrdersLog', () => {
           const o = list.find((x) => x.id === id);
           return o ? detailOf(o, details[id]) : null;
         }),
-        updateOrderStatus: vi.fn(async () => {}),
+        updateOrderStatus: vi.fn(async () => ({ refused: null as string | null })),
         recordPayment: vi.fn(async () => ({}) as RecordPaymentResult),
       },
       customers: { lookupByPhone: vi.fn(async () => null) },
@@ -169,7 +169,7 @@ describe('OrdersLog', () => {
 
     expect(await screen.findByText('Showing 1 to 10 of 23 Orders')).toBeInTheDocument();
     expect(screen.getByTestId('figure-Total Orders')).toHaveTextContent('23');
-    expect(screen.getByLabelText('Order date')).toHaveValue(utcDate());
+    expect(screen.getByLabelText('Order date')).toHaveValue(todayBusinessDate());
     await user.click(screen.getByRole('button', { name: 'Next page' }));
     await user.click(screen.getByRole('button', { name: 'Next page' }));
     expect(screen.getByText('Showing 21 to 23 of 23 Orders')).toBeInTheDocument();
@@ -207,5 +207,30 @@ describe('OrdersLog', () => {
         order: expect.objectContaining({ payment_status: 'unpaid' }),
       }),
     );
+  });
+
+  it('offers only the statuses the server allows and shows its refusal', async () => {
+    const user = userEvent.setup();
+    const fake = services([order(1, { status: 'served' })], {
+      1: { status: 'served', next_statuses: ['completed', 'cancelled'], kot_number: 'KOT-0042' },
+    });
+    vi.mocked(fake.orders.updateOrderStatus).mockResolvedValue({
+      refused: 'Settle the bill before completing the order',
+    });
+    // jsdom lacks what the select's list uses to follow the pointer and scroll.
+    Element.prototype.hasPointerCapture ??= () => false;
+    Element.prototype.releasePointerCapture ??= () => {};
+    Element.prototype.scrollIntoView ??= () => {};
+    render(<OrdersLog services={fake} />);
+    await user.click((await screen.findAllByRole('button', { name: 'Inspect 360 →' }))[0]);
+    expect(await screen.findByTestId('kot-number')).toHaveTextContent('KOT-0042');
+    await user.click(screen.getByRole('combobox', { name: 'Order Status:' }));
+    const offered = screen.getAllByRole('option').map((o) => o.textContent);
+    expect(offered).toEqual(['Served', 'Completed', 'Cancelled']);
+    await user.click(screen.getByRole('option', { name: 'Completed' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Settle the bill before completing the order',
+    );
+    expect(fake.orders.getOrders).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,6 @@
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import { customerService } from '@/data/customers/customer-service';
 import { orderService } from '@/data/orders/order-service';
 import { printBill, printKitchenTicket } from '../printing';
@@ -27,7 +28,8 @@ export function OrdersLog({
   services?: OrdersLogServices;
 }) {
   const log = useOrdersLog(services);
-  const view = useOrdersView(log.orders);
+  const outlet = useOutletProfile();
+  const view = useOrdersView(log.orders, outlet);
   const throttle = useRefreshThrottle('orders', 60);
   const { selected } = log;
 
@@ -38,6 +40,7 @@ export function OrdersLog({
         detail={log.detail}
         profile={log.profile}
         loading={log.detailLoading}
+        statusError={log.statusError}
         services={services}
         onBack={log.closeOrder}
         onStatusChange={(s) => void log.changeStatus(selected.id, s)}

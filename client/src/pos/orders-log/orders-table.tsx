@@ -1,15 +1,9 @@
 import { memo } from 'react';
+import { outletTime } from '@/core/outlet-clock';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import type { Order } from '@/data/orders/order-service';
 import { Badge, Button, Card, Pager } from '@/ui';
 import { orderTypeText, type OrdersPage } from './orders-filter';
-
-// One formatter for every row: building one per call costs milliseconds each.
-const kTimeFormat = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
-
-function orderTime(iso: string): string {
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? '' : kTimeFormat.format(d);
-}
 
 function statusVariant(status: string): 'success' | 'warning' | 'default' {
   if (status === 'completed') return 'success';
@@ -83,6 +77,7 @@ const OrderRows = memo(function OrderRows({
   rows: readonly Order[];
   onOpen(order: Order): Promise<void>;
 }) {
+  const outlet = useOutletProfile();
   return (
     <>
       {rows.map((o) => (
@@ -100,7 +95,7 @@ const OrderRows = memo(function OrderRows({
             <div>{o.customer_name || 'Walk-in Guest'}</div>
             <div className="text-xs text-muted-foreground">{o.customer_phone}</div>
           </td>
-          <td>{orderTime(o.created_at)}</td>
+          <td>{outletTime(o.created_at, outlet)}</td>
           <td>
             <Badge variant={statusVariant(o.status)}>{o.status}</Badge>
           </td>

@@ -27,6 +27,8 @@ export function useOrdersLog(svc: OrdersLogServices) {
   const [detail, setDetail] = useState<OrderDetail | null>(null);
   const [detailLoading, setDetailLoading] = useState(false);
   const [profile, setProfile] = useState<Customer | null>(null);
+  /** The back end's refusal of the last status change, shown beside the control. */
+  const [statusError, setStatusError] = useState<string | null>(null);
 
   const listSeq = useRef(0);
   const selectedId = useRef<number | null>(null);
@@ -61,6 +63,7 @@ export function useOrdersLog(svc: OrdersLogServices) {
   const openOrder = useCallback(
     async (order: Order) => {
       selectedId.current = order.id;
+      setStatusError(null);
       setSelected(order);
       setDetail(null);
       setProfile(null);
@@ -87,7 +90,12 @@ export function useOrdersLog(svc: OrdersLogServices) {
   };
 
   const changeStatus = async (id: number, status: string) => {
-    await svc.orders.updateOrderStatus(id, status);
+    setStatusError(null);
+    const answer = await svc.orders.updateOrderStatus(id, status);
+    if (answer?.refused) {
+      setStatusError(answer.refused);
+      return;
+    }
     await load(true);
     if (selectedId.current === id) {
       setSelected((current) => (current && current.id === id ? { ...current, status } : current));
@@ -111,6 +119,7 @@ export function useOrdersLog(svc: OrdersLogServices) {
     detail,
     detailLoading,
     profile,
+    statusError,
     openOrder,
     closeOrder,
     changeStatus,

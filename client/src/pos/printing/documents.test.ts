@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import type { OutletProfile } from '@/core/outlet-profile';
 import {
   billHtml,
-  billNumber,
   kitchenTicketHtml,
-  kotNumber,
   orderTotals,
+  printedLines,
   taxInvoiceHtml,
   type PrintOrder,
 } from './documents';
@@ -50,16 +50,7 @@ function text(html: string): string {
   return parts.join(' ').replace(/\s+/g, ' ');
 }
 
-describe('document numbers', () => {
-  it.each([
-    [{ order_number: 'ORD-849102', id: 5 }, undefined, 'INV-849102', 'KOT-9102'],
-    [{ order_number: 'TAKEAWAY', id: 77 }, undefined, 'INV-77', 'KOT-77'],
-    [{ order_number: 'ORD-12', id: 5 }, 'INV-000042', 'INV-000042', 'KOT-12'],
-  ])('%j', (o, inv, bill, kot) => {
-    expect(billNumber(o, inv)).toBe(bill);
-    expect(kotNumber(o)).toBe(kot);
-  });
-
+describe('document totals', () => {
   it.each([
     [69.9, 34.95],
     [0.05, 0.03],
@@ -91,7 +82,8 @@ describe('thermal bill', () => {
     expect(html).toContain('Asha &lt;b&gt;&amp;&lt;/b&gt; &quot;Co&quot;');
     expect(html).not.toContain('<b>&</b>');
     expect(t).toContain('CUST: Asha <b>&</b> "Co" (9820012345)');
-    expect(t).toContain('BILL: INV-849102');
+    expect(t).toContain('BILL ORD: #ORD-849102');
+    expect(t).not.toContain('INV-');
     expect(t).toContain('TBL: T-01');
     expect(t).toMatch(/Garlic Bread.*Note: Extra Crispy 2 120 240/);
     expect(t).toContain('CGST (2.5%): ₹34.95');
@@ -110,8 +102,8 @@ describe('thermal bill', () => {
     expect(html).toContain('width:72mm');
     expect(html).toContain('font-size:12px');
     expect(t).toContain('DISCOUNT: -₹50.00');
-    expect(t).toContain('PAYMENT: PAID');
-    expect(t).toContain('STATUS: COMPLETED');
+    expect(t).toContain('PAYMENT: UNPAID');
+    expect(t).not.toContain('STATUS:');
     expect(t).not.toContain('TBL:');
     expect(t).not.toContain('CUST:');
   });
@@ -131,9 +123,9 @@ describe('kitchen ticket', () => {
         },
       ],
     };
-    const t = text(kitchenTicketHtml({ order: withAddons }, 'kot'));
+    const t = text(kitchenTicketHtml({ order: { ...withAddons, kot_number: 'KOT-0042' } }, 'kot'));
     expect(t).toContain('TABLE: T-01');
-    expect(t).toContain('KOT #: KOT-9102');
+    expect(t).toContain('KOT #: KOT-0042');
     expect(t).toContain('Station: HOT KITCHEN & GRILL');
     expect(t).toMatch(/\[ 1 \] Pizza \+ Cheese \*\*\* Serve Hot \*\*\*/);
     expect(t).toContain('COVERS: 1');
@@ -161,6 +153,121 @@ describe('tax invoice', () => {
     expect(t).toContain('Service / Packaging: +₹30.00');
     expect(t).toContain('GRAND TOTAL: ₹1467.90');
     expect(t).toContain('Payment Status: PAID');
+    expect(t).toContain('TAX INVOICE Invoice No: INV-123456');
     expect(t).toContain('Channel: DINE_IN');
+  });
+});
+
+describe('printed documents of a live outlet', () => {
+  const outlet: OutletProfile = {
+    legalName: 'Kaveri Foods Pvt Ltd',
+    outletName: 'Indiranagar',
+    address: '12 CMH Road, Bengaluru, Karnataka, 560038',
+    gstin: '29ABCDE1234F1Z5',
+    fssai: '21219999000111',
+    state: 'Karnataka',
+    stateCode: '29',
+    phone: '080 4000 1234',
+    timeZone: 'Asia/Kolkata',
+    cutoffHour: 4,
+  };
+  // ₹60 of add-on on 698 of dish: the printed rows must reach the 758 subtotal.
+  const withAddon: PrintOrder = {
+    order_number: 'ORD-0007',
+    order_type: 'dine_in',
+    table_number: 'T-04',
+    kot_number: 'KOT-0007',
+    created_at: '2026-12-16T20:00:00Z',
+    subtotal: 758,
+    tax_amount: 37.9,
+    total_amount: 795.9,
+    items: [
+      {
+        item_name: 'Arancini',
+        quantity: 2,
+        unit_price: 349,
+        total_price: 758,
+        notes: 'No Onion / Garlic',
+        addons: [{ id: 3, name: 'Truffle Oil', price: 30 }],
+      },
+    ],
+  };
+
+  function amountsOf(html: string): number[] {
+    const div = document.createElement('div');
+    div.innerHTML = html;
+    const lines = [...div.querySelectorAll('table')].find((t) => t.tHead);
+    return [...(lines?.tBodies[0]?.rows ?? [])].map((tr) =>
+      Number(tr.lastElementChild?.textContent ?? 'NaN'),
+    );
+  }
+
+  it.each([
+    ['58 mm bill', billHtml({ order: withAddon, outlet }, 'thermal_58mm')],
+    ['80 mm bill', billHtml({ order: withAddon, outlet }, 'thermal_80mm')],
+    ['A4', taxInvoiceHtml({ order: withAddon, outlet, invoiceNumber: 'KV/2627/000001' })],
+  ])('%s itemises the add-on and its rows add up to the subtotal', (_name, html) => {
+    const amounts = amountsOf(html);
+    expect(amounts).toEqual([698, 60]);
+    expect(amounts.reduce((a, b) => a + b, 0)).toBe(withAddon.subtotal);
+    expect(text(html)).toContain('+ Truffle Oil');
+  });
+
+  it('splits a line into the dish and its add-ons', () => {
+    const lines = printedLines(withAddon.items![0]);
+    expect(lines.map((l) => [l.name, l.amount])).toEqual([
+      ['Arancini', 698],
+      ['Truffle Oil', 60],
+    ]);
+  });
+
+  it.each([
+    ['bill', billHtml({ order: withAddon, outlet }, 'thermal_80mm')],
+    ['kitchen ticket', kitchenTicketHtml({ order: withAddon, outlet }, 'kot')],
+    ['A4', taxInvoiceHtml({ order: withAddon, outlet })],
+  ])("the %s prints the outlet's identity and its local date, never the sample's", (_n, html) => {
+    const t = text(html).toUpperCase();
+    for (const field of ['Kaveri Foods Pvt Ltd', 'Indiranagar', '12 CMH Road', '080 4000 1234']) {
+      expect(t).toContain(field.toUpperCase());
+    }
+    expect(t).toContain('GSTIN: 29ABCDE1234F1Z5');
+    expect(t).toContain('FSSAI: 21219999000111');
+    // 20:00 UTC is 01:30 next morning in India, whatever the terminal's zone.
+    expect(t).toContain('17/12/2026');
+    expect(t).toContain('01:30');
+    expect(t).not.toMatch(/ZELMORA BISTRO|27AABCZ1234F1Z5|11521998000123/);
+  });
+
+  it('prints the kitchen ticket number as issued, with the note and add-on', () => {
+    const t = text(kitchenTicketHtml({ order: withAddon, outlet }, 'kot'));
+    expect(t).toContain('KOT #: KOT-0007');
+    expect(t).toContain('+ Truffle Oil');
+    expect(t).toContain('*** No Onion / Garlic ***');
+    expect(
+      text(kitchenTicketHtml({ order: { ...withAddon, kot_number: null } }, 'kot')),
+    ).not.toContain('KOT #');
+  });
+
+  it('prints an unpaid order on A4 as a proforma without an invoice number', () => {
+    const t = text(taxInvoiceHtml({ order: withAddon, outlet }));
+    expect(t).toContain('PROFORMA — NOT A TAX INVOICE');
+    expect(t).not.toContain('Invoice No');
+    expect(t).toContain('Payment Status: UNPAID');
+    expect(t).toContain('Place of Supply: Karnataka (29)');
+    expect(t).toContain('Tax payable on reverse charge: No');
+  });
+
+  it('prints a settled order as a tax invoice with the issued number', () => {
+    const paid = { ...withAddon, payment_status: 'paid' };
+    const a4 = text(taxInvoiceHtml({ order: paid, outlet, invoiceNumber: 'KV/2627/000001' }));
+    expect(a4).toContain('TAX INVOICE Invoice No: KV/2627/000001');
+    expect(a4).not.toContain('PROFORMA');
+    const slip = text(
+      billHtml({ order: paid, outlet, invoiceNumber: 'KV/2627/000001' }, 'thermal_80mm'),
+    );
+    expect(slip).toContain('INVOICE: KV/2627/000001');
+    expect(text(billHtml({ order: withAddon, outlet }, 'thermal_80mm'))).toContain(
+      'BILL — NOT A TAX INVOICE',
+    );
   });
 });

@@ -1,5 +1,7 @@
 import { gstHalfOf } from '@/core/bill';
 import { formatRupees, roundMoney } from '@/core/money';
+import { outletDate, outletTime } from '@/core/outlet-clock';
+import { kSampleOutlet, type OutletProfile } from '@/core/outlet-profile';
 
 export type PrintFormat = 'thermal_58mm' | 'thermal_80mm' | 'a4' | 'kot';
 
@@ -23,6 +25,8 @@ export interface PrintOrder {
   customer_phone?: string | null;
   customer_email?: string | null;
   guest_count?: unknown;
+  /** The kitchen ticket number the back end issued, printed as given. */
+  kot_number?: string | null;
   status?: string | null;
   payment_status?: string | null;
   created_at?: string | null;
@@ -37,40 +41,20 @@ export interface PrintOrder {
   items?: PrintItem[] | null;
 }
 
-export interface BusinessPrintInfo {
-  businessName?: string;
-  locationAddress?: string;
-  gstin?: string;
-  fssai?: string;
-  phone?: string;
-}
-
-export interface PrintRequest extends BusinessPrintInfo {
+export interface PrintRequest {
   order: PrintOrder;
   format?: PrintFormat;
-  invoiceNumber?: string;
+  /**
+   * The number the back end issued at settlement. Only a document with one is a tax invoice;
+   * without it the order prints as a bill (proforma on A4).
+   */
+  invoiceNumber?: string | null;
   paymentMethod?: string;
   cashTendered?: number;
   changeAmount?: number;
   stationName?: string;
-}
-
-const kDefaultBusiness: Required<BusinessPrintInfo> = {
-  businessName: 'ZELMORA BISTRO & RESTAURANT',
-  locationAddress: 'Plot 42, High Street, Financial District',
-  gstin: '27AABCZ1234F1Z5',
-  fssai: '11521998000123',
-  phone: '+91 98200 12345',
-};
-
-export function businessInfo(req: BusinessPrintInfo): Required<BusinessPrintInfo> {
-  return {
-    businessName: req.businessName ?? kDefaultBusiness.businessName,
-    locationAddress: req.locationAddress ?? kDefaultBusiness.locationAddress,
-    gstin: req.gstin ?? kDefaultBusiness.gstin,
-    fssai: req.fssai ?? kDefaultBusiness.fssai,
-    phone: req.phone ?? kDefaultBusiness.phone,
-  };
+  /** Whose document it is and whose clock dates it; the sample outlet when absent. */
+  outlet?: OutletProfile;
 }
 
 /** Escapes text for element content and quoted attribute values. */
@@ -106,56 +90,119 @@ export function orderTotals(order: PrintOrder) {
   };
 }
 
-function orderDigits(order: PrintOrder): string {
-  return String(order.order_number ?? '').replace(/\D/g, '');
-}
-
-export function billNumber(order: PrintOrder, invoiceNumber?: string): string {
-  if (invoiceNumber) return invoiceNumber;
-  const digits = orderDigits(order);
-  return 'INV-' + (digits || String(order.id ?? ''));
-}
-
-export function kotNumber(order: PrintOrder): string {
-  const digits = orderDigits(order);
-  return 'KOT-' + (digits ? digits.slice(-4) : String(order.id ?? ''));
-}
-
 function createdAt(order: PrintOrder): Date {
   const d = order.created_at ? new Date(order.created_at) : new Date();
   return Number.isNaN(d.getTime()) ? new Date() : d;
 }
 
-function printDate(order: PrintOrder): string {
-  return createdAt(order).toLocaleDateString();
+function printDate(order: PrintOrder, outlet: OutletProfile): string {
+  return outletDate(createdAt(order), outlet);
 }
 
-function printTime(order: PrintOrder): string {
-  return createdAt(order).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+function printTime(order: PrintOrder, outlet: OutletProfile): string {
+  return outletTime(createdAt(order), outlet);
+}
+
+/** The issued invoice number of a request, or null when the order prints as a bill. */
+export function issuedInvoice(req: Pick<PrintRequest, 'invoiceNumber'>): string | null {
+  const n = String(req.invoiceNumber ?? '').trim();
+  return n === '' ? null : n;
 }
 
 function orderTypeLabel(order: PrintOrder): string {
   return String(order.order_type ?? '').replace('_', ' ');
 }
 
-function lineTotal(item: PrintItem): number {
-  const total = amount(item.total_price);
-  return total > 0 ? total : amount(item.unit_price) * amount(item.quantity);
+export interface PrintedAddon {
+  name: string;
+  price: number;
 }
 
-function addonNames(item: PrintItem): string[] {
+/** The add-ons of a line with their prices per unit; names given as plain text cost nothing. */
+export function addonsOf(item: PrintItem): PrintedAddon[] {
   if (!Array.isArray(item.addons)) return [];
-  return item.addons
-    .map((a: unknown) =>
-      typeof a === 'string' ? a : a && typeof a === 'object' ? (a as { name?: unknown }).name : '',
-    )
-    .filter((n): n is string => typeof n === 'string' && n !== '');
+  return item.addons.flatMap((a: unknown) => {
+    if (typeof a === 'string') return a ? [{ name: a, price: 0 }] : [];
+    if (!a || typeof a !== 'object') return [];
+    const { name, price } = a as { name?: unknown; price?: unknown };
+    return typeof name === 'string' && name !== '' ? [{ name, price: amount(price) }] : [];
+  });
+}
+
+/** One printed row of a bill: the dish itself or one of its add-ons. */
+export interface PrintedLine {
+  name: string;
+  addon: boolean;
+  quantity: number;
+  rate: number;
+  amount: number;
+}
+
+/**
+ * The rows an item prints as: the dish at its own rate, then each add-on at its price for as
+ * many units, so that the rows of every item add up to the order's subtotal.
+ */
+export function printedLines(item: PrintItem): PrintedLine[] {
+  const quantity = amount(item.quantity);
+  const rate = amount(item.unit_price);
+  const addons = addonsOf(item);
+  const dish: PrintedLine = {
+    name: String(item.item_name ?? ''),
+    addon: false,
+    quantity,
+    rate,
+    amount: roundMoney(rate * quantity),
+  };
+  if (addons.length === 0 && rate === 0) dish.amount = amount(item.total_price);
+  return [
+    dish,
+    ...addons.map((a) => ({
+      name: a.name,
+      addon: true,
+      quantity,
+      rate: a.price,
+      amount: roundMoney(a.price * quantity),
+    })),
+  ];
 }
 
 const money = (n: number) => escapeHtml(formatRupees(n));
-const whole = (n: number) => escapeHtml(n.toFixed(0));
+// Whole rupees where the amount has no paise, so that narrow slips stay narrow.
+const rupees = (n: number) => escapeHtml(Number.isInteger(n) ? n.toFixed(0) : n.toFixed(2));
 const kDash = 'border-top:1px dashed #000;margin:4px 0;';
 const kMono = "font-family:'Courier New', Courier, monospace;";
+
+/** The payment status as printed: the order's own, else unpaid unless an invoice was issued. */
+function paymentStatusText(o: PrintOrder, invoice: string | null): string {
+  const status = o.payment_status || (invoice ? 'paid' : 'unpaid');
+  return String(status).replace('_', ' ').toUpperCase();
+}
+
+/** "Karnataka (29)": the state where the outlet supplies its service. */
+function placeOfSupply(outlet: OutletProfile): string {
+  if (!outlet.state) return outlet.stateCode;
+  return outlet.stateCode ? `${outlet.state} (${outlet.stateCode})` : outlet.state;
+}
+
+/** The outlet's identity lines: legal name, outlet, address with state, contact and licences. */
+function identity(outlet: OutletProfile) {
+  const state = outlet.state
+    ? `State: ${outlet.state}${outlet.stateCode ? ` (${outlet.stateCode})` : ''}`
+    : '';
+  return {
+    name: escapeHtml(outlet.legalName),
+    outlet: escapeHtml(outlet.outletName),
+    address: escapeHtml(outlet.address),
+    state: escapeHtml(state),
+    phone: outlet.phone ? `Ph: ${escapeHtml(outlet.phone)}` : '',
+    licences: [
+      outlet.gstin ? `GSTIN: ${escapeHtml(outlet.gstin)}` : '',
+      outlet.fssai ? `FSSAI: ${escapeHtml(outlet.fssai)}` : '',
+    ]
+      .filter(Boolean)
+      .join(' | '),
+  };
+}
 
 /** Thermal customer bill; the narrow layout for "thermal_58mm", else the 80 mm layout. */
 // A number that must read as one piece on a narrow slip: the line may wrap before it, never inside
@@ -168,15 +215,17 @@ export function billHtml(req: PrintRequest, format: PrintFormat): string {
   const narrow = format === 'thermal_58mm';
   const v = <T>(n: T, w: T) => (narrow ? n : w);
   const o = req.order;
-  const biz = businessInfo(req);
+  const outlet = req.outlet ?? kSampleOutlet;
+  const id = identity(outlet);
+  const invoice = issuedInvoice(req);
   const t = orderTotals(o);
   const fs = v('9px', '11px');
   const small = v('8px', '10px');
   const sub = v('8px', '9px');
   const rows: string[] = [];
   rows.push(
-    `<tr><td>BILL: ${unbroken(billNumber(o, req.invoiceNumber))}</td><td style="text-align:right">ORD: ${unbroken(`#${o.order_number}`)}</td></tr>`,
-    `<tr><td>DATE: ${escapeHtml(printDate(o))}</td><td style="text-align:right">TIME: ${escapeHtml(printTime(o))}</td></tr>`,
+    `<tr><td>${invoice ? `INVOICE: ${unbroken(invoice)}` : 'BILL'}</td><td style="text-align:right">ORD: ${unbroken(`#${o.order_number}`)}</td></tr>`,
+    `<tr><td>DATE: ${escapeHtml(printDate(o, outlet))}</td><td style="text-align:right">TIME: ${escapeHtml(printTime(o, outlet))}</td></tr>`,
     `<tr><td>TYPE: ${escapeHtml(orderTypeLabel(o))}</td><td style="text-align:right">${o.table_number ? `TBL: ${escapeHtml(o.table_number)}` : ''}</td></tr>`,
   );
   if (o.customer_name) {
@@ -193,7 +242,13 @@ export function billHtml(req: PrintRequest, format: PrintFormat): string {
       const note = it.notes
         ? `<div style="font-size:${sub};font-style:italic;font-weight:normal">Note: ${escapeHtml(it.notes)}</div>`
         : '';
-      return `<tr style="vertical-align:top"><td>${escapeHtml(it.item_name)}${variant}${note}</td><td style="text-align:center">${escapeHtml(amount(it.quantity))}</td><td style="text-align:right">${whole(amount(it.unit_price))}</td><td style="text-align:right;font-weight:900">${whole(lineTotal(it))}</td></tr>`;
+      return printedLines(it)
+        .map((l) =>
+          l.addon
+            ? `<tr style="vertical-align:top;font-weight:normal"><td style="padding-left:6px">+ ${escapeHtml(l.name)}</td><td style="text-align:center">${escapeHtml(l.quantity)}</td><td style="text-align:right">${rupees(l.rate)}</td><td style="text-align:right">${rupees(l.amount)}</td></tr>`
+            : `<tr style="vertical-align:top"><td>${escapeHtml(l.name)}${variant}${note}</td><td style="text-align:center">${escapeHtml(l.quantity)}</td><td style="text-align:right">${rupees(l.rate)}</td><td style="text-align:right;font-weight:900">${rupees(l.amount)}</td></tr>`,
+        )
+        .join('');
     })
     .join('');
   const totals = [
@@ -205,7 +260,7 @@ export function billHtml(req: PrintRequest, format: PrintFormat): string {
     .map(([l, a]) => `<tr><td>${l}</td><td style="text-align:right">${a}</td></tr>`)
     .join('');
   const tender = [
-    `<tr><td>PAYMENT: ${escapeHtml(req.paymentMethod || o.payment_status || 'PAID')}</td><td style="text-align:right">STATUS: ${escapeHtml(o.status || 'COMPLETED')}</td></tr>`,
+    `<tr><td>PAYMENT: ${escapeHtml(req.paymentMethod || paymentStatusText(o, invoice))}</td><td style="text-align:right">${o.status ? `STATUS: ${escapeHtml(o.status)}` : ''}</td></tr>`,
   ];
   if ((req.cashTendered ?? 0) > 0) {
     tender.push(
@@ -219,10 +274,13 @@ export function billHtml(req: PrintRequest, format: PrintFormat): string {
   }
   return `<div class="zelmora-bill" style="${kMono}width:${v('48mm', '72mm')};margin:0 auto;padding:${v('1mm', '3mm')};color:#000;background:#fff;font-size:${v('10px', '12px')};line-height:1.25;font-weight:bold;text-transform:uppercase">
 <div style="text-align:center">
-<div style="font-size:${v('13px', '16px')};font-weight:900;letter-spacing:0.5px">${escapeHtml(biz.businessName)}</div>
-<div style="font-size:${small};font-weight:normal">${escapeHtml(biz.locationAddress)}</div>
-<div style="font-size:${small};font-weight:normal">Ph: ${escapeHtml(biz.phone)}</div>
-<div style="font-size:${v('8px', '9px')};font-weight:normal">GSTIN: ${escapeHtml(biz.gstin)} | FSSAI: ${escapeHtml(biz.fssai)}</div>
+<div style="font-size:${v('13px', '16px')};font-weight:900;letter-spacing:0.5px">${id.name}</div>
+<div style="font-size:${small}">${id.outlet}</div>
+<div style="font-size:${small};font-weight:normal">${id.address}</div>
+<div style="font-size:${small};font-weight:normal">${id.state}</div>
+<div style="font-size:${small};font-weight:normal">${id.phone}</div>
+<div style="font-size:${v('8px', '9px')};font-weight:normal">${id.licences}</div>
+<div style="font-size:${small};margin-top:2px">${invoice ? 'TAX INVOICE' : 'BILL — NOT A TAX INVOICE'}</div>
 </div>
 <div style="${kDash}"></div>
 <table style="width:100%;font-size:${fs};border-collapse:collapse">${rows.join('')}</table>
@@ -244,11 +302,14 @@ export function kitchenTicketHtml(req: PrintRequest, format: PrintFormat): strin
   const narrow = format === 'thermal_58mm';
   const v = <T>(n: T, w: T) => (narrow ? n : w);
   const o = req.order;
+  const outlet = req.outlet ?? kSampleOutlet;
+  const id = identity(outlet);
   const station = req.stationName ?? 'HOT KITCHEN & GRILL';
   const banner = o.table_number
     ? `TABLE: ${escapeHtml(o.table_number)}`
     : `TYPE: ${escapeHtml(orderTypeLabel(o))}`;
   const covers = amount(o.guest_count) || 1;
+  const meta = v('9px', '11px');
   const cust = o.customer_name
     ? `<tr><td colspan="2">CUST: ${escapeHtml(o.customer_name)}</td></tr>`
     : '';
@@ -257,10 +318,10 @@ export function kitchenTicketHtml(req: PrintRequest, format: PrintFormat): strin
       const variant = it.variant_name
         ? `<div style="font-size:${v('9px', '11px')};font-weight:normal">* ${escapeHtml(it.variant_name)}</div>`
         : '';
-      const addons = addonNames(it)
+      const addons = addonsOf(it)
         .map(
-          (n) =>
-            `<div style="font-size:${v('8px', '10px')};font-weight:normal">+ ${escapeHtml(n)}</div>`,
+          (a) =>
+            `<div style="font-size:${v('8px', '10px')};font-weight:normal">+ ${escapeHtml(a.name)}</div>`,
         )
         .join('');
       const note = it.notes
@@ -269,16 +330,18 @@ export function kitchenTicketHtml(req: PrintRequest, format: PrintFormat): strin
       return `<tr style="border-bottom:1px dashed #666;vertical-align:top"><td style="text-align:center;font-size:${v('14px', '18px')}">[ ${escapeHtml(amount(it.quantity))} ]</td><td><div style="font-size:${v('11px', '14px')}">${escapeHtml(it.item_name)}</div>${variant}${addons}${note}</td></tr>`;
     })
     .join('');
-  const meta = v('9px', '11px');
   return `<div class="zelmora-kot" style="${kMono}width:${v('48mm', '72mm')};margin:0 auto;padding:${v('1mm', '3mm')};color:#000;background:#fff;font-size:${v('11px', '13px')};font-weight:900;text-transform:uppercase">
 <div style="text-align:center;border-bottom:2px solid #000">
+<div style="font-size:${meta};font-weight:normal">${id.name} — ${id.outlet}</div>
+<div style="font-size:${meta};font-weight:normal">${id.address}</div>
+<div style="font-size:${meta};font-weight:normal">${[id.phone, id.licences].filter(Boolean).join(' | ')}</div>
 <div style="font-size:${v('13px', '16px')}">*** KITCHEN TICKET ***</div>
 <div style="font-size:${meta};font-weight:normal">Station: ${escapeHtml(station)}</div>
 </div>
 <div style="font-size:${v('16px', '20px')};text-align:center;border-top:2px dashed #000;border-bottom:2px dashed #000;padding:4px 0;margin:4px 0">${banner}</div>
 <table style="width:100%;font-size:${meta};border-collapse:collapse">
-<tr><td>KOT #: ${escapeHtml(kotNumber(o))}</td><td style="text-align:right">ORD: #${escapeHtml(o.order_number)}</td></tr>
-<tr><td>TIME: ${escapeHtml(printTime(o))}</td><td style="text-align:right">COVERS: ${escapeHtml(covers)}</td></tr>
+<tr><td>${o.kot_number ? `KOT #: ${escapeHtml(o.kot_number)}` : ''}</td><td style="text-align:right">ORD: #${escapeHtml(o.order_number)}</td></tr>
+<tr><td>${escapeHtml(printDate(o, outlet))} ${escapeHtml(printTime(o, outlet))}</td><td style="text-align:right">COVERS: ${escapeHtml(covers)}</td></tr>
 ${cust}</table>
 <table style="width:100%;border-collapse:collapse">
 <thead><tr style="border-bottom:1px solid #000;font-size:${v('9px', '10px')}"><th style="width:25%;text-align:center">QTY</th><th style="width:75%;text-align:left">ITEM</th></tr></thead>
@@ -290,7 +353,9 @@ ${cust}</table>
 /** A4 GST tax invoice; the charge is the order's `charge_total`. */
 export function taxInvoiceHtml(req: PrintRequest): string {
   const o = req.order;
-  const biz = businessInfo(req);
+  const outlet = req.outlet ?? kSampleOutlet;
+  const id = identity(outlet);
+  const invoice = issuedInvoice(req);
   const t = orderTotals(o);
   const muted = 'color:#64748b';
   const mono = 'font-family:monospace';
@@ -308,7 +373,7 @@ export function taxInvoiceHtml(req: PrintRequest): string {
     `<div>Channel: <b>${escapeHtml(String(o.order_type ?? '').toUpperCase())}</b></div>`,
     o.table_number ? `<div>Table Number: <b>${escapeHtml(o.table_number)}</b></div>` : '',
     `<div>Covers: ${escapeHtml(covers)} Guest(s)</div>`,
-    `<div>Payment Status: <b style="color:#059669">${escapeHtml(String(o.payment_status || 'PAID').toUpperCase())}</b></div>`,
+    `<div>Payment Status: <b>${escapeHtml(paymentStatusText(o, invoice))}</b></div>`,
   ].join('');
   const cell = 'padding:6px 8px;border-bottom:1px solid #e2e8f0';
   const items = (o.items ?? [])
@@ -319,7 +384,14 @@ export function taxInvoiceHtml(req: PrintRequest): string {
       const note = it.notes
         ? `<div style="font-size:10px;font-style:italic;${muted}">Note: ${escapeHtml(it.notes)}</div>`
         : '';
-      return `<tr><td style="${cell};${muted}">${i + 1}</td><td style="${cell}"><b>${escapeHtml(it.item_name)}</b>${variant}${note}</td><td style="${cell};${mono}">996331</td><td style="${cell};text-align:right;${mono}">${escapeHtml(amount(it.unit_price).toFixed(2))}</td><td style="${cell};text-align:center;font-weight:bold">${escapeHtml(amount(it.quantity))}</td><td style="${cell};text-align:right;font-weight:bold;${mono}">${escapeHtml(roundMoney(lineTotal(it)).toFixed(2))}</td></tr>`;
+      return printedLines(it)
+        .map((l) => {
+          const name = l.addon
+            ? `<span style="padding-left:10px">+ ${escapeHtml(l.name)}</span>`
+            : `<b>${escapeHtml(l.name)}</b>${variant}${note}`;
+          return `<tr><td style="${cell};${muted}">${l.addon ? '' : i + 1}</td><td style="${cell}">${name}</td><td style="${cell};${mono}">996331</td><td style="${cell};text-align:right;${mono}">${escapeHtml(l.rate.toFixed(2))}</td><td style="${cell};text-align:center;font-weight:bold">${escapeHtml(l.quantity)}</td><td style="${cell};text-align:right;font-weight:bold;${mono}">${escapeHtml(l.amount.toFixed(2))}</td></tr>`;
+        })
+        .join('');
     })
     .join('');
   const sum = (label: string, value: string, style = '') =>
@@ -337,15 +409,19 @@ export function taxInvoiceHtml(req: PrintRequest): string {
 <div style="border:1px solid #ddd;padding:20px;border-radius:8px">
 <div style="display:flex;justify-content:space-between;border-bottom:2px solid #222;padding-bottom:12px;margin-bottom:12px">
 <div>
-<div style="font-size:20px;font-weight:900">${escapeHtml(biz.businessName)}</div>
-<div style="color:#475569">${escapeHtml(biz.locationAddress)}</div>
-<div style="color:#475569">Contact: ${escapeHtml(biz.phone)}</div>
-<div style="font-weight:600">GSTIN: <span style="${mono}">${escapeHtml(biz.gstin)}</span> | FSSAI: ${escapeHtml(biz.fssai)}</div>
+<div style="font-size:20px;font-weight:900">${id.name}</div>
+<div style="font-weight:600">${id.outlet}</div>
+<div style="color:#475569">${id.address}</div>
+<div style="color:#475569">${id.state}</div>
+<div style="color:#475569">${id.phone}</div>
+<div style="font-weight:600">${id.licences}</div>
 </div>
 <div style="text-align:right">
-<div style="font-size:16px;font-weight:800;color:#0f766e">TAX INVOICE</div>
-<div style="${mono};font-size:13px;font-weight:bold">${escapeHtml(billNumber(o, req.invoiceNumber))}</div>
-<div style="${muted}">Date: ${escapeHtml(printDate(o))} ${escapeHtml(printTime(o))}</div>
+<div style="font-size:16px;font-weight:800;color:#0f766e">${invoice ? 'TAX INVOICE' : 'PROFORMA — NOT A TAX INVOICE'}</div>
+${invoice ? `<div style="${mono};font-size:13px;font-weight:bold">Invoice No: ${escapeHtml(invoice)}</div>` : ''}
+<div style="${muted}">Date: ${escapeHtml(printDate(o, outlet))} ${escapeHtml(printTime(o, outlet))}</div>
+<div style="${muted}">Place of Supply: ${escapeHtml(placeOfSupply(outlet))}</div>
+<div style="${muted}">Tax payable on reverse charge: No</div>
 <div style="${muted}">Order Ref: #${escapeHtml(o.order_number)}</div>
 </div>
 </div>
@@ -363,7 +439,7 @@ export function taxInvoiceHtml(req: PrintRequest): string {
 <div style="font-weight:bold">Tax Summary (SAC 996331):</div>
 <div>• Restaurant service taxed at composite GST rate of 5.0%</div>
 <div>• CGST @ 2.50% &amp; SGST @ 2.50%</div>
-<div style="margin-top:6px">This is a computer-generated tax invoice verified under the GST framework.</div>
+<div style="margin-top:6px">${invoice ? 'This is a computer-generated tax invoice.' : 'This bill is not a tax invoice; the tax invoice is issued on payment.'}</div>
 </div>
 <table style="width:280px;border-collapse:collapse">${totals}</table>
 </div>

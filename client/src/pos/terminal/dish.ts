@@ -9,6 +9,13 @@ export interface TerminalDish extends CartDish, FilterableDish {
   image_url?: string | null;
   variants?: CartVariant[] | null;
   addon_groups?: { id: number; name: string; options?: SelectedAddon[] | null }[] | null;
+  /** False when the kitchen cannot serve the dish now; absent counts as available. */
+  is_available?: boolean;
+}
+
+/** Whether the dish may be sold now. */
+export function isSellable(item: Pick<TerminalDish, 'is_available'>): boolean {
+  return item.is_available !== false;
 }
 
 export function hasOptions(item: TerminalDish): boolean {

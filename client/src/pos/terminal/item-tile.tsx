@@ -2,7 +2,7 @@ import { memo, useState } from 'react';
 import { UtensilsCrossed } from 'lucide-react';
 import { buttonClasses } from '@/ui';
 import { DietaryBadge } from './dietary-badge';
-import { hasOptions, type TerminalDish } from './dish';
+import { hasOptions, isSellable, type TerminalDish } from './dish';
 
 /** A tile's height: picture, name, two lines of description and the price row. */
 export const kTileHeightPx = 194;
@@ -35,11 +35,13 @@ export const ItemTile = memo(function ItemTile({
   const [failedPicture, setFailedPicture] = useState<string | null>(null);
   const pictureFailed = !!item.image_url && failedPicture === item.image_url;
   const options = hasOptions(item);
+  const sellable = isSellable(item);
   return (
     <div
       role="button"
       tabIndex={0}
       aria-label={item.name}
+      aria-disabled={sellable ? undefined : true}
       data-testid="dish-tile"
       onClick={() => onChoose(item)}
       // A fixed size and contained layout: the grid never looks into a tile to place it, and a
@@ -51,9 +53,9 @@ export const ItemTile = memo(function ItemTile({
           onChoose(item);
         }
       }}
-      className={`flex cursor-pointer flex-col rounded-lg border bg-card text-card-foreground hover:shadow-md ${
-        inCart > 0 ? 'border-primary ring-2 ring-primary/40' : 'border-border'
-      }`}
+      className={`flex flex-col rounded-lg border bg-card text-card-foreground ${
+        sellable ? 'cursor-pointer hover:shadow-md' : 'cursor-not-allowed opacity-50'
+      } ${inCart > 0 ? 'border-primary ring-2 ring-primary/40' : 'border-border'}`}
     >
       {/* The marks sit in the corners of a 3 × 3 grid over the picture rather than being
           positioned: a tile without positioned parts or a clip of its own paints as one piece. */}
@@ -95,12 +97,13 @@ export const ItemTile = memo(function ItemTile({
             type="button"
             tabIndex={-1}
             className={kActionClass}
+            disabled={!sellable}
             onClick={(e) => {
               e.stopPropagation();
               onChoose(item);
             }}
           >
-            {options ? 'Customize' : 'Add'}
+            {sellable ? (options ? 'Customize' : 'Add') : 'Unavailable'}
           </button>
         </div>
       </div>

@@ -101,6 +101,12 @@ function mount(services: POSServices, onOrderPlaced = vi.fn()) {
   return onOrderPlaced;
 }
 
+/** Picks the one table the fake outlet has, once it has loaded. */
+async function chooseTable() {
+  await waitFor(() => expect(pos.tables).toHaveLength(1));
+  act(() => pos.setSelectedTable(3, 'T-03'));
+}
+
 const grandTotal = () => screen.getAllByTestId('grand-total')[0].textContent;
 
 // Whole-terminal renders in jsdom are slow on a loaded machine.
@@ -275,6 +281,7 @@ describe('cart panel and settlement', () => {
       '',
       '',
       { discount: 70, charge: 0 },
+      {},
     ]);
     expect(pos.cart).toEqual([]);
     expect(pos.orderType).toBe('takeaway');
@@ -284,6 +291,7 @@ describe('cart panel and settlement', () => {
     const user = userEvent.setup({ pointerEventsCheck: 0 });
     const { services, recordPayment } = fakeServices();
     const placed = mount(services);
+    await chooseTable();
     // 2 × 349 + (700 + 60) with 10 %: grand total 1,377.80
     act(() => {
       pos.addToCart(dishes[0], dishes[0].variants![0]);
@@ -304,7 +312,7 @@ describe('cart panel and settlement', () => {
       .map((b) => b.textContent)
       .filter((t) => /^₹\d+$/.test(t ?? ''));
     expect(quick).toEqual(['₹1378', '₹1400', '₹2000']);
-    expect(within(dialog).getByText(/dine in • T-01/)).toBeInTheDocument();
+    expect(within(dialog).getByText(/dine in • T-03/)).toBeInTheDocument();
 
     const confirm = within(dialog).getByRole('button', { name: /Confirm & Settle ₹1378/ });
     fireEvent.change(cash, { target: { value: '1377' } });
@@ -332,6 +340,7 @@ describe('cart panel and settlement', () => {
   it('keeps the reference between UPI and card and caps the card digits', async () => {
     const user = userEvent.setup({ pointerEventsCheck: 0 });
     mount(fakeServices().services);
+    await chooseTable();
     await user.click(await screen.findByRole('button', { name: 'Quattro Formaggi Pizza' }));
     await user.click(screen.getAllByRole('button', { name: /Pay & Settle/ })[0]);
     const dialog = await screen.findByRole('dialog');
@@ -353,8 +362,43 @@ describe('cart panel and settlement', () => {
     await act(() => pos.lookupCustomer('9820012345'));
     expect(pos.customerName).toBe('Priya');
     act(() => pos.applyLoyaltyPointsRedeem(500));
-    expect([pos.discountType, pos.discountValue]).toEqual(['flat', 350]);
+    // Points pay part of the bill at settlement; they are no discount on the taxable amount.
+    expect([pos.pointsRedeemed, pos.discountType]).toEqual([350, 'none']);
   });
+
+  it('refuses a dine-in order until a table of this outlet is chosen', async () => {
+    const { services, createOrder } = fakeServices();
+    mount(services);
+    await waitFor(() => expect(pos.tables).toHaveLength(1));
+    act(() => pos.addToCart({ id: 3, name: 'Pizza', price: 700 }));
+    expect(pos.selectedTableId).toBe(0);
+    expect(screen.getAllByRole('alert')[0]).toHaveTextContent('Choose a table');
+    expect(screen.getAllByRole('button', { name: 'Send KOT' })[0]).toBeDisabled();
+    await expect(pos.sendKOT()).rejects.toThrow('Choose a table');
+    expect(createOrder).not.toHaveBeenCalled();
+    await chooseTable();
+    await act(() => pos.sendKOT());
+    const call = createOrder.mock.calls[0] as unknown[];
+    expect(call[2]).toBe(3);
+    expect(call[6]).toEqual({ guest_count: 2 });
+  });
+});
+
+it('dims an unavailable dish and never adds it', async () => {
+  const user = userEvent.setup({ pointerEventsCheck: 0 });
+  const soldOut = { ...dishes[1], id: 8, name: 'Sold Out Pizza', is_available: false };
+  render(
+    <POSProvider services={fakeServices().services}>
+      <Probe />
+      <PosTerminal catalogue={{ ...catalogue, getMenuItems: async () => [soldOut] }} />
+    </POSProvider>,
+  );
+  const tile = await screen.findByRole('button', { name: 'Sold Out Pizza' });
+  expect(tile).toHaveAttribute('aria-disabled', 'true');
+  expect(tile).toHaveClass('opacity-50');
+  await user.click(tile);
+  await user.type(screen.getByLabelText('Search dishes by name...'), 'Sold{Enter}');
+  expect(pos.cart).toEqual([]);
 });
 
 it('usePOS outside the provider fails', () => {

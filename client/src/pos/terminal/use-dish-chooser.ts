@@ -1,7 +1,7 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { POSValue } from '../pos-context';
 import type { Customisation } from './customise-dialog';
-import { hasOptions, type TerminalDish } from './dish';
+import { hasOptions, isSellable, type TerminalDish } from './dish';
 
 /**
  * What a chosen dish does: a plain dish goes into the cart, a dish with options opens the
@@ -14,6 +14,8 @@ export function useDishChooser(addToCart: POSValue['addToCart'], shown: readonly
 
   const choose = useCallback(
     (item: TerminalDish) => {
+      // An unavailable dish is shown dimmed and cannot be added.
+      if (!isSellable(item)) return;
       if (hasOptions(item)) setCustomising(item);
       else addToCart(item);
     },
