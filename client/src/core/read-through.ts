@@ -48,7 +48,9 @@ export interface CachedRead<T> {
 /** How long the last answer is kept for showing while the server cannot be reached. */
 const LAST_ANSWER_TTL_SECONDS = 7 * 24 * 3600;
 
-const lastKey = (key: string) => `${key}__last`;
+// Kept apart from the key's own prefix, so that invalidating "orders_*" after a write keeps
+// the last answer for showing offline.
+const lastKey = (key: string) => `last__${key}`;
 
 /** No answer at all, or the server (or a proxy before it) failing: the server is not there. */
 function unreachable(result: ApiResult | undefined): boolean {

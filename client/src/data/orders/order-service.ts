@@ -101,7 +101,10 @@ export class OrderService {
       fallback: () => this.localOrders,
       failure: 'Failed to fetch orders from API, using memory list:',
     });
-    if (read.source === 'server') this.localOrders = read.value;
+    // The last list kept from the server stands in for the outlet's orders until it answers.
+    if (read.source === 'server' || (read.source === 'offline' && this.localOrders.length === 0)) {
+      this.localOrders = read.value;
+    }
     const all = this.writer.withUnsynced(read.value, 'front');
     if (!status || status === 'all') return all;
     if (status === 'pending')
