@@ -192,7 +192,13 @@ function Shell({
                 </div>
               }
             >
-              {createElement(Screen, { moduleId: activeModule.id, pageId: page.id, setPage })}
+              {/* A new outlet opens the screen afresh: nothing read for the last one stays. */}
+              {createElement(Screen, {
+                key: `${session.business?.id}.${session.selectedLocationId}`,
+                moduleId: activeModule.id,
+                pageId: page.id,
+                setPage,
+              })}
             </Suspense>
           ) : (
             <EmptyState
