@@ -65,6 +65,7 @@ export async function restoreSession(): Promise<Session | null> {
       configureDemo();
       return demoSession();
     }
+    setDemoMode(false);
     const token = await tokenStore.read();
     const input = readItem(KEYS.domainInput) ?? '';
     const isDev = readItem(KEYS.isDevMode) === 'true';
