@@ -134,6 +134,10 @@ export class MenuService {
     if (read.source === 'cache') {
       this.localCategories = catalog.categories;
       this.localItems = catalog.items;
+    } else if (read.source === 'offline' && this.localItems.length === 0) {
+      // The last catalogue kept from the server stands in until it answers again.
+      this.localCategories = catalog.categories;
+      this.localItems = catalog.items;
     } else if (read.source === 'server') {
       // An answer without dishes keeps the dishes known so far.
       this.localCategories = catalog.categories;
