@@ -146,8 +146,8 @@ describe('Floor and kitchen against the real back end', () => {
     await page.reload();
     await openFloor('Waitlist');
     // The loaded list: the parties still waiting on the server, or none (never samples).
-    const waiting = await read<Party[]>('/v2/waitlist');
-    if (waiting.some((p) => p.status === 'waiting')) {
+    const stillWaiting = await read<Party[]>('/v2/waitlist');
+    if (stillWaiting.some((p) => p.status === 'waiting')) {
       await page
         .getByRole('button', { name: /^Mark .+ seated$/ })
         .first()
