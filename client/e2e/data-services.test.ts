@@ -1,5 +1,5 @@
-// The menu, the floor and the customers come from the real back end when it answers and
-// from the built-in samples when it does not.
+// The menu, the floor and the customers come from the real back end when it answers, from its
+// last answers kept in the browser when it does not, and never from the built-in samples.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { BackEnd, Session } from './support/back-end';
@@ -52,16 +52,18 @@ describe('data services in Chromium', () => {
     expect(seen.customers).toContain('E2E Guest');
   });
 
-  it('falls back to the samples when the back end is down', async () => {
+  it('shows the last answers while the back end is down, and never the samples', async () => {
     await backEnd.stop();
-    // A fresh client: nothing from the earlier answers in memory or in the browser's cache.
+    // A fresh client: nothing in memory, but the last answers are still in the browser's cache.
+    await run.reopen();
+    const kept = await read();
+    expect(kept.items).toContain('E2E Masala Dosa');
+    expect(kept.tables).toContain('T-E2E');
+    expect(kept.customers).toContain('E2E Guest');
+
+    // With nothing kept either, the lists are empty: a real session never shows samples.
     await page.evaluate(() => localStorage.clear());
     await run.reopen();
-    const seen = await read();
-    expect(seen.items).toHaveLength(7);
-    expect(seen.items).toContain('Belgian Molten Chocolate Lava Cake');
-    expect(seen.tables).toEqual(['T-01', 'T-02', 'T-03', 'T-04', 'T-05', 'T-06']);
-    expect(seen.customers).toHaveLength(4);
-    expect(seen.items).not.toContain('E2E Masala Dosa');
+    expect(await read()).toEqual({ items: [], tables: [], customers: [] });
   });
 });

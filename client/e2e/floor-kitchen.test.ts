@@ -146,11 +146,16 @@ describe('Floor and kitchen against the real back end', () => {
 
     await page.reload();
     await openFloor('Waitlist');
-    // Rows of the loaded list (the samples stand in when nobody is waiting).
-    await page
-      .getByRole('button', { name: /^Mark .+ seated$/ })
-      .first()
-      .waitFor();
+    // The loaded list: the parties still waiting on the server, or none (never samples).
+    const stillWaiting = await read<Party[]>('/v2/waitlist');
+    if (stillWaiting.some((p) => p.status === 'waiting')) {
+      await page
+        .getByRole('button', { name: /^Mark .+ seated$/ })
+        .first()
+        .waitFor();
+    } else {
+      await page.getByText('No parties waiting.').waitFor();
+    }
     expect(await page.getByRole('row', { name: /Nikhil Bose/ }).count()).toBe(0);
   });
 });

@@ -81,13 +81,14 @@ describe('login in Chromium', () => {
     expect(riverside).toBeDefined();
     const switcher = page.getByRole('combobox', { name: 'Select Outlet Location' });
     await switcher.click();
-    await page.getByRole('option', { name: 'Riverside Outlet' }).click();
-    await expect.poll(() => switcher.textContent()).toContain('Riverside Outlet');
-
+    // The screen on show reads its outlet's data afresh as soon as the outlet changes.
     const sent: Request[] = [];
     page.on('request', (r) => {
       if (r.url().includes('/v2/') && r.method() !== 'OPTIONS') sent.push(r);
     });
+    await page.getByRole('option', { name: 'Riverside Outlet' }).click();
+    await expect.poll(() => switcher.textContent()).toContain('Riverside Outlet');
+
     await page
       .getByRole('navigation', { name: 'Modules' })
       .getByRole('button', { name: 'Orders Log', exact: true })

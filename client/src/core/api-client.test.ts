@@ -122,4 +122,33 @@ describe('ApiClient', () => {
     });
     expect(bridged.transport.fetch).not.toHaveBeenCalled();
   });
+
+  it('gives up on a request that gets no answer in time, inside the host as well', async () => {
+    const never = () => new Promise<Response>(() => {});
+    for (const transport of [
+      { fetch: vi.fn(never) },
+      { insideHost: () => true, hostFetch: vi.fn(never) },
+    ]) {
+      const { api } = client(transport);
+      api.setConfig({ timeoutMs: 20 });
+      expect(await api.post('/v2/orders', { a: 1 })).toEqual({
+        success: false,
+        status: 0,
+        timedOut: true,
+        message: 'The server did not answer in time',
+      });
+    }
+  });
+
+  it('tells its listeners of a 401 to a request made with a token, never of a failed sign-in', async () => {
+    const { api } = client({ fetch: vi.fn(async () => reply(401, '{"message":"expired"}')) });
+    const heard = vi.fn();
+    api.onUnauthorized(heard);
+    await api.get('/v2/orders');
+    api.setConfig({ token: 'tok' });
+    await api.post('/v2/auth/login', {});
+    expect(heard).not.toHaveBeenCalled();
+    expect(await api.get('/v2/orders')).toMatchObject({ success: false, status: 401 });
+    expect(heard).toHaveBeenCalledWith('/v2/orders');
+  });
 });

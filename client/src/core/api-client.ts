@@ -6,7 +6,15 @@ export interface ApiClientConfig {
   token?: string;
   businessId?: number | null;
   locationId?: number | null;
+  /** How long a request may wait for its answer before it counts as unanswered. */
+  timeoutMs?: number;
 }
+
+/** Every request gives up after this long unless the configuration says otherwise. */
+export const DEFAULT_TIMEOUT_MS = 15_000;
+
+/** The failure text of a request that got no answer in time. */
+export const TIMEOUT_MESSAGE = 'The server did not answer in time';
 
 export interface ApiResult<T = unknown> {
   /** True only for a 2xx response whose body parsed as JSON. */
@@ -17,11 +25,17 @@ export interface ApiResult<T = unknown> {
   message?: string;
   /** HTTP status of the answer; 0 when no answer arrived (network failure). */
   status: number;
+  /** True when no answer arrived within the request's time-out. */
+  timedOut?: boolean;
 }
+
+class RequestTimeout extends Error {}
 
 export interface RequestOptions {
   /** Extra headers merged over the standard ones (for example `Idempotency-Key`). */
   headers?: Record<string, string>;
+  /** This request's own time-out. */
+  timeoutMs?: number;
 }
 
 type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
@@ -58,8 +72,18 @@ function isConnectionFailure(error: unknown): boolean {
  */
 export class ApiClient {
   private config: ApiClientConfig = { baseUrl: DEFAULT_DEV_BASE };
+  private readonly unauthorized = new Set<(path: string) => void>();
 
   constructor(private readonly transport: ApiTransport = defaultTransport) {}
+
+  /**
+   * Calls `listener` whenever a request made with a token is answered 401 (the session has
+   * expired or was revoked); sign-in requests themselves never call it.
+   */
+  onUnauthorized(listener: (path: string) => void): () => void {
+    this.unauthorized.add(listener);
+    return () => this.unauthorized.delete(listener);
+  }
 
   setConfig(partial: Partial<ApiClientConfig>): void {
     this.config = { ...this.config, ...partial };
@@ -114,17 +138,28 @@ export class ApiClient {
   ): Promise<ApiResult<T>> {
     const url = this.formatUrl(path);
     let status = 0;
+    const headers = { ...this.getHeaders(), ...options?.headers };
+    const timeoutMs = options?.timeoutMs ?? this.config.timeoutMs ?? DEFAULT_TIMEOUT_MS;
+    const abort = new AbortController();
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const timedOut = new Promise<never>((_, reject) => {
+      timer = setTimeout(() => {
+        abort.abort();
+        reject(new RequestTimeout());
+      }, timeoutMs);
+    });
     try {
-      const init: RequestInit = {
-        method,
-        headers: { ...this.getHeaders(), ...options?.headers },
-      };
+      const init: RequestInit = { method, headers, signal: abort.signal };
       // Falsy bodies (absent, null, false, 0, "") send no body at all.
       if (body) init.body = JSON.stringify(body);
 
-      const response = await this.send(url, init);
+      const response = await Promise.race([this.send(url, init), timedOut]);
       status = response.status;
-      const parsed: unknown = JSON.parse(await response.text());
+      if (status === 401 && headers.Authorization && !path.startsWith('/v2/auth/')) {
+        for (const listener of this.unauthorized) listener(path);
+      }
+      const text = await Promise.race([response.text(), timedOut]);
+      const parsed: unknown = JSON.parse(text);
       const record =
         parsed !== null && typeof parsed === 'object' ? (parsed as Record<string, unknown>) : null;
 
@@ -139,6 +174,9 @@ export class ApiClient {
           : `HTTP ${response.status}`;
       return { success: false, message, status };
     } catch (error) {
+      if (error instanceof RequestTimeout) {
+        return { success: false, status: 0, timedOut: true, message: TIMEOUT_MESSAGE };
+      }
       if (status === 0 && isConnectionFailure(error)) {
         return {
           success: false,
@@ -149,6 +187,10 @@ export class ApiClient {
         };
       }
       return { success: false, status, message: errorText(error) || 'Network request failed' };
+    } finally {
+      clearTimeout(timer);
+      // The race's loser must not surface as an unhandled rejection.
+      timedOut.catch(() => {});
     }
   }
 

@@ -2,6 +2,7 @@ import { Loader2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { LoginScreen } from './login-screen';
 import { useAuth } from './session';
+import { SessionExpiredDialog } from './session-expired';
 
 export function LoadingScreen() {
   return (
@@ -14,11 +15,17 @@ export function LoadingScreen() {
 
 /**
  * Loading screen while the session restores, the login screen without a session, else
- * `children` (the shell). Kept apart from the shell so the shell can load as its own chunk.
+ * `children` (the shell), with the sign-in-again prompt over it once the session has expired
+ * (the shell stays mounted underneath, so nothing on screen is lost). Kept apart from the shell so the shell can load as its own chunk.
  */
 export function AppGate({ children }: { children: ReactNode }) {
   const { session, isLoading } = useAuth();
   if (isLoading) return <LoadingScreen />;
   if (!session) return <LoginScreen />;
-  return <>{children}</>;
+  return (
+    <>
+      {children}
+      <SessionExpiredDialog />
+    </>
+  );
 }

@@ -7,6 +7,7 @@ import { EmptyState } from '../ui/empty-state';
 import { Spinner } from '../ui/spinner';
 import { Tooltip } from '../ui/tooltip';
 import { AppGate } from './app-gate';
+import { DemoBadge, OfflineBanner } from './live-status';
 import { MODULES, applyModuleColors, findModule, findModuleOfPage } from './modules';
 import type { AppModule } from './modules';
 import { resolvePage } from './page-registry';
@@ -173,6 +174,7 @@ function Shell({
             {activeModule.name}
           </span>
           <div className="ml-auto flex items-center gap-3">
+            {session.demo && <DemoBadge />}
             {headerExtras}
             <span className="hidden truncate text-sm font-medium sm:block">
               {session.business?.name || 'Zelmora RMS'}
@@ -180,6 +182,7 @@ function Shell({
             <ThemeToggle />
           </div>
         </header>
+        {!session.demo && <OfflineBanner />}
         <main className="min-h-0 flex-1 overflow-y-auto">
           {Screen ? (
             <Suspense
@@ -189,7 +192,13 @@ function Shell({
                 </div>
               }
             >
-              {createElement(Screen, { moduleId: activeModule.id, pageId: page.id, setPage })}
+              {/* A new outlet opens the screen afresh: nothing read for the last one stays. */}
+              {createElement(Screen, {
+                key: `${session.business?.id}.${session.selectedLocationId}`,
+                moduleId: activeModule.id,
+                pageId: page.id,
+                setPage,
+              })}
             </Suspense>
           ) : (
             <EmptyState

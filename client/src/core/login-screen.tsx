@@ -2,6 +2,7 @@ import {
   ArrowRight,
   Check,
   ChefHat,
+  FlaskConical,
   Globe,
   HandCoins,
   Heart,
@@ -100,7 +101,7 @@ function workspaceBadge(text: string, dev: boolean): 'Local Dev' | 'Production' 
 }
 
 export function LoginScreen() {
-  const { login } = useAuth();
+  const { login, startDemo } = useAuth();
   const [workspace, setWorkspace] = useState(() => readItem(KEYS.domainInput) ?? '');
   const [devMode, setDevMode] = useState(() => readItem(KEYS.isDevMode) === 'true');
   const [boxOpen, setBoxOpen] = useState(
@@ -299,6 +300,10 @@ export function LoginScreen() {
             {busy ? <Spinner /> : null}
             {busy ? 'Authenticating...' : 'Log In to Zelmora RMS'}
             {!busy && <ArrowRight />}
+          </Button>
+          <Button type="button" variant="outline" onClick={startDemo}>
+            <FlaskConical />
+            Try the demo
           </Button>
           <p className="text-center text-xs text-muted-foreground">
             Protected by enterprise multi-tenant TLS encryption.

@@ -1,7 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ApiResult } from './api-client';
 import { CacheService } from './cache-service';
+import { getConnectionStatus } from './connection-status';
+import { setDemoMode } from './data-scope';
 import { nonEmptyList, readThrough, type CachedRead } from './read-through';
+import { scopedCache } from './scoped-cache';
 
 function setup(first: ApiResult | (() => never)) {
   const clock = { now: 1_000_000 };
@@ -73,5 +76,47 @@ describe('readThrough', () => {
     expect(await t.read()).toEqual({ value: [0], source: 'fallback' });
     expect(warn).toHaveBeenCalledWith('Failed to fetch numbers:', expect.any(Error));
     warn.mockRestore();
+  });
+
+  it('shows the last answer while the server cannot be reached, and says from when', async () => {
+    const t = setup(ok([1]));
+    const fetchedAt = Date.now();
+    await t.read();
+    t.answer({ success: false, status: 0, message: 'down' });
+    const outcome = await t.read({ force: true });
+    expect(outcome).toMatchObject({ value: [10], source: 'offline' });
+    expect(outcome.at).toBeGreaterThanOrEqual(fetchedAt);
+    expect(getConnectionStatus().offlineDataAt).toBe(outcome.at);
+    t.answer(ok([2]));
+    expect(await t.read({ force: true })).toEqual({ value: [20], source: 'server' });
+    expect(getConnectionStatus().offlineDataAt).toBeNull();
+  });
+
+  it('asks nothing and caches nothing in the demo', async () => {
+    setDemoMode(true);
+    try {
+      const t = setup(ok([1]));
+      expect(await t.read()).toEqual({ value: [0], source: 'fallback' });
+      expect(t.api.get).not.toHaveBeenCalled();
+    } finally {
+      setDemoMode(false);
+    }
+  });
+});
+
+describe('scopedCache', () => {
+  it("keeps each outlet's entries apart, also when invalidating", async () => {
+    let scope = 'b1.l1';
+    const cache = scopedCache(
+      new CacheService({ isHostAvailable: false, storage: () => null }),
+      () => scope,
+    );
+    await cache.set('orders_list', ['from outlet 1']);
+    scope = 'b1.l2';
+    expect(await cache.get('orders_list')).toBeNull();
+    await cache.set('orders_list', ['from outlet 2']);
+    await cache.invalidate('orders_*');
+    scope = 'b1.l1';
+    expect(await cache.get('orders_list')).toEqual(['from outlet 1']);
   });
 });

@@ -50,6 +50,17 @@ describe('login answer mapping', () => {
   });
 
   it.each([
+    ['a one-word name', { user: { name: 'Admin' }, business: { name: 'Cafe' } }],
+    [
+      "the server's empty surname and phone",
+      { user: { name: 'Admin', first_name: 'Admin', last_name: '' }, business: { phone: '' } },
+    ],
+  ])('invents no surname or phone from %s', (_n, data) => {
+    const { user, business } = mapLoginData(data, 'admin@cafe.in');
+    expect([user.first_name, user.last_name, business.phone]).toEqual(['Admin', '', '']);
+  });
+
+  it.each([
     [{ token: 't1' }, 't1'],
     [{ access_token: 'a', token: 't' }, 'a'],
     [{ access_token: '   ' }, null],

@@ -43,6 +43,8 @@ export interface Session {
   locations: Location[];
   selectedLocationId: number;
   domainConfig: DomainConfig;
+  /** The built-in demo: sample records, no server. */
+  demo?: boolean;
 }
 
 export const DEFAULT_USER: SessionUser = {
@@ -100,7 +102,10 @@ export interface LoginRecords {
   selectedLocationId: number;
 }
 
-/** Maps the login answer's data to the session records, filling gaps with the defaults. */
+/**
+ * Maps the login answer's data to the session records, filling gaps with the defaults, except
+ * the user's surname and the business phone, which are the answer's own or empty.
+ */
 export function mapLoginData(data: unknown, typedEmail: string): LoginRecords {
   const d = asObject(data);
   const u = asObject(d.user);
@@ -114,10 +119,13 @@ export function mapLoginData(data: unknown, typedEmail: string): LoginRecords {
     id: Number(pick(u.id) ?? DEFAULT_USER.id),
     email: String(pick(u.email) ?? typedEmail),
     first_name: String(pick(u.first_name, words[0]) ?? DEFAULT_USER.first_name),
-    last_name: String(
-      pick(u.last_name, words.length > 1 ? words.slice(1).join(' ') : undefined) ??
-        DEFAULT_USER.last_name,
-    ),
+    // A user without a surname has none: the sample owner's is never lent to a real user.
+    last_name:
+      typeof u.last_name === 'string'
+        ? u.last_name.trim()
+        : words.length > 1
+          ? words.slice(1).join(' ')
+          : '',
     role: String(pick(firstRole, u.role) ?? DEFAULT_USER.role),
   };
 
@@ -127,7 +135,8 @@ export function mapLoginData(data: unknown, typedEmail: string): LoginRecords {
     slug: String(pick(b.slug) ?? DEFAULT_BUSINESS.slug),
     legal_name: String(pick(b.legal_name) ?? DEFAULT_BUSINESS.legal_name),
     email: String(pick(u.email) ?? DEFAULT_BUSINESS.email),
-    phone: String(pick(b.phone) ?? DEFAULT_BUSINESS.phone),
+    // The business's own number or none; a sample number must never reach a bill.
+    phone: typeof b.phone === 'string' ? b.phone.trim() : '',
     status: 'active',
   };
 
@@ -145,4 +154,17 @@ export function mapLoginData(data: unknown, typedEmail: string): LoginRecords {
   const selectedLocationId = Number.isFinite(firstId) && present(locations[0]?.id) ? firstId : 1;
 
   return { user, business, locations, selectedLocationId };
+}
+
+/** The session of the built-in demo: the sample business and outlet, no token, no server. */
+export function demoSession(): Session {
+  return {
+    token: '',
+    user: { ...DEFAULT_USER, email: 'demo@zelmora.app' },
+    business: { ...DEFAULT_BUSINESS },
+    locations: [{ ...DEFAULT_LOCATION }],
+    selectedLocationId: DEFAULT_LOCATION.id,
+    domainConfig: { input: '', isLocalDev: false },
+    demo: true,
+  };
 }

@@ -9,6 +9,8 @@ export const KEYS = {
   businessData: 'zelmora_business_data',
   locationsData: 'zelmora_locations_data',
   selectedLocationId: 'zelmora_selected_location_id',
+  /** "true" while the built-in demo is open instead of a real workspace. */
+  demo: 'zelmora_demo_mode',
 } as const;
 
 export function readItem(key: string): string | null {

@@ -58,19 +58,20 @@ describe('AuthProvider', () => {
   });
 
   it('logs in, switches outlet, logs out keeping the workspace', async () => {
-    fetchMock.mockResolvedValue(
-      new Response(
-        JSON.stringify({
-          data: {
-            access_token: 'tok',
-            user: { name: 'Ravi Kumar', business_id: 5 },
-            locations: [
-              { id: 3, name: 'A' },
-              { id: 4, name: 'B' },
-            ],
-          },
-        }),
-      ),
+    fetchMock.mockImplementation(
+      async () =>
+        new Response(
+          JSON.stringify({
+            data: {
+              access_token: 'tok',
+              user: { name: 'Ravi Kumar', business_id: 5 },
+              locations: [
+                { id: 3, name: 'A' },
+                { id: 4, name: 'B' },
+              ],
+            },
+          }),
+        ),
     );
     mount();
     await screen.findByText('none');
@@ -96,7 +97,13 @@ describe('AuthProvider', () => {
     expect(apiClient.getHeaders()['X-Location-ID']).toBe('4');
     expect(localStorage.getItem('zelmora_selected_location_id')).toBe('4');
 
-    act(() => auth.logout());
+    await act(async () => {
+      await auth.logout();
+    });
+    // The token is revoked on the server before it is forgotten here.
+    const [logoutUrl, logoutInit] = fetchMock.mock.calls[1];
+    expect(logoutUrl).toBe('http://localhost:9999/v2/auth/logout');
+    expect(logoutInit.headers).toMatchObject({ Authorization: 'Bearer tok' });
     expect(screen.getByText('none')).toBeInTheDocument();
     expect(apiClient.getHeaders().Authorization).toBeUndefined();
     for (const k of ['token', 'user_data', 'business_data', 'locations_data']) {

@@ -9,8 +9,10 @@ import {
 } from 'react';
 import type { ReactNode } from 'react';
 import { apiClient } from './api-client';
+import { setDemoMode } from './data-scope';
 import { resolveServerAddress } from './server-address';
-import { mapLoginData, tokenOf } from './session-model';
+import { notifySignedIn } from './session-events';
+import { demoSession, mapLoginData, tokenOf } from './session-model';
 import type { Business, Location, Session, SessionUser } from './session-model';
 import { KEYS, readItem, removeItem, tokenStore, writeItem } from './session-storage';
 
@@ -30,8 +32,24 @@ export interface AuthContextValue {
     email: string,
     password: string,
   ) => Promise<LoginResult>;
-  logout: () => void;
+  /** Revokes the token on the server (when it answers), then forgets the session here. */
+  logout: () => Promise<void>;
   setSelectedLocation: (locationId: number) => void;
+  /** Opens the built-in demo: sample records, no server. */
+  startDemo: () => void;
+  /** True once a request was answered 401: the user must sign in again over the screen. */
+  sessionExpired: boolean;
+  /** Signs the same user in again after an expired session, keeping the outlet and screen. */
+  relogin: (password: string) => Promise<LoginResult>;
+}
+
+/** How long logging out waits for the server to revoke the token. */
+const LOGOUT_TIMEOUT_MS = 5_000;
+
+/** Points the API client at no server: the demo sends nothing. */
+function configureDemo(): void {
+  setDemoMode(true);
+  apiClient.setConfig({ token: undefined, businessId: null, locationId: null });
 }
 
 const AuthContext = createContext<AuthContextValue | null>(null);
@@ -43,6 +61,11 @@ function parseStored<T>(raw: string | null): T | null {
 /** Reads the saved session and configures the API client; null when none is usable. */
 export async function restoreSession(): Promise<Session | null> {
   try {
+    if (readItem(KEYS.demo) === 'true') {
+      configureDemo();
+      return demoSession();
+    }
+    setDemoMode(false);
     const token = await tokenStore.read();
     const input = readItem(KEYS.domainInput) ?? '';
     const isDev = readItem(KEYS.isDevMode) === 'true';
@@ -78,10 +101,20 @@ export async function restoreSession(): Promise<Session | null> {
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [session, setSession] = useState<Session | null>(null);
   const [isLoading, setIsLoading] = useState(true);
+  const [sessionExpired, setSessionExpired] = useState(false);
   const sessionRef = useRef<Session | null>(null);
   useEffect(() => {
     sessionRef.current = session;
   }, [session]);
+
+  useEffect(
+    () =>
+      apiClient.onUnauthorized(() => {
+        const current = sessionRef.current;
+        if (current && !current.demo) setSessionExpired(true);
+      }),
+    [],
+  );
 
   useEffect(() => {
     let live = true;
@@ -95,8 +128,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
   }, []);
 
-  const login = useCallback(
-    async (workspace: string, devMode: boolean, email: string, password: string) => {
+  const signIn = useCallback(
+    async (
+      workspace: string,
+      devMode: boolean,
+      email: string,
+      password: string,
+      keepLocationId?: number,
+    ): Promise<LoginResult> => {
       const address = resolveServerAddress(workspace, devMode);
       apiClient.setConfig({ baseUrl: address.apiUrl });
       const result = await apiClient.post('/v2/auth/login', { email, password, business_id: 1 });
@@ -110,7 +149,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         };
       }
 
-      const { user, business, locations, selectedLocationId } = mapLoginData(result.data, email);
+      const mapped = mapLoginData(result.data, email);
+      const { user, business, locations } = mapped;
+      const selectedLocationId =
+        keepLocationId !== undefined && locations.some((l) => Number(l.id) === keepLocationId)
+          ? keepLocationId
+          : mapped.selectedLocationId;
+      setDemoMode(false);
+      removeItem(KEYS.demo);
       apiClient.setConfig({ token, businessId: business.id, locationId: selectedLocationId });
 
       await tokenStore.write(token);
@@ -129,12 +175,51 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         selectedLocationId,
         domainConfig: { input: workspace, isLocalDev: address.isDev },
       });
+      setSessionExpired(false);
+      notifySignedIn();
       return { success: true };
     },
     [],
   );
 
-  const logout = useCallback(() => {
+  const login = useCallback(
+    (workspace: string, devMode: boolean, email: string, password: string) =>
+      signIn(workspace, devMode, email, password),
+    [signIn],
+  );
+
+  const relogin = useCallback(
+    async (password: string): Promise<LoginResult> => {
+      const current = sessionRef.current;
+      if (!current) return { success: false, message: 'Not signed in' };
+      return signIn(
+        current.domainConfig.input,
+        readItem(KEYS.isDevMode) === 'true',
+        current.user.email,
+        password,
+        current.selectedLocationId,
+      );
+    },
+    [signIn],
+  );
+
+  const startDemo = useCallback(() => {
+    writeItem(KEYS.demo, 'true');
+    configureDemo();
+    setSessionExpired(false);
+    setSession(demoSession());
+  }, []);
+
+  const logout = useCallback(async () => {
+    const current = sessionRef.current;
+    if (current && !current.demo && apiClient.getConfig().token) {
+      // Revoked first, so a copy of the token is worthless; an unreachable server does not
+      // keep the user signed in here.
+      const revoked = await apiClient.post('/v2/auth/logout', undefined, {
+        timeoutMs: LOGOUT_TIMEOUT_MS,
+      });
+      if (!revoked.success) console.debug('Logout not confirmed by the server:', revoked.message);
+    }
     // Not awaited; the cache service is loaded on demand so the login screen stays small.
     import('./cache-service')
       .then(({ cacheService }) => cacheService.clearAll())
@@ -143,7 +228,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     removeItem(KEYS.userData);
     removeItem(KEYS.businessData);
     removeItem(KEYS.locationsData);
+    removeItem(KEYS.demo);
+    setDemoMode(false);
     apiClient.setConfig({ token: undefined });
+    setSessionExpired(false);
     setSession(null);
   }, []);
 
@@ -155,8 +243,17 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const value = useMemo(
-    () => ({ session, isLoading, login, logout, setSelectedLocation }),
-    [session, isLoading, login, logout, setSelectedLocation],
+    () => ({
+      session,
+      isLoading,
+      login,
+      logout,
+      setSelectedLocation,
+      startDemo,
+      sessionExpired,
+      relogin,
+    }),
+    [session, isLoading, login, logout, setSelectedLocation, startDemo, sessionExpired, relogin],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

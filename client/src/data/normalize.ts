@@ -60,6 +60,16 @@ export function listFrom(data: unknown, member: string): unknown[] {
   return [];
 }
 
+/**
+ * A list answer as `listFrom` reads it, but undefined when the data holds no list at all: an
+ * empty list is an answer (there is nothing), a missing one is not.
+ */
+export function listAnswer(data: unknown, member: string): unknown[] | undefined {
+  if (Array.isArray(data)) return data;
+  if (isRecord(data) && Array.isArray(data[member])) return data[member] as unknown[];
+  return undefined;
+}
+
 /** Table label: "T-" and the id padded to two digits (T-04, T-12, T-123). */
 export function tableLabel(tableId: number): string {
   return `T-${String(tableId).padStart(2, '0')}`;

@@ -65,7 +65,7 @@ export function memoryCache(): CacheService {
 }
 
 /**
- * A back end that can be switched off: while up it accepts every write, issues ids from
+ * A back end that can be switched off: while up it accepts every write (and answers no read), issues ids from
  * `nextId` to creates (POST) and answers a repeated `Idempotency-Key` with its first answer
  * without doing the write again. `accepted` lists the writes done, in order.
  */
@@ -84,7 +84,8 @@ export class FakeBackEnd {
   ) {
     this.api.otherwise((call) => {
       if (!this.up) return offline;
-      if (call.method === 'GET') return ok([]);
+      // It keeps no lists: a read gets an error, so services show what they hold.
+      if (call.method === 'GET') return fail(503);
       const key = call.headers?.['Idempotency-Key'] ?? '';
       if (this.seen.has(key)) return ok(this.seen.get(key));
       this.accepted.push(call);

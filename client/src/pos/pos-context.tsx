@@ -7,7 +7,7 @@ import {
   useState,
   type ReactNode,
 } from 'react';
-import { customerService } from '@/data/customers/customer-service';
+import { customerService, isCompletePhone } from '@/data/customers/customer-service';
 import { menuService } from '@/data/menu/menu-service';
 import {
   orderService,
@@ -165,11 +165,13 @@ export function POSProvider({
 
     const lookupCustomer = async (phone: string): Promise<CartCustomer | null> => {
       set('customerPhone', phone);
-      if (phone.length < kMinLookupLength) {
+      if (!isCompletePhone(phone)) {
         apply({ type: 'attachProfile', profile: null });
         return null;
       }
       const found = (await servicesRef.current.customers.lookupByPhone(phone)) ?? null;
+      // An answer for a number the cashier has changed since is stale.
+      if (stateRef.current.customerPhone !== phone) return null;
       apply({ type: 'attachProfile', profile: found });
       return found;
     };

@@ -9,6 +9,19 @@ export function phoneDigits(phone: unknown): string {
 }
 
 /**
+ * Whether the text is a whole Indian phone number: ten digits, alone or after the trunk
+ * prefix 0 or the country code 91. Anything shorter is a number still being typed.
+ */
+export function isCompletePhone(phone: unknown): boolean {
+  const digits = phoneDigits(phone);
+  return (
+    digits.length === 10 ||
+    (digits.length === 11 && digits.startsWith('0')) ||
+    (digits.length === 12 && digits.startsWith('91'))
+  );
+}
+
+/**
  * Whether two phone numbers name the same line: equal digits, or equal last ten digits (an
  * Indian mobile number written with and without the country code or a trunk prefix).
  */

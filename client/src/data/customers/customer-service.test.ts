@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { setDemoMode } from '@/core/data-scope';
 import { CustomerService } from './customer-service';
 import { FakeApi, memoryCache, ok } from '../test-fakes';
 
@@ -10,22 +11,34 @@ const serverList = ok({
 });
 
 describe('CustomerService.lookupByPhone', () => {
+  afterEach(() => setDemoMode(false));
+
   it.each([
-    ['the first five digits', '98765', 1],
     ['country code with blanks', '+91 99887 76655', 3],
     ['a formatted number', '(912) 345-6780', 2],
-  ])('finds a sample customer locally by %s', async (_name, phone, id) => {
+    ['the trunk prefix', '0 98765 43210', 1],
+  ])('finds a sample customer in the demo by %s', async (_name, phone, id) => {
+    setDemoMode(true);
     const api = new FakeApi();
     const found = await new CustomerService(api, memoryCache()).lookupByPhone(phone);
     expect(found?.id).toBe(id);
     expect(api.calls).toHaveLength(0);
   });
 
-  it('asks nothing for fewer than four digits', async () => {
-    const api = new FakeApi();
-    expect(await new CustomerService(api, memoryCache()).lookupByPhone('98-7')).toBeNull();
-    expect(api.calls).toHaveLength(0);
+  it('never matches a sample guest in a real session', async () => {
+    const api = new FakeApi().on('GET', '/v2/customers', ok({ customers: [] }));
+    expect(await new CustomerService(api, memoryCache()).lookupByPhone('9876543210')).toBeNull();
   });
+
+  it.each(['98-7', '98765', '987654321', '98765432101'])(
+    'asks nothing for the incomplete number %s',
+    async (phone) => {
+      setDemoMode(true);
+      const api = new FakeApi();
+      expect(await new CustomerService(api, memoryCache()).lookupByPhone(phone)).toBeNull();
+      expect(api.calls).toHaveLength(0);
+    },
+  );
 
   it('adds a customer found on the server and finds it again without a request', async () => {
     const api = new FakeApi().on('GET', '/v2/customers', serverList);
@@ -39,13 +52,16 @@ describe('CustomerService.lookupByPhone', () => {
       tags: [],
     });
     expect(await customers.lookupByPhone('70000 11111')).toMatchObject({ id: 50 });
-    expect(await customers.lookupByPhone('5555555')).toBeNull();
+    expect(await customers.lookupByPhone('9999911111')).toBeNull();
     expect(api.callsTo('GET')).toHaveLength(2);
   });
 });
 
 describe('CustomerService saves and lists', () => {
+  afterEach(() => setDemoMode(false));
+
   it('updates the customer with the same phone digits instead of adding one', async () => {
+    setDemoMode(true);
     const customers = new CustomerService(new FakeApi(), memoryCache());
     const saved = await customers.createOrUpdateCustomer({
       name: 'Aarav M.',

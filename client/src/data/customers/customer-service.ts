@@ -1,8 +1,9 @@
 import { apiClient } from '@/core/api-client';
-import { cacheService } from '@/core/cache-service';
-import { nonEmptyList, readThrough } from '@/core/read-through';
+import { ScopedValue } from '@/core/data-scope';
+import { anyList, readThrough } from '@/core/read-through';
+import { tenantCache } from '@/core/scoped-cache';
 import { warn, type DataApi, type DataCache } from '../deps';
-import { isRecord, listFrom, toNumber, type Raw } from '../normalize';
+import { isRecord, listAnswer, listFrom, toNumber, type Raw } from '../normalize';
 import {
   memoryOutbox,
   outbox as sharedOutbox,
@@ -10,12 +11,18 @@ import {
   type Outbox,
 } from '../outbox/outbox';
 import { OutboxWriter } from '../outbox/outbox-writer';
-import { normalizeCustomer, normalizeLoyalty, phoneDigits, samePhone } from './customer-mapping';
+import {
+  isCompletePhone,
+  normalizeCustomer,
+  normalizeLoyalty,
+  phoneDigits,
+  samePhone,
+} from './customer-mapping';
 import { sampleCustomers } from './customer-samples';
 import type { Customer, CustomerLoyalty } from './customer-types';
 
 export type * from './customer-types';
-export { phoneDigits, samePhone } from './customer-mapping';
+export { isCompletePhone, phoneDigits, samePhone } from './customer-mapping';
 
 const LIST_KEY = 'customers_crm_list';
 const LIST_TTL = 300;
@@ -29,14 +36,17 @@ const SAVED_FIELDS = ['name', 'phone', 'email', 'date_of_birth', 'anniversary_da
  * through the outbox; a guest saved while the back end could not take it stays listed.
  */
 export class CustomerService {
-  private localCustomers: Customer[] = sampleCustomers();
+  /** The business's guests as last read (the sample guests in the demo only). */
+  private readonly scopedCustomers = new ScopedValue<Customer[]>((demo) =>
+    demo ? sampleCustomers() : [],
+  );
   private readonly writer: OutboxWriter<Customer>;
   /** Resolves once guests saved in earlier runs and not yet sent are listed again. */
   readonly restored: Promise<void>;
 
   constructor(
     private readonly api: DataApi = apiClient,
-    private readonly cache: DataCache = cacheService,
+    private readonly cache: DataCache = tenantCache,
     outbox: Outbox = memoryOutbox(api),
   ) {
     this.writer = new OutboxWriter<Customer>(outbox, 'customer', {
@@ -47,20 +57,29 @@ export class CustomerService {
     });
   }
 
+  private get localCustomers(): Customer[] {
+    return this.scopedCustomers.get();
+  }
+
+  private set localCustomers(customers: Customer[]) {
+    this.scopedCustomers.set(customers);
+  }
+
+  /**
+   * The guest with exactly this number, or null. Only a complete number is looked up, so a
+   * number being typed never matches someone else's.
+   */
   async lookupByPhone(phone: string): Promise<Customer | null> {
+    if (!isCompletePhone(phone)) return null;
     const query = phoneDigits(phone);
-    if (query.length < 4) return null;
     await this.restored;
-    const local = this.localCustomers.find((c) => {
-      const digits = phoneDigits(c.phone);
-      return digits !== '' && (digits.includes(query) || query.includes(digits));
-    });
+    const local = this.localCustomers.find((c) => samePhone(c.phone, phone));
     if (local) return local;
     try {
       const result = await this.api.get('/v2/customers');
       if (!result.success) return null;
       const found = listFrom(result.data, 'customers').find(
-        (c) => isRecord(c) && phoneDigits(c.phone).includes(query),
+        (c) => isRecord(c) && samePhone(String(c.phone ?? ''), phone),
       );
       if (!found) return null;
       const customer = normalizeCustomer(found, query, false);
@@ -152,11 +171,8 @@ export class CustomerService {
       ttlSeconds: LIST_TTL,
       force: forceRefresh,
       path: '/v2/customers',
-      fromCache: (cached) => nonEmptyList<Customer>(cached),
-      map: (data) =>
-        nonEmptyList<unknown>(listFrom(data, 'customers'))?.map((c) =>
-          normalizeCustomer(c, '', true),
-        ),
+      fromCache: (cached) => anyList<Customer>(cached),
+      map: (data) => listAnswer(data, 'customers')?.map((c) => normalizeCustomer(c, '', true)),
       fallback: () => this.localCustomers,
       failure: 'Failed to fetch customers from API, using fallback:',
     });
@@ -198,6 +214,6 @@ export class CustomerService {
 
 export const customerService = new CustomerService(
   withOutboxNudge(apiClient, sharedOutbox),
-  cacheService,
+  tenantCache,
   sharedOutbox,
 );

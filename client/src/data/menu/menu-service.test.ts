@@ -1,8 +1,31 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { setDemoMode } from '@/core/data-scope';
 import { MenuService, normalizeCatalog, slugify } from './menu-service';
-import { FakeApi, memoryCache, ok } from '../test-fakes';
+import { FakeApi, memoryCache, offline, ok } from '../test-fakes';
 
-const offlineMenu = () => new MenuService(new FakeApi(), memoryCache());
+/** The demo's menu: the sample catalogue and local book, no server. */
+const demoMenu = () => {
+  setDemoMode(true);
+  return new MenuService(new FakeApi(), memoryCache());
+};
+
+/** A live outlet whose server gave this catalogue once and then went away. */
+async function liveMenu(api: FakeApi) {
+  api.on(
+    'GET',
+    '/v2/menu',
+    ok({
+      categories: [
+        { id: 1, name: 'Starters', items: [{ id: 1, name: 'Arancini', price: 349 }] },
+        { id: 4, name: 'Beverages & Cocktails', items: [] },
+      ],
+    }),
+  );
+  const menu = new MenuService(api, memoryCache());
+  await menu.getMenuItems();
+  api.on('GET', '/v2/menu', offline);
+  return menu;
+}
 
 describe('slugify', () => {
   it.each([
@@ -68,8 +91,18 @@ describe('catalogue normalisation', () => {
 });
 
 describe('MenuService', () => {
+  afterEach(() => setDemoMode(false));
+
+  it('shows no sample dishes, categories or menus in a real session', async () => {
+    const menu = new MenuService(new FakeApi(), memoryCache());
+    expect(await menu.getMenuItems()).toEqual([]);
+    expect(await menu.getCategories()).toEqual([]);
+    expect(await menu.getMenus()).toEqual([]);
+    expect(await menu.getAuditLogs()).toEqual([]);
+  });
+
   it('filters categories by menu, falling back to all when the menu has none', async () => {
-    const menu = offlineMenu();
+    const menu = demoMenu();
     expect((await menu.getCategories(2)).map((c) => c.id)).toEqual([1, 4]);
     expect(await menu.getCategories(9)).toHaveLength(6);
     const orphan = (await menu.getCategories()).find((c) => c.id === 6);
@@ -84,7 +117,7 @@ describe('MenuService', () => {
     [{ menu: 2, diet: 'veg' }, [1]],
     [{ search: 'molten centre' }, [6]],
   ])('filters items offline: %o', async (filter, ids) => {
-    const items = await offlineMenu().getMenuItems(
+    const items = await demoMenu().getMenuItems(
       filter.category ?? 0,
       filter.search ?? '',
       filter.diet ?? 'all',
@@ -95,7 +128,7 @@ describe('MenuService', () => {
 
   it('bulk price update by 10 % rounds to 383.9, skips unknown ids and audits', async () => {
     const api = new FakeApi();
-    const menu = new MenuService(api, memoryCache());
+    const menu = await liveMenu(api);
     const count = await menu.bulkUpdateItems([1, 999], 'update_price', {
       type: 'percentage',
       value: 10,
@@ -113,7 +146,7 @@ describe('MenuService', () => {
   });
 
   it('yields 11 pricing rows on the sample data', async () => {
-    const matrix = await offlineMenu().getPricingMatrix();
+    const matrix = await demoMenu().getPricingMatrix();
     expect(matrix.items).toHaveLength(11);
     expect(matrix.items.slice(8).map((r) => [r.variant_id, r.variant_name, r.base_price])).toEqual([
       [50, 'Regular', 210],
@@ -137,14 +170,8 @@ describe('MenuService', () => {
       }),
     );
     const menu = new MenuService(api, memoryCache());
-    expect((await menu.getMenuItems()).map((i) => i.id)).toEqual([10]);
-    const counts = (await menu.getMenus()).map((m) => [m.id, m.category_count, m.item_count]);
-    expect(counts).toEqual([
-      [1, 1, 1],
-      [2, 0, 0],
-      [3, 0, 0],
-      [4, 0, 0],
-    ]);
+    expect((await menu.getMenuItems(0, '', 'all', 1)).map((i) => i.id)).toEqual([10]);
+    expect((await menu.getCategories(1)).map((c) => c.menu_ids)).toEqual([[1]]);
   });
 
   it('raises the named errors for unknown records after sending the request', async () => {
@@ -159,7 +186,7 @@ describe('MenuService', () => {
 
   it('creates an item with a Regular variant, adopting the server id', async () => {
     const api = new FakeApi().on('POST', '/v2/menu/items', ok({ id: 44 }));
-    const menu = new MenuService(api, memoryCache());
+    const menu = await liveMenu(api);
     const item = await menu.createMenuItem({ name: '  Masala Dosa ', category_id: 4, price: 120 });
     expect(item).toMatchObject({
       id: 44,
@@ -167,7 +194,7 @@ describe('MenuService', () => {
       slug: 'masala-dosa',
       category_name: 'Beverages & Cocktails',
       variants: [{ name: 'Regular', price: 120, is_default: 1 }],
-      taxes: [{ id: 1 }],
+      taxes: [],
     });
     expect((await menu.getAuditLogs())[0].change_summary).toBe("Created item 'Masala Dosa'");
   });
@@ -194,6 +221,6 @@ describe('MenuService', () => {
       taxes: [{ id: 2, name: 'GST 18%', is_inclusive: true, rates: [] }],
       tags: [{ badge_color: '#3b82f6' }],
     });
-    expect(await offlineMenu().getMenuItemById(999)).toBeNull();
+    expect(await demoMenu().getMenuItemById(999)).toBeNull();
   });
 });

@@ -1,23 +1,21 @@
 import { apiClient } from '@/core/api-client';
-import { cacheService } from '@/core/cache-service';
+import { ScopedValue } from '@/core/data-scope';
 import { roundMoney } from '@/core/money';
-import { nonEmptyList, readThrough } from '@/core/read-through';
+import { anyList, readThrough } from '@/core/read-through';
+import { tenantCache } from '@/core/scoped-cache';
 import type { DataApi, DataCache } from '../deps';
 import type {
   AddonGroup,
   BulkAction,
   BulkPayload,
   Menu,
-  MenuAuditAction,
   MenuAuditEntry,
   MenuCatalog,
   MenuCategory,
-  MenuEntityType,
   MenuItem,
   MenuSettings,
   MenuTag,
   PricingMatrix,
-  PricingMatrixRow,
   TaxGroup,
 } from './menu-types';
 import { clone, isMissing, isRecord, slugify, toNumber, type Raw } from '../normalize';
@@ -28,18 +26,8 @@ import {
   type Outbox,
 } from '../outbox/outbox';
 import { OutboxWriter } from '../outbox/outbox-writer';
-import {
-  defaultMenuSettings,
-  sampleAddonGroups,
-  sampleAuditLogs,
-  sampleCategories,
-  sampleItems,
-  sampleMenus,
-  sampleTags,
-  sampleTaxGroups,
-  sampleChannels,
-  sampleLocations,
-} from './menu-samples';
+import { sampleCategories, sampleItems } from './menu-samples';
+import { MenuLocalBook } from './menu-local';
 import { cachedCatalog, normalizeCatalog, normalizeSingleItem } from './menu-mapping';
 
 export type * from './menu-types';
@@ -50,32 +38,30 @@ const CATALOG_KEY = 'menu_catalog_data';
 const CATALOG_TTL = 600;
 const ITEM_TTL = 300;
 const itemKey = (id: number) => `menu_item_${id}`;
-const AUDIT_USER = 'Meera Kapoor (Outlet Manager)';
 
-function asRecord(value: object | null): Record<string, unknown> {
-  return value ? (clone(value) as Record<string, unknown>) : {};
+interface LocalCatalog {
+  categories: MenuCategory[];
+  items: MenuItem[];
 }
 
 /**
- * The menu catalogue. Categories and items come from the back end with local fallbacks;
- * menus, add-on groups, tags, tax groups, settings and the audit log are local only.
+ * The menu catalogue. Categories and items come from the back end (the samples only in the
+ * demo); menus, add-on groups, tags, tax groups, settings and the audit log are kept on this
+ * device by the local book.
  */
 export class MenuService {
-  private localMenus: Menu[] = sampleMenus();
-  private localCategories: MenuCategory[] = sampleCategories();
-  private localItems: MenuItem[] = sampleItems();
-  private localTags: MenuTag[] = sampleTags();
-  private localAddons: AddonGroup[] = sampleAddonGroups();
-  private localTaxes: TaxGroup[] = sampleTaxGroups();
-  private localAuditLogs: MenuAuditEntry[] = sampleAuditLogs();
-  private localSettings: MenuSettings = defaultMenuSettings();
+  private readonly catalog = new ScopedValue<LocalCatalog>((demo) => ({
+    categories: demo ? sampleCategories() : [],
+    items: demo ? sampleItems() : [],
+  }));
+  private readonly local = new MenuLocalBook();
   /** Category and item writes; what they create stays listed until the back end takes it. */
   private readonly categories: OutboxWriter<MenuCategory>;
   private readonly items: OutboxWriter<MenuItem>;
 
   constructor(
     private readonly api: DataApi = apiClient,
-    private readonly cache: DataCache = cacheService,
+    private readonly cache: DataCache = tenantCache,
     outbox: Outbox = memoryOutbox(api),
   ) {
     this.categories = new OutboxWriter<MenuCategory>(outbox, 'category', {
@@ -93,6 +79,26 @@ export class MenuService {
     this.items = new OutboxWriter<MenuItem>(outbox, 'item', {
       accepted: () => void this.invalidate(),
     });
+  }
+
+  private get localCategories(): MenuCategory[] {
+    return this.catalog.get().categories;
+  }
+
+  private set localCategories(categories: MenuCategory[]) {
+    this.catalog.get().categories = categories;
+  }
+
+  private get localItems(): MenuItem[] {
+    return this.catalog.get().items;
+  }
+
+  private set localItems(items: MenuItem[]) {
+    this.catalog.get().items = items;
+  }
+
+  private audit(...args: Parameters<MenuLocalBook['audit']>): void {
+    this.local.audit(...args);
   }
 
   private async restoredWrites(): Promise<void> {
@@ -118,7 +124,7 @@ export class MenuService {
       path: '/v2/menu',
       fromCache: cachedCatalog,
       map: (data) => {
-        const raw = nonEmptyList<unknown>(isRecord(data) ? data.categories : data);
+        const raw = anyList<unknown>(isRecord(data) ? data.categories : data);
         return raw && normalizeCatalog(raw);
       },
       fallback: () => ({ categories: this.localCategories, items: this.localItems }),
@@ -126,6 +132,10 @@ export class MenuService {
     });
     const catalog = read.value;
     if (read.source === 'cache') {
+      this.localCategories = catalog.categories;
+      this.localItems = catalog.items;
+    } else if (read.source === 'offline' && this.localItems.length === 0) {
+      // The last catalogue kept from the server stands in until it answers again.
       this.localCategories = catalog.categories;
       this.localItems = catalog.items;
     } else if (read.source === 'server') {
@@ -139,54 +149,23 @@ export class MenuService {
   // ---- menus (local only) ----------------------------------------------------------------
 
   async getMenus(_forceRefresh?: boolean): Promise<Menu[]> {
-    this.localMenus = this.localMenus.map((menu) => ({
-      ...menu,
-      category_count: this.localCategories.filter((c) => c.menu_ids?.includes(menu.id)).length,
-      item_count: this.localItems.filter((i) => i.menu_ids?.includes(menu.id)).length,
-    }));
-    return [...this.localMenus];
+    return this.local.getMenus(this.localCategories, this.localItems);
   }
 
   async createMenu(fields: Partial<Menu> = {}): Promise<Menu> {
-    const menu: Menu = {
-      id: Date.now(),
-      name: fields.name || 'New Menu',
-      type: fields.type || 'all',
-      status: fields.status || 'active',
-      category_ids: fields.category_ids ?? [],
-      category_count: 0,
-      item_count: 0,
-      created_at: new Date().toISOString(),
-    };
-    this.localMenus = [menu, ...this.localMenus];
-    this.audit('menu', menu.name, 'create', `Created new ${menu.type} menu`, null, menu);
-    return menu;
+    return this.local.createMenu(fields);
   }
 
   async updateMenu(id: number, changes: Partial<Menu>): Promise<Menu> {
-    const menu = this.localMenus.find((m) => m.id === id);
-    if (!menu) throw new Error('Menu not found');
-    const before = clone(menu);
-    Object.assign(menu, changes, { id });
-    this.audit('menu', menu.name, 'update', 'Updated menu parameters', before, menu);
-    return menu;
+    return this.local.updateMenu(id, changes);
   }
 
   async deleteMenu(id: number): Promise<boolean> {
-    const menu = this.localMenus.find((m) => m.id === id);
-    if (!menu) return false;
-    this.localMenus = this.localMenus.filter((m) => m.id !== id);
-    this.audit('menu', menu.name, 'delete', 'Deleted menu', menu, null);
-    return true;
+    return this.local.deleteMenu(id);
   }
 
   async cloneMenu(id: number, newName: string): Promise<Menu> {
-    const source = this.localMenus.find((m) => m.id === id);
-    if (!source) throw new Error('Original menu not found');
-    const copy: Menu = { ...clone(source), id: Date.now(), name: newName, status: 'inactive' };
-    this.localMenus = [...this.localMenus, copy];
-    this.audit('menu', newName, 'create', `Cloned from '${source.name}'`, source, copy);
-    return copy;
+    return this.local.cloneMenu(id, newName);
   }
 
   // ---- categories ------------------------------------------------------------------------
@@ -292,7 +271,7 @@ export class MenuService {
     forceRefresh = false,
   ): Promise<MenuItem[]> {
     await this.fetchCatalog(forceRefresh);
-    let items = [...(this.localItems.length > 0 ? this.localItems : sampleItems())];
+    let items = [...this.localItems];
     if (menuId > 0) {
       const onMenu = items.filter((i) => i.menu_ids?.includes(menuId));
       if (onMenu.length > 0) items = onMenu;
@@ -367,7 +346,7 @@ export class MenuService {
       prices: [],
       addon_groups: [],
       tags: [],
-      taxes: this.localTaxes.slice(0, 1),
+      taxes: this.local.taxes.slice(0, 1),
       created_at: new Date(now).toISOString(),
     };
     this.localItems = [item, ...this.localItems];
@@ -498,120 +477,42 @@ export class MenuService {
     return count;
   }
 
-  // ---- pricing, add-ons, tags, taxes, settings, audit ---------------------------------------
+  // ---- pricing, add-ons, tags, taxes, settings, audit (local only) ------------------------
 
   async getPricingMatrix(): Promise<PricingMatrix> {
-    const rows: PricingMatrixRow[] = [];
-    for (const item of this.localItems) {
-      const base = {
-        item_id: item.id,
-        item_name: item.name,
-        category_name: item.category_name || 'General',
-        prices: item.prices ?? [],
-      };
-      if (item.variants === undefined) {
-        rows.push({
-          ...base,
-          variant_id: item.id * 10,
-          variant_name: 'Regular',
-          base_price: item.price,
-        });
-        continue;
-      }
-      for (const variant of item.variants) {
-        rows.push({
-          ...base,
-          variant_id: variant.id,
-          variant_name: variant.name,
-          base_price: isMissing(variant.price) ? item.price : variant.price,
-        });
-      }
-    }
-    return { items: rows, locations: sampleLocations(), channels: sampleChannels() };
+    return this.local.pricingMatrix(this.localItems);
   }
 
   async getAddonGroups(): Promise<AddonGroup[]> {
-    return this.localAddons;
+    return this.local.addons;
   }
 
   async getTags(): Promise<MenuTag[]> {
-    return this.localTags;
+    return this.local.tags;
   }
 
   async getTaxGroups(): Promise<TaxGroup[]> {
-    return this.localTaxes;
+    return this.local.taxes;
   }
 
   async getAuditLogs(): Promise<MenuAuditEntry[]> {
-    return this.localAuditLogs;
+    return this.local.auditLogs;
   }
 
   async getSettings(): Promise<MenuSettings> {
-    return this.localSettings;
+    return this.local.settings;
   }
 
   async createAddonGroup(fields: Partial<AddonGroup> = {}): Promise<AddonGroup> {
-    const group: AddonGroup = {
-      id: Date.now(),
-      name: fields.name || 'New Addon Group',
-      min_selection: fields.min_selection ?? 0,
-      max_selection: fields.max_selection ?? 1,
-      options: fields.options ?? [],
-      item_ids: [],
-    };
-    this.localAddons = [...this.localAddons, group];
-    this.audit('addon', group.name, 'create', 'Created add-on group', null, group);
-    return group;
+    return this.local.createAddonGroup(fields);
   }
 
   async createTag(fields: Partial<MenuTag> = {}): Promise<MenuTag> {
-    const tag: MenuTag = {
-      id: Date.now(),
-      name: fields.name || 'New Tag',
-      badge_color: fields.badge_color || '#3b82f6',
-      item_count: 0,
-    };
-    this.localTags = [...this.localTags, tag];
-    this.audit('tag', tag.name, 'create', 'Created tag', null, tag);
-    return tag;
+    return this.local.createTag(fields);
   }
 
   async updateSettings(changes: Partial<MenuSettings>): Promise<MenuSettings> {
-    this.localSettings = { ...this.localSettings, ...changes };
-    this.audit(
-      'menu',
-      'System Settings',
-      'update',
-      'Updated menu module configuration',
-      null,
-      this.localSettings,
-    );
-    return this.localSettings;
-  }
-
-  private audit(
-    entityType: MenuEntityType,
-    entityName: string,
-    action: MenuAuditAction,
-    summary: string,
-    before: object | null,
-    after: object | null,
-  ): void {
-    const now = Date.now();
-    this.localAuditLogs = [
-      {
-        id: now,
-        timestamp: new Date(now).toISOString(),
-        user_name: AUDIT_USER,
-        entity_type: entityType,
-        entity_name: entityName,
-        action,
-        change_summary: summary,
-        old_values: asRecord(before),
-        new_values: asRecord(after),
-      },
-      ...this.localAuditLogs,
-    ];
+    return this.local.updateSettings(changes);
   }
 
   private async invalidate(itemId?: number): Promise<void> {
@@ -623,6 +524,6 @@ export class MenuService {
 
 export const menuService = new MenuService(
   withOutboxNudge(apiClient, sharedOutbox),
-  cacheService,
+  tenantCache,
   sharedOutbox,
 );

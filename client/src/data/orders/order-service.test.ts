@@ -1,5 +1,7 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { setDemoMode } from '@/core/data-scope';
 import { normalizeOrder, OrderService, type OrderLineInput } from './order-service';
+import { sampleOrders } from './order-samples';
 import { Outbox } from '../outbox/outbox';
 import { MemoryOutboxStore } from '../outbox/outbox-store';
 import { FakeApi, fail, memoryCache, ok } from '../test-fakes';
@@ -7,6 +9,14 @@ import { FakeApi, fail, memoryCache, ok } from '../test-fakes';
 function makeService(api: FakeApi) {
   const outbox = new Outbox(api, new MemoryOutboxStore());
   return { service: new OrderService(api, memoryCache(), outbox), outbox };
+}
+
+/** A service that has read the outlet's orders (the sample orders, as the server's) once. */
+async function seededService(api: FakeApi) {
+  api.on('GET', '/v2/orders', ok(sampleOrders()));
+  const made = makeService(api);
+  await made.service.getOrders();
+  return made;
 }
 
 const cart: OrderLineInput[] = [
@@ -83,12 +93,30 @@ describe('OrderService reads', () => {
     api = new FakeApi();
   });
 
-  it('falls back to the sample orders when the server is down or answers an empty list', async () => {
+  afterEach(() => setDemoMode(false));
+
+  it('shows no invented orders live: an empty answer or an unreachable server with nothing kept is an empty list', async () => {
+    expect(await makeService(api).service.getOrders()).toEqual([]);
+    api.on('GET', '/v2/orders', ok({ orders: [] }));
+    expect(await makeService(api).service.getOrders('all', true)).toEqual([]);
+  });
+
+  it('shows the sample orders only in the demo, without asking any server', async () => {
+    setDemoMode(true);
     expect((await makeService(api).service.getOrders()).map((o) => o.id)).toEqual([
       1001, 1002, 1003,
     ]);
-    api.on('GET', '/v2/orders', ok({ orders: [] }));
-    expect(await makeService(api).service.getOrders('all', true)).toHaveLength(3);
+    expect(api.calls).toHaveLength(0);
+  });
+
+  it('shows the last orders the server gave while it cannot be reached', async () => {
+    const cache = memoryCache();
+    const outbox = new Outbox(api, new MemoryOutboxStore());
+    api.on('GET', '/v2/orders', ok([{ id: 7, status: 'placed' }]));
+    await new OrderService(api, cache, outbox).getOrders();
+    api.on('GET', '/v2/orders', { success: false, status: 0, message: 'down' });
+    const later = new OrderService(api, cache, outbox);
+    expect((await later.getOrders('all', true)).map((o) => o.id)).toEqual([7]);
   });
 
   it('filters pending as pending or placed and any other status exactly', async () => {
@@ -110,6 +138,7 @@ describe('OrderService reads', () => {
   });
 
   it('builds the local detail of the completed delivery sample order', async () => {
+    setDemoMode(true);
     const detail = await makeService(api).service.getOrderById(1003);
     expect(detail).toMatchObject({
       channel_name: 'Direct Counter POS',
@@ -246,10 +275,10 @@ describe('OrderService writes', () => {
     ['served', 'served'],
   ])('sends status %s as %s', async (status, sent) => {
     const api = new FakeApi().on('PUT', '/v2/orders/1001/status', ok({}));
-    const { service } = makeService(api);
+    const { service } = await seededService(api);
     await service.updateOrderStatus(1001, status);
     expect(api.callsTo('PUT')[0].body).toEqual({ status: sent });
-    expect((await service.getOrders()).find((o) => o.id === 1001)?.status).toBe(status);
+    expect((await service.getOrderById(1001))?.status).toBe(status);
   });
 
   it('records a cash payment, completes the order and takes the issued invoice number', async () => {
@@ -258,7 +287,7 @@ describe('OrderService writes', () => {
       '/v2/payments',
       ok({ payment: { id: 3 }, invoice: { id: 9, invoice_number: 'INV/2026-27/000001' } }),
     );
-    const { service } = makeService(api);
+    const { service } = await seededService(api);
     const result = await service.recordPayment(1002, {
       method: 'cash',
       amount: 546,
@@ -279,7 +308,9 @@ describe('OrderService writes', () => {
   });
 
   it('issues no invoice of its own while the payment is unsynced', async () => {
-    const { service } = makeService(new FakeApi());
+    const api = new FakeApi();
+    const { service } = await seededService(api);
+    api.on('GET', '/v2/orders', { success: false, status: 0, message: 'down' });
     const result = await service.recordPayment(1002, { method: 'upi', amount: 716.5 });
     expect(result).toMatchObject({ outcome: 'queued', invoice: null });
     expect((await service.getOrderById(1002))?.invoices).toEqual([]);
@@ -287,12 +318,13 @@ describe('OrderService writes', () => {
 
   it('reports a cancellation as taken only when the server took it', async () => {
     const api = new FakeApi();
-    const { service } = makeService(api);
+    const { service } = await seededService(api);
     expect(await service.cancelOrder(1001, 'guest left')).toBe(false);
     api.on('POST', '/v2/orders/1001/cancel', ok({})).on('POST', '/v2/orders/1002/cancel', ok({}));
     expect(await service.cancelOrder(1002, 'duplicate')).toBe(true);
-    const statuses = (await service.getOrders()).map((o) => o.status);
-    expect(statuses.slice(0, 2)).toEqual(['cancelled', 'cancelled']);
+    for (const id of [1001, 1002]) {
+      expect((await service.getOrderById(id))?.status).toBe('cancelled');
+    }
   });
 });
 
@@ -445,9 +477,19 @@ describe('OrderService against the till contract', () => {
         order: { id: 1002, status: 'served', payment_status: 'partly_paid', amount_due: 216.5 },
       }),
     );
-    const { service } = makeService(api);
+    const { service } = await seededService(api);
     const result = await service.recordPayment(1002, { method: 'upi', amount: 500 });
     expect(result).toMatchObject({ outcome: 'partly_paid', invoice: null, amount_due: 216.5 });
+    // The next read of the list is the server's, which holds the part payment.
+    api.on(
+      'GET',
+      '/v2/orders',
+      ok(
+        sampleOrders().map((o) =>
+          o.id === 1002 ? { ...o, status: 'served', payment_status: 'partly_paid' } : o,
+        ),
+      ),
+    );
     const order = (await service.getOrders()).find((o) => o.id === 1002);
     expect(order).toMatchObject({ status: 'served', payment_status: 'partly_paid' });
   });
@@ -457,7 +499,7 @@ describe('OrderService against the till contract', () => {
     ['status', 'PUT', '/v2/orders/1001/status', 'Settle the bill before completing the order'],
   ])('gives the refusal text of a %s write', async (kind, method, path, message) => {
     const api = new FakeApi().on(method, path, fail(409, message));
-    const { service } = makeService(api);
+    const { service } = await seededService(api);
     if (kind === 'payments') {
       await expect(
         service.recordPayment(1002, { method: 'cash', amount: 10, loyalty_points_redeemed: 99 }),

@@ -1,8 +1,9 @@
 import { apiClient } from '@/core/api-client';
 import { billOf, lineAmount, linesSubtotal } from '@/core/bill';
-import { cacheService } from '@/core/cache-service';
+import { ScopedValue } from '@/core/data-scope';
 import { formatRupees, roundMoney } from '@/core/money';
-import { nonEmptyList, readThrough } from '@/core/read-through';
+import { anyList, readThrough } from '@/core/read-through';
+import { tenantCache } from '@/core/scoped-cache';
 import { warn, type DataApi, type DataCache } from '../deps';
 import {
   clone,
@@ -10,7 +11,7 @@ import {
   isMissing,
   isRecord,
   lastSix,
-  listFrom,
+  listAnswer,
   tableLabel,
   toNumber,
 } from '../normalize';
@@ -94,7 +95,8 @@ function lineBody(line: OrderLineInput): Record<string, unknown> {
  * store first and then go through the outbox, which keeps them until the back end takes them.
  */
 export class OrderService {
-  private localOrders: Order[] = sampleOrders();
+  /** The outlet's orders as last read (the samples in the demo, nothing before a read). */
+  private readonly scopedOrders = new ScopedValue<Order[]>((demo) => (demo ? sampleOrders() : []));
   private readonly localInvoices = new Map<number, Invoice[]>();
   private readonly localPayments = new Map<number, Payment[]>();
   /** Sends the writes; holds the orders made here that the back end has not accepted yet. */
@@ -104,7 +106,7 @@ export class OrderService {
 
   constructor(
     private readonly api: DataApi = apiClient,
-    private readonly cache: DataCache = cacheService,
+    private readonly cache: DataCache = tenantCache,
     private readonly outbox: Outbox = memoryOutbox(api),
   ) {
     this.writer = new OutboxWriter<Order>(outbox, 'order', {
@@ -116,6 +118,14 @@ export class OrderService {
     void this.restored.then(() => outbox.flush());
   }
 
+  private get localOrders(): Order[] {
+    return this.scopedOrders.get();
+  }
+
+  private set localOrders(orders: Order[]) {
+    this.scopedOrders.set(orders);
+  }
+
   async getOrders(status?: string, forceRefresh = false): Promise<Order[]> {
     await this.restored;
     const read = await readThrough(this.api, this.cache, {
@@ -123,12 +133,15 @@ export class OrderService {
       ttlSeconds: ORDERS_TTL_SECONDS,
       force: forceRefresh,
       path: '/v2/orders',
-      fromCache: (cached) => nonEmptyList<Order>(cached),
-      map: (data) => nonEmptyList<unknown>(listFrom(data, 'orders'))?.map(normalizeOrder),
+      fromCache: (cached) => anyList<Order>(cached),
+      map: (data) => listAnswer(data, 'orders')?.map(normalizeOrder),
       fallback: () => this.localOrders,
       failure: 'Failed to fetch orders from API, using memory list:',
     });
-    if (read.source === 'server') this.localOrders = read.value;
+    // The last list kept from the server stands in for the outlet's orders until it answers.
+    if (read.source === 'server' || (read.source === 'offline' && this.localOrders.length === 0)) {
+      this.localOrders = read.value;
+    }
     const all = this.writer.withUnsynced(read.value, 'front');
     if (!status || status === 'all') return all;
     if (status === 'pending')
@@ -523,6 +536,6 @@ function invoiceFrom(raw: Record<string, unknown>, orderId: number, order?: Orde
 
 export const orderService = new OrderService(
   withOutboxNudge(apiClient, sharedOutbox),
-  cacheService,
+  tenantCache,
   sharedOutbox,
 );

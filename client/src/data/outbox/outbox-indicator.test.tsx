@@ -24,6 +24,7 @@ describe('OutboxIndicator', () => {
       await outbox.enqueue(write('/v2/orders/2/status', 'Status of ORD-2 → served'));
     });
     expect(screen.getByText('2 unsynced')).toBeInTheDocument();
+    expect(screen.getByText('Saved offline — will send when the server answers')).toBeVisible();
 
     const user = userEvent.setup();
     await user.click(screen.getByRole('button', { name: 'Sync now' }));

@@ -39,6 +39,11 @@ export function OutboxIndicator({ outbox = sharedOutbox }: { outbox?: Outbox }) 
 
   return (
     <div className="flex items-center gap-2" data-testid="outbox-indicator">
+      {pending.length > 0 && !syncing && (
+        <span role="status" className="hidden text-xs text-muted-foreground lg:inline">
+          Saved offline — will send when the server answers
+        </span>
+      )}
       <Dialog open={open} onOpenChange={setOpen}>
         <DialogTrigger asChild>
           <Button variant="outline" size="sm" aria-label="Show unsynced changes">

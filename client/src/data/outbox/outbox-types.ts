@@ -37,8 +37,15 @@ export interface OutboxEntry {
   meta?: Record<string, unknown>;
   /** Tenant headers at the time of the write, so a later send cannot go to another outlet. */
   headers?: Record<string, string>;
+  /**
+   * Whose write it is: "demo", or "b<business>.l<outlet>" of the session that made it. A
+   * demo write is never sent, and a write is sent only under a session of its own business.
+   */
+  scope?: string;
   createdAt: string;
   attempts: number;
+  /** The last failure that was not a refusal, and how many sends in a row failed that way. */
+  failure?: { status: number; message: string; count: number };
   refused?: OutboxRefusal;
 }
 
@@ -73,7 +80,10 @@ export type OutboxOutcome =
 
 export type OutboxApi = DataApi & { getHeaders?: () => Record<string, string> };
 
-export type NewOutboxEntry = Omit<OutboxEntry, 'key' | 'createdAt' | 'attempts' | 'refused'>;
+export type NewOutboxEntry = Omit<
+  OutboxEntry,
+  'key' | 'createdAt' | 'attempts' | 'refused' | 'failure' | 'scope'
+>;
 
 export function emptyOutboxState(): OutboxState {
   return { revision: 0, pending: [], refused: [], idMap: {} };

@@ -1,5 +1,5 @@
 import { clone } from '../normalize';
-import type { Outbox } from './outbox';
+import { entryScope, type Outbox } from './outbox';
 import type { OutboxEntry, OutboxMethod, OutboxOutcome, OutboxRef } from './outbox-types';
 
 /** One write of a data service, about one record of the writer's family. */
@@ -47,6 +47,8 @@ type RecordMeta<T> = { record?: T };
 export class OutboxWriter<T extends { id: number }> {
   /** Records created on this device that the back end has not accepted yet, by local id. */
   private readonly unsynced = new Map<number, T>();
+  /** The scope (business and outlet) each unsynced record was made in. */
+  private readonly scopes = new Map<number, string>();
   private lastLocalId = 0;
   /** Resolves once the records of creates still queued from earlier runs are restored. */
   readonly restored: Promise<void>;
@@ -124,10 +126,16 @@ export class OutboxWriter<T extends { id: number }> {
     return [...this.unsynced.values()];
   }
 
-  /** The list with every unsynced record it lacks added, newest first in front or at the end. */
+  /**
+   * The list with every unsynced record of the current outlet it lacks added, newest first in
+   * front or at the end. Records made at another outlet (or in the demo) are left out.
+   */
   withUnsynced(list: T[], where: 'front' | 'end'): T[] {
     const ids = new Set(list.map((r) => r.id));
-    const missing = this.records().filter((r) => !ids.has(r.id));
+    const scope = this.outbox.scope();
+    const missing = [...this.unsynced.entries()]
+      .filter(([id, r]) => !ids.has(r.id) && (this.scopes.get(id) ?? scope) === scope)
+      .map(([, r]) => r);
     return where === 'front' ? [...missing.reverse(), ...list] : [...list, ...missing];
   }
 
@@ -138,6 +146,7 @@ export class OutboxWriter<T extends { id: number }> {
     let meta: Record<string, unknown> | undefined = w.meta;
     if (w.creates && w.id !== undefined && w.record) {
       this.unsynced.set(w.id, w.record);
+      this.scopes.set(w.id, this.outbox.scope());
       meta = { record: clone(w.record) };
     } else if (w.id !== undefined && this.unsynced.has(w.id)) {
       // The create is still queued: keep its stored record in step, so a restart shows the
@@ -177,6 +186,7 @@ export class OutboxWriter<T extends { id: number }> {
       const record = (entry.meta as RecordMeta<T> | undefined)?.record;
       if (entry.adoptsId && record && !this.unsynced.has(id)) {
         this.unsynced.set(id, clone(record));
+        this.scopes.set(id, entryScope(entry));
         this.lastLocalId = Math.max(this.lastLocalId, id);
         if (entry.refused) this.hooks.refused?.(this.unsynced.get(id)!);
       } else if (entry.method === 'DELETE') {

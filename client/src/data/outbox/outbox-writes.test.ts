@@ -1,22 +1,37 @@
 import { describe, expect, it } from 'vitest';
 import { CustomerService } from '../customers/customer-service';
+import { sampleCategories, sampleItems } from '../menu/menu-samples';
 import { MenuService } from '../menu/menu-service';
 import { Outbox } from './outbox';
 import { MemoryOutboxStore } from './outbox-store';
+import { sampleFloor } from '../tables/table-samples';
 import { TableService } from '../tables/table-service';
 import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from '../test-fakes';
 
-/** The three services on one outbox, as in the application. */
-function start(api: FakeApi, store = new MemoryOutboxStore()) {
+/**
+ * The three services on one outbox, as in the application, each holding the outlet's floor
+ * and catalogue (the sample ones) as read from the server earlier.
+ */
+async function start(api: FakeApi, store = new MemoryOutboxStore()) {
   const outbox = new Outbox(api, store);
-  return {
+  const tableCache = memoryCache();
+  await tableCache.set('dining_tables', sampleFloor());
+  const menuCache = memoryCache();
+  await menuCache.set('menu_catalog_data', {
+    categories: sampleCategories(),
+    items: sampleItems(),
+  });
+  const services = {
     outbox,
     customers: new CustomerService(api, memoryCache(), outbox),
-    tables: new TableService(api, memoryCache(), outbox),
-    menu: new MenuService(api, memoryCache(), outbox),
+    tables: new TableService(api, tableCache, outbox),
+    menu: new MenuService(api, menuCache, outbox),
   };
+  await services.tables.getTables();
+  await services.menu.getMenuItems();
+  return services;
 }
-type Services = ReturnType<typeof start>;
+type Services = Awaited<ReturnType<typeof start>>;
 
 const writes: [string, (s: Services) => Promise<unknown>][] = [
   [
@@ -41,7 +56,7 @@ const writes: [string, (s: Services) => Promise<unknown>][] = [
 describe('customer, table and menu writes through the outbox', () => {
   it.each(writes)('%s is kept when the back end cannot be reached', async (kind, write) => {
     const api = new FakeApi();
-    const s = start(api);
+    const s = await start(api);
     await write(s);
     expect(s.outbox.pending.map((e) => e.kind)).toEqual([kind]);
     expect(api.calls.filter((c) => c.method !== 'GET')).toHaveLength(1);
@@ -56,7 +71,7 @@ describe('customer, table and menu writes through the outbox', () => {
     const api = new FakeApi().otherwise((call) =>
       call.method === 'GET' ? fail(503) : fail(422, 'Invalid'),
     );
-    const s = start(api);
+    const s = await start(api);
     await write(s);
     expect(s.outbox.refused.map((e) => [e.kind, e.refused?.status])).toEqual([[kind, 422]]);
     expect(s.outbox.pending).toHaveLength(0);
@@ -108,7 +123,7 @@ describe('customer, table and menu writes through the outbox', () => {
     'a %s created offline takes the issued id, and the writes queued behind follow it',
     async (_name, act, expected) => {
       const server = new FakeBackEnd(501);
-      const s = start(server.api);
+      const s = await start(server.api);
       const read = await act(s);
       server.up = true;
       await s.outbox.flush();
@@ -129,13 +144,13 @@ describe('customer, table and menu writes through the outbox', () => {
       server.up ? ok([{ id: 9, name: 'Server Guest', phone: '7000099999' }]) : offline,
     );
     const store = new MemoryOutboxStore();
-    const first = start(server.api, store);
+    const first = await start(server.api, store);
     await first.customers.createOrUpdateCustomer({ name: 'Ira', phone: '7000011111' });
     await first.tables.addToWaitlist({ customer_name: 'Dev', customer_phone: '1', party_size: 4 });
     await first.tables.createReservation({ customer_name: 'Noor', guest_count: 5 });
     await first.menu.createMenuItem({ name: 'Rasam', category_id: 1, price: 90 });
 
-    const second = start(server.api, store);
+    const second = await start(server.api, store);
     const names = async (s: Services) => ({
       customers: (await s.customers.getCustomers(true)).map((c) => c.name),
       waitlist: (await s.tables.getWaitlist(true)).map((w) => [w.customer_name, w.party_size]),
@@ -170,7 +185,7 @@ describe('customer, table and menu writes through the outbox', () => {
     const server = new FakeBackEnd(501);
     server.up = true;
     server.loseAnswers = 1;
-    const s = start(server.api);
+    const s = await start(server.api);
     const party = await s.tables.createReservation({ customer_name: 'Noor', guest_count: 5 });
     await s.tables.updateTable(2, { capacity: 3 });
     await s.outbox.flush();
@@ -182,11 +197,11 @@ describe('customer, table and menu writes through the outbox', () => {
 
   it('a record deleted before its create was sent is not listed after a restart', async () => {
     const store = new MemoryOutboxStore();
-    const first = start(new FakeApi(), store);
+    const first = await start(new FakeApi(), store);
     const table = await first.tables.createTable({ table_number: 'T-20' });
     await first.tables.updateTable(table.id, { capacity: 8 });
     await first.tables.deleteTable(table.id);
-    const second = start(new FakeApi(), store);
+    const second = await start(new FakeApi(), store);
     expect((await second.tables.getTables()).map((t) => t.table_number)).not.toContain('T-20');
     expect(second.outbox.pending.map((e) => e.kind)).toEqual([
       'create_table',

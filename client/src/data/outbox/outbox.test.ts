@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ApiResult } from '@/core/api-client';
 import type { OutboxMethod } from './outbox-types';
+import { sampleOrders } from '../orders/order-samples';
 import { OrderService, type OrderLineInput } from '../orders/order-service';
 import { Outbox, withOutboxNudge } from './outbox';
 import {
@@ -88,9 +89,11 @@ describe('outbox', () => {
   it('keeps a refused write out of the loop, shows it, and sends the writes behind it', async () => {
     const api = new FakeApi()
       .on('PUT', '/v2/orders/1001/status', fail(422, 'Unknown status'))
-      .on('PUT', '/v2/orders/1002/status', ok({}));
+      .on('PUT', '/v2/orders/1002/status', ok({}))
+      .on('GET', '/v2/orders', ok(sampleOrders()));
     const outbox = new Outbox(api, new MemoryOutboxStore());
     const orders = new OrderService(api, memoryCache(), outbox);
+    await orders.getOrders();
     await orders.updateOrderStatus(1001, 'weird');
     await orders.updateOrderStatus(1002, 'served');
     expect(outbox.refused).toMatchObject([

@@ -1,5 +1,7 @@
 import { apiClient, type ApiResult } from '@/core/api-client';
+import { isDemoMode } from '@/core/data-scope';
 import { isInsideHost } from '@/core/host';
+import { onSignedIn } from '@/core/session-events';
 import type { DataApi } from '../deps';
 import { isRecord } from '../normalize';
 import {
@@ -31,6 +33,12 @@ export type { OutboxEntry, OutboxOutcome, OutboxRef, OutboxSnapshot } from './ou
  * separate list until the user dismisses or retries it. Writes are resent strictly in the
  * order they were made, each with its own `Idempotency-Key`, so the back end can recognise
  * a write whose answer was lost.
+ *
+ * A write is sent only under a session of the business that made it, and never from the demo.
+ * An expired session (401) pauses sending until `resume` (after the user signs in again). A
+ * write that fails the same way `sameFailuresToRefuse` times in a row, each time sent while
+ * the server answered its health check, is refused rather than resent for ever: it may be
+ * the very request that takes the server down.
  */
 
 /**
@@ -51,6 +59,26 @@ const ID_MAP_KEPT = 200;
 
 const TENANT_HEADERS = ['X-Business-ID', 'X-Location-ID'];
 
+export interface OutboxOptions {
+  /** Whether the server answers its health check now; without it no write is refused for repeating. */
+  health?: () => Promise<boolean>;
+  /** Failures in a row, the same way and with the server up, after which a write is refused. */
+  sameFailuresToRefuse?: number;
+}
+
+const SAME_FAILURES_TO_REFUSE = 3;
+
+function scopeOf(headers: Record<string, string>): string {
+  return `b${headers['X-Business-ID'] ?? '-'}.l${headers['X-Location-ID'] ?? '-'}`;
+}
+
+/** The scope of an entry; one stored before entries had a scope is its tenant headers'. */
+export function entryScope(entry: OutboxEntry): string {
+  return entry.scope ?? scopeOf(entry.headers ?? {});
+}
+
+const businessOf = (scope: string) => scope.split('.')[0];
+
 function newKey(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') {
     return crypto.randomUUID();
@@ -70,13 +98,38 @@ export class Outbox {
   private readonly awaited = new Map<string, OutboxOutcome | null>();
   /** Serialises saves so an older state never lands after a newer one. */
   private saving: Promise<void> = Promise.resolve();
+  /** Set by a 401; nothing is sent until `resume`. */
+  private paused = false;
   readonly ready: Promise<void>;
 
   constructor(
     private readonly api: OutboxApi,
     private readonly store: OutboxStore,
+    private readonly options: OutboxOptions = {},
   ) {
     this.ready = this.load();
+  }
+
+  /** The scope new writes get: "demo", or the business and outlet of the API's headers. */
+  scope(): string {
+    if (isDemoMode()) return 'demo';
+    const all = this.api.getHeaders?.() ?? {};
+    return all['X-Business-ID'] === undefined ? 'b-.l-' : scopeOf(all);
+  }
+
+  /** Stops sending after an expired session; the writes stay queued. */
+  pause(): void {
+    this.paused = true;
+  }
+
+  /** Sends again after a new sign-in; only the writes of the new session's business go. */
+  resume(): Promise<void> {
+    this.paused = false;
+    return this.flush();
+  }
+
+  get isPaused(): boolean {
+    return this.paused;
   }
 
   private async load(): Promise<void> {
@@ -133,6 +186,8 @@ export class Outbox {
    * take it now.
    */
   async write(input: NewOutboxEntry): Promise<OutboxOutcome> {
+    // The demo has no server: its writes live only in the services' memory.
+    if (isDemoMode()) return { state: 'accepted', data: undefined };
     const entry = await this.enqueue(input);
     this.awaited.set(entry.key, null);
     try {
@@ -149,6 +204,7 @@ export class Outbox {
     const entry: OutboxEntry = {
       ...input,
       headers: input.headers ?? this.tenantHeaders(),
+      scope: this.scope(),
       key: newKey(),
       createdAt: new Date().toISOString(),
       attempts: 0,
@@ -184,10 +240,10 @@ export class Outbox {
       try {
         do {
           this.again = false;
-          while (this.state.pending.length > 0) {
-            if (!(await this.sendHead())) break;
+          for (let head = this.nextSendable(); head; head = this.nextSendable()) {
+            if (!(await this.sendHead(head))) break;
           }
-        } while (this.again && this.state.pending.length > 0);
+        } while (this.again && this.nextSendable());
       } finally {
         this.flushing = null;
         this.setSyncing(false);
@@ -217,9 +273,34 @@ export class Outbox {
     await this.persist();
   }
 
-  /** Sends the head of the queue; true when the queue may go on. */
-  private async sendHead(): Promise<boolean> {
-    const entry = this.state.pending[0];
+  /**
+   * The oldest queued write the current session may send, or undefined: none while paused
+   * or in the demo; a demo write never; another business's writes wait for its own session.
+   */
+  private nextSendable(): OutboxEntry | undefined {
+    if (this.paused) return undefined;
+    const scope = this.scope();
+    if (scope === 'demo') return undefined;
+    return this.state.pending.find((e) => {
+      const own = entryScope(e);
+      if (own === 'demo') return false;
+      return businessOf(own) === 'b-' || businessOf(own) === businessOf(scope);
+    });
+  }
+
+  /** Whether a write that failed before may be sent now: the server must be up. */
+  private async serverUp(entry: OutboxEntry): Promise<boolean> {
+    if (!this.options.health || !entry.failure) return true;
+    try {
+      return await this.options.health();
+    } catch {
+      return false;
+    }
+  }
+
+  /** Sends one queued write; true when the queue may go on. */
+  private async sendHead(entry: OutboxEntry): Promise<boolean> {
+    if (!(await this.serverUp(entry))) return false;
     const path = entry.ref
       ? entry.path.replace('{id}', String(this.resolveId(entry.ref)))
       : entry.path;
@@ -250,13 +331,32 @@ export class Outbox {
       for (const handler of this.acceptHandlers) handler(entry, result.data, serverId);
       return true;
     }
-    if (isRefusal(result)) {
+    if (result.status === 401) {
+      // Every other write would meet the same answer: wait for the user to sign in again.
+      this.paused = true;
+      await this.countAttempt(entry, undefined);
+      return false;
+    }
+    const message = result.message || `HTTP ${result.status}`;
+    const failure = this.options.health
+      ? {
+          status: result.status,
+          message,
+          count:
+            entry.failure?.status === result.status && entry.failure.message === message
+              ? entry.failure.count + 1
+              : 1,
+        }
+      : undefined;
+    const limit = this.options.sameFailuresToRefuse ?? SAME_FAILURES_TO_REFUSE;
+    if (isRefusal(result) || (failure && result.status !== 429 && failure.count >= limit)) {
       const refused: OutboxEntry = {
         ...entry,
         attempts: entry.attempts + 1,
+        failure: undefined,
         refused: {
           status: result.status,
-          message: result.message || `HTTP ${result.status}`,
+          message,
           at: new Date().toISOString(),
         },
       };
@@ -270,14 +370,18 @@ export class Outbox {
       for (const handler of this.refuseHandlers) handler(refused);
       return true;
     }
+    await this.countAttempt(entry, failure);
+    return false;
+  }
+
+  private async countAttempt(entry: OutboxEntry, failure: OutboxEntry['failure']): Promise<void> {
     this.state = {
       ...this.state,
       pending: this.state.pending.map((e) =>
-        e.key === entry.key ? { ...e, attempts: e.attempts + 1 } : e,
+        e.key === entry.key ? { ...e, attempts: e.attempts + 1, failure } : e,
       ),
     };
     await this.persist();
-    return false;
   }
 
   private without(key: string): OutboxEntry[] {
@@ -381,7 +485,12 @@ function defaultStore(): OutboxStore {
   return isInsideHost() ? new MirroredOutboxStore([new HostCacheOutboxStore(), local]) : local;
 }
 
-export const outbox = new Outbox(apiClient, defaultStore());
+export const outbox = new Outbox(apiClient, defaultStore(), {
+  health: async () => (await apiClient.get('/healthz')).success,
+});
+// Any request answered 401 means every write would be: wait for the next sign-in.
+apiClient.onUnauthorized(() => outbox.pause());
+onSignedIn(() => void outbox.resume());
 
 /** An outbox of its own, kept in memory, for a service built on another API (tests). */
 export function memoryOutbox(api: OutboxApi): Outbox {

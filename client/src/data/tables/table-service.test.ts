@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { setDemoMode } from '@/core/data-scope';
+import { sampleFloor } from './table-samples';
 import { normalizeTable, TableService } from './table-service';
 import { FakeApi, fail, memoryCache, ok } from '../test-fakes';
 
@@ -23,21 +25,27 @@ describe('normalizeTable', () => {
 });
 
 describe('TableService', () => {
-  it('keeps the sample floor when the server is down or has no tables', async () => {
-    const api = new FakeApi();
-    const tables = new TableService(api, memoryCache());
-    const floor = await tables.getTables();
+  afterEach(() => setDemoMode(false));
+
+  it('shows the sample floor only in the demo; a real outlet without tables has none', async () => {
+    setDemoMode(true);
+    const floor = await new TableService(new FakeApi(), memoryCache()).getTables();
     expect(floor).toHaveLength(6);
     expect(floor.filter((t) => t.status === 'occupied').map((t) => t.id)).toEqual([1]);
+    setDemoMode(false);
+    const api = new FakeApi();
+    const tables = new TableService(api, memoryCache());
+    expect(await tables.getTables()).toEqual([]);
     api.on('GET', '/v2/tables', ok({ tables: [] }));
-    expect(await tables.getTables(true)).toHaveLength(6);
+    expect(await tables.getTables(true)).toEqual([]);
   });
 
   it('labels a new table after the known count and sends available as vacant', async () => {
     const api = new FakeApi()
       .on('POST', '/v2/tables', ok({ id: 70 }))
       .on('PUT', '/v2/tables/2', ok({}))
-      .on('DELETE', '/v2/tables/70', ok({}));
+      .on('DELETE', '/v2/tables/70', ok({}))
+      .on('GET', '/v2/tables', ok(sampleFloor()));
     const tables = new TableService(api, memoryCache());
     await tables.getTables();
     const created = await tables.createTable({});

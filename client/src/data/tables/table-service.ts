@@ -1,8 +1,9 @@
 import { apiClient } from '@/core/api-client';
-import { cacheService } from '@/core/cache-service';
-import { nonEmptyList, readThrough } from '@/core/read-through';
+import { ScopedValue } from '@/core/data-scope';
+import { anyList, readThrough } from '@/core/read-through';
+import { tenantCache } from '@/core/scoped-cache';
 import type { DataApi, DataCache } from '../deps';
-import { clone, isRecord, listFrom, textOr, type Raw } from '../normalize';
+import { clone, isRecord, listAnswer, listFrom, textOr, type Raw } from '../normalize';
 import {
   memoryOutbox,
   outbox as sharedOutbox,
@@ -35,21 +36,40 @@ const WAITLIST_TTL = 60;
  * them stay listed until it has.
  */
 export class TableService {
-  private localTables: DiningTable[] = sampleFloor();
-  private localReservations: Reservation[] = [];
+  /** The outlet's floor and bookings as last read (the sample floor in the demo). */
+  private readonly scopedTables = new ScopedValue<DiningTable[]>((demo) =>
+    demo ? sampleFloor() : [],
+  );
+  private readonly scopedReservations = new ScopedValue<Reservation[]>(() => []);
   private readonly tables: OutboxWriter<DiningTable>;
   private readonly reservations: OutboxWriter<Reservation>;
   private readonly waitlist: OutboxWriter<WaitlistEntry>;
 
   constructor(
     private readonly api: DataApi = apiClient,
-    private readonly cache: DataCache = cacheService,
+    private readonly cache: DataCache = tenantCache,
     outbox: Outbox = memoryOutbox(api),
   ) {
     const accepted = { accepted: () => void this.invalidate(true) };
     this.tables = new OutboxWriter<DiningTable>(outbox, 'table', accepted);
     this.reservations = new OutboxWriter<Reservation>(outbox, 'reservation', accepted);
     this.waitlist = new OutboxWriter<WaitlistEntry>(outbox, 'waitlist', accepted);
+  }
+
+  private get localTables(): DiningTable[] {
+    return this.scopedTables.get();
+  }
+
+  private set localTables(tables: DiningTable[]) {
+    this.scopedTables.set(tables);
+  }
+
+  private get localReservations(): Reservation[] {
+    return this.scopedReservations.get();
+  }
+
+  private set localReservations(reservations: Reservation[]) {
+    this.scopedReservations.set(reservations);
   }
 
   async getTables(forceRefresh = false): Promise<DiningTable[]> {
@@ -59,8 +79,8 @@ export class TableService {
       ttlSeconds: TABLES_TTL,
       force: forceRefresh,
       path: '/v2/tables',
-      fromCache: (cached) => nonEmptyList<DiningTable>(cached),
-      map: (data) => nonEmptyList<unknown>(listFrom(data, 'tables'))?.map(normalizeTable),
+      fromCache: (cached) => anyList<DiningTable>(cached),
+      map: (data) => listAnswer(data, 'tables')?.map(normalizeTable),
       fallback: () => this.localTables,
       failure: 'Failed to fetch dining tables from API, using fallback:',
     });
@@ -145,7 +165,7 @@ export class TableService {
       ttlSeconds: RESERVATIONS_TTL,
       force: forceRefresh,
       path: '/v2/reservations',
-      fromCache: (cached) => nonEmptyList<Reservation>(cached),
+      fromCache: (cached) => anyList<Reservation>(cached),
       // An empty list from the back end is an answer: there are no reservations.
       map: (data) =>
         Array.isArray(data) || (isRecord(data) && Array.isArray(data.reservations))
@@ -208,8 +228,8 @@ export class TableService {
       ttlSeconds: WAITLIST_TTL,
       force: forceRefresh,
       path: '/v2/waitlist',
-      fromCache: (cached) => nonEmptyList<WaitlistEntry>(cached),
-      map: (data) => listFrom(data, 'waitlist').map(normalizeWaitlistEntry),
+      fromCache: (cached) => anyList<WaitlistEntry>(cached),
+      map: (data) => listAnswer(data, 'waitlist')?.map(normalizeWaitlistEntry),
       fallback: () => [],
       failure: 'Failed to fetch waitlist from API:',
     });
@@ -269,6 +289,6 @@ export class TableService {
 
 export const tableService = new TableService(
   withOutboxNudge(apiClient, sharedOutbox),
-  cacheService,
+  tenantCache,
   sharedOutbox,
 );

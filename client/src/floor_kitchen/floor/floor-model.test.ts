@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { setDemoMode } from '@/core/data-scope';
 import { TableService, type DiningTable } from '@/data/tables/table-service';
 import { FakeApi, memoryCache } from '@/data/test-fakes';
 import {
@@ -11,8 +12,13 @@ import {
 } from './floor-model';
 
 async function sampleFloor(): Promise<DiningTable[]> {
-  // The service answers with its sample floor while the back end is unreachable.
-  return new TableService(new FakeApi(), memoryCache()).getTables();
+  // The demo's floor: the service's sample tables.
+  setDemoMode(true);
+  try {
+    return await new TableService(new FakeApi(), memoryCache()).getTables();
+  } finally {
+    setDemoMode(false);
+  }
 }
 
 const billed: DiningTable = {

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setDemoMode } from '@/core/data-scope';
 import type { DiningTable, Reservation, WaitlistEntry } from '@/data/tables/table-service';
 import { FloorPage, type FloorTables } from './floor-page';
 
@@ -89,7 +90,20 @@ describe('floor view', () => {
 });
 
 describe('reservations view', () => {
-  it('shows the sample bookings while the back end has none and books through the service', async () => {
+  afterEach(() => setDemoMode(false));
+
+  it.each([
+    ['reservations', 'Rohan Malhotra'],
+    ['waitlist', 'Vikram Singh'],
+  ])('shows no sample rows on the %s page of a real outlet', async (pageId, sample) => {
+    const service = fakeService({ getWaitlist: vi.fn(async () => []) });
+    render(<FloorPage pageId={pageId} service={service} />);
+    await waitFor(() => expect(service.getWaitlist).toHaveBeenCalled());
+    await waitFor(() => expect(screen.queryByText(sample)).not.toBeInTheDocument());
+  });
+
+  it('shows the sample bookings in the demo while it has none and books through the service', async () => {
+    setDemoMode(true);
     const user = userEvent.setup({ delay: null });
     const service = fakeService();
     render(<FloorPage pageId="reservations" service={service} />);
@@ -134,6 +148,8 @@ describe('reservations view', () => {
 });
 
 describe('waitlist view', () => {
+  afterEach(() => setDemoMode(false));
+
   it('marks a party seated or reports that it could not', async () => {
     const user = userEvent.setup({ delay: null });
     const service = fakeService({ updateWaitlistStatus: vi.fn(async () => false) });
@@ -150,7 +166,8 @@ describe('waitlist view', () => {
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });
 
-  it('shows the sample queue while the back end has none and seats it locally', async () => {
+  it('shows the sample queue in the demo while it has none and seats it locally', async () => {
+    setDemoMode(true);
     const user = userEvent.setup({ delay: null });
     const service = fakeService({ getWaitlist: vi.fn(async () => []) });
     render(<FloorPage pageId="waitlist" service={service} />);

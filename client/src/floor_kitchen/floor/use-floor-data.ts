@@ -1,3 +1,4 @@
+import { isDemoMode } from '@/core/data-scope';
 import { useCallback, useEffect, useState } from 'react';
 import type { DiningTable, TableService, WaitlistEntry } from '@/data/tables/table-service';
 import type { Booking } from './booking-dialog';
@@ -22,8 +23,8 @@ export type FloorTables = Pick<
 
 /**
  * The outlet's tables, reservations and waitlist, loaded when the page opens, and the writes the
- * page makes to them. With nothing booked or waiting, sample rows show instead; marking a sample
- * party stores nothing.
+ * page makes to them. In the demo, with nothing booked or waiting, sample rows show instead;
+ * marking a sample party stores nothing.
  */
 export function useFloorData(service: FloorTables) {
   const [tables, setTables] = useState<DiningTable[]>([]);
@@ -40,10 +41,14 @@ export function useFloorData(service: FloorTables) {
         service.getReservations(force),
         service.getWaitlist(force),
       ]);
+      // Sample rows fill an empty floor in the demo only; a real outlet shows its empty state.
+      const samples = isDemoMode();
       setTables(t);
-      setReservations(r.length ? r.map((x) => toReservationRow(x, t)) : sampleReservations());
-      setWaitlist(w.length ? w : sampleWaitlist());
-      setWaitlistIsSample(w.length === 0);
+      setReservations(
+        r.length || !samples ? r.map((x) => toReservationRow(x, t)) : sampleReservations(),
+      );
+      setWaitlist(w.length || !samples ? w : sampleWaitlist());
+      setWaitlistIsSample(samples && w.length === 0);
     },
     [service],
   );

@@ -78,9 +78,12 @@ describe('KitchenDisplay', () => {
     expect(screen.getByText('All kitchen tickets cleared!')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Refresh KDS Tickets' })).toBeDisabled();
     await act(async () => answer(undefined));
-    // An empty answer keeps the sample tickets rather than clearing the wall.
-    expect(await screen.findByText('KKT-101')).toBeInTheDocument();
-    expect(screen.queryByText('All kitchen tickets cleared!')).not.toBeInTheDocument();
+    // An empty answer is an empty wall: no sample ticket ever shows for a real kitchen.
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Refresh KDS Tickets' })).toBeEnabled(),
+    );
+    expect(screen.getByText('All kitchen tickets cleared!')).toBeInTheDocument();
+    expect(screen.queryByText('KKT-101')).not.toBeInTheDocument();
   });
 
   it('answers a refresh within the cache lifetime without a request', async () => {

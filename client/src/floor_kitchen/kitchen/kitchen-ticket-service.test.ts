@@ -1,3 +1,4 @@
+import { setDemoMode } from '@/core/data-scope';
 import { describe, expect, it, vi } from 'vitest';
 import { FakeApi, fail, memoryCache, ok } from '@/data/test-fakes';
 import {
@@ -92,18 +93,30 @@ describe('KitchenTicketService', () => {
     expect(api.callsTo('GET')).toHaveLength(2);
   });
 
-  it('keeps the samples, then the last list, when the back end has nothing', async () => {
+  it('never puts a sample ticket on a real wall: empty, then the last list while the server is down, then empty again', async () => {
     let answer = fail(500);
     const api = new FakeApi().on('GET', '/v2/kitchen/tickets', () => answer);
     const service = new KitchenTicketService(api, memoryCache());
-    expect((await service.getTickets()).map((t) => t.ticket_number)).toEqual([
-      'KKT-101',
-      'KKT-102',
-    ]);
+    expect(await service.getTickets()).toEqual([]);
     answer = ok([serverTicket]);
     await service.getTickets(true);
-    answer = ok([]);
+    answer = fail(502);
     expect((await service.getTickets(true)).map((t) => t.id)).toEqual([9]);
+    answer = ok([]);
+    expect(await service.getTickets(true)).toEqual([]);
+  });
+
+  it('shows the sample tickets in the demo only', async () => {
+    setDemoMode(true);
+    try {
+      const service = new KitchenTicketService(new FakeApi(), memoryCache());
+      expect((await service.getTickets()).map((t) => t.ticket_number)).toEqual([
+        'KKT-101',
+        'KKT-102',
+      ]);
+    } finally {
+      setDemoMode(false);
+    }
   });
 
   it('logs an unexpected error and falls back', async () => {
@@ -112,7 +125,7 @@ describe('KitchenTicketService', () => {
     });
     const spy = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const service = new KitchenTicketService(api, memoryCache());
-    expect(await service.getTickets()).toHaveLength(2);
+    expect(await service.getTickets()).toEqual([]);
     expect(spy).toHaveBeenCalledWith(
       'Failed to fetch kitchen tickets from API, using fallback:',
       expect.any(Error),

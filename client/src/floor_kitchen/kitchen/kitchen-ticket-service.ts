@@ -1,6 +1,7 @@
 import { apiClient } from '@/core/api-client';
-import { cacheService } from '@/core/cache-service';
-import { nonEmptyList, readThrough } from '@/core/read-through';
+import { ScopedValue } from '@/core/data-scope';
+import { anyList, readThrough } from '@/core/read-through';
+import { tenantCache } from '@/core/scoped-cache';
 import { warn, type DataApi, type DataCache } from '@/data/deps';
 import { firstUsable, isRecord, numberOr, textOr, toNumber, type Raw } from '@/data/normalize';
 
@@ -87,12 +88,15 @@ export function normalizeTicket(raw: unknown): KitchenTicket {
   };
 }
 
-/** The list in an answer: the data when it is an array, else `kitchen_tickets`, else `tickets`. */
-function ticketList(data: unknown): unknown[] {
+/**
+ * The list in an answer: the data when it is an array, else `kitchen_tickets`, else `tickets`;
+ * undefined when there is none (an empty list is an empty wall).
+ */
+function ticketAnswer(data: unknown): unknown[] | undefined {
   if (Array.isArray(data)) return data;
-  if (!isRecord(data)) return [];
+  if (!isRecord(data)) return undefined;
   const list = firstUsable(data.kitchen_tickets, data.tickets);
-  return Array.isArray(list) ? list : [];
+  return Array.isArray(list) ? list : undefined;
 }
 
 function minutesBefore(start: number, minutes: number): string {
@@ -132,16 +136,27 @@ export function sampleTickets(start = Date.now()): KitchenTicket[] {
   ];
 }
 
-/** Kitchen order tickets of the outlet, cached briefly; falls back to its last list. */
+/**
+ * Kitchen order tickets of the outlet, cached briefly; falls back to its last list. Sample
+ * tickets show only in the demo, never on a real outlet's wall.
+ */
 export class KitchenTicketService {
-  private tickets: KitchenTicket[];
+  private readonly scoped: ScopedValue<KitchenTicket[]>;
 
   constructor(
     private readonly api: DataApi = apiClient,
-    private readonly cache: DataCache = cacheService,
+    private readonly cache: DataCache = tenantCache,
     start = Date.now(),
   ) {
-    this.tickets = sampleTickets(start);
+    this.scoped = new ScopedValue((demo) => (demo ? sampleTickets(start) : []));
+  }
+
+  private get tickets(): KitchenTicket[] {
+    return this.scoped.get();
+  }
+
+  private set tickets(tickets: KitchenTicket[]) {
+    this.scoped.set(tickets);
   }
 
   async getTickets(force = false): Promise<KitchenTicket[]> {
@@ -150,8 +165,8 @@ export class KitchenTicketService {
       ttlSeconds: TICKETS_TTL_SECONDS,
       force,
       path: '/v2/kitchen/tickets',
-      fromCache: (cached) => nonEmptyList<KitchenTicket>(cached),
-      map: (data) => nonEmptyList<unknown>(ticketList(data))?.map(normalizeTicket),
+      fromCache: (cached) => anyList<KitchenTicket>(cached),
+      map: (data) => ticketAnswer(data)?.map(normalizeTicket),
       fallback: () => this.tickets,
       failure: 'Failed to fetch kitchen tickets from API, using fallback:',
     });

@@ -198,13 +198,14 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
       return { ...state, chargeName: action.name, chargeAmount: action.amount };
     case 'attachProfile': {
       const profile = action.profile;
-      if (!profile) return { ...state, customerProfile: null, pointsRedeemed: 0 };
-      const keepName = state.customerName !== '' && state.customerName !== 'Walk-in Guest';
-      return {
-        ...state,
-        customerProfile: profile,
-        customerName: keepName ? state.customerName : profile.name,
-      };
+      // A name filled from the previous match goes with it; a name typed by hand stays.
+      const filled =
+        state.customerProfile !== null && state.customerName === state.customerProfile.name;
+      const name = filled ? '' : state.customerName;
+      if (!profile)
+        return { ...state, customerProfile: null, customerName: name, pointsRedeemed: 0 };
+      const keepName = name !== '' && name !== 'Walk-in Guest';
+      return { ...state, customerProfile: profile, customerName: keepName ? name : profile.name };
     }
     case 'add':
       return { ...state, cart: addLine(state, action) };

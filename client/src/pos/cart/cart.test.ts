@@ -161,6 +161,20 @@ describe('cartReducer', () => {
     expect([named(''), named('Walk-in Guest'), named('Ravi')]).toEqual(['Priya', 'Priya', 'Ravi']);
   });
 
+  it('drops the name filled from the previous match when the number changes, not a typed one', () => {
+    const profile = { name: 'Priya' };
+    const other = { name: 'Kabir' };
+    const matched = [{ type: 'attachProfile', profile } as const];
+    expect(run([...matched, { type: 'attachProfile', profile: null }]).customerName).toBe('');
+    expect(run([...matched, { type: 'attachProfile', profile: other }]).customerName).toBe('Kabir');
+    const typed = run([
+      ...matched,
+      { type: 'set', field: 'customerName', value: 'Ravi' },
+      { type: 'attachProfile', profile: null },
+    ]);
+    expect(typed.customerName).toBe('Ravi');
+  });
+
   it('selects the first active menu once menus load', () => {
     const s = run([
       {

@@ -1,0 +1,42 @@
+/**
+ * Whether the screens show live answers or the last answers kept from the server. A read that
+ * could not reach the server and showed kept data reports the time that data was fetched;
+ * the next answer from the server clears it.
+ */
+export interface ConnectionStatus {
+  /** When the oldest data on show was fetched (ms since the epoch); null while live. */
+  offlineDataAt: number | null;
+}
+
+let status: ConnectionStatus = { offlineDataAt: null };
+const listeners = new Set<() => void>();
+
+function publish(next: ConnectionStatus): void {
+  status = next;
+  for (const listener of listeners) listener();
+}
+
+export function reportOffline(dataAt: number): void {
+  const current = status.offlineDataAt;
+  if (current !== null && current <= dataAt) return;
+  publish({ offlineDataAt: dataAt });
+}
+
+export function reportOnline(): void {
+  if (status.offlineDataAt !== null) publish({ offlineDataAt: null });
+}
+
+export function getConnectionStatus(): ConnectionStatus {
+  return status;
+}
+
+export function subscribeConnectionStatus(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** "HH:MM" of the local clock, as the offline banner shows it. */
+export function clockTime(ms: number): string {
+  const d = new Date(ms);
+  return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
+}
