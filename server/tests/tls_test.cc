@@ -59,12 +59,18 @@ class TlsClient {
   }
   // One GET on the open connection; its status and body.
   std::pair<int, std::string> get(const std::string& path) {
+    send(path);
+    return receive();
+  }
+  // A GET sent without waiting for the answer (one TLS record each).
+  void send(const std::string& path) {
     bhttp::request<bhttp::empty_body> req{bhttp::verb::get, path, 11};
     req.set(bhttp::field::host, "127.0.0.1");
     bhttp::write(stream_, req);
-    boost::beast::flat_buffer buf;
+  }
+  std::pair<int, std::string> receive() {
     bhttp::response<bhttp::string_body> res;
-    bhttp::read(stream_, buf, res);
+    bhttp::read(stream_, buf_, res);
     return {static_cast<int>(res.result_int()), res.body()};
   }
 
@@ -74,6 +80,7 @@ class TlsClient {
   asio::io_context io_;
   ssl::context ctx_{ssl::context::tls_client};
   ssl::stream<tcp::socket> stream_{io_, ctx_};
+  boost::beast::flat_buffer buf_;
 };
 
 // The health check over TLS, retried for a while: a worker freed by a closed connection may
@@ -165,6 +172,16 @@ TEST_F(TlsTest, PlainHttpToATlsPortIsToldToUseHttpsAndTheServerCarriesOn) {
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.body["message"], "This server speaks HTTPS: use an https:// address");
   EXPECT_EQ(health(server.port()), 200);
+}
+
+// Requests sent back to back arrive together: the second waits decrypted or still encrypted in
+// the TLS layer, where polling the socket cannot see it, and must be answered all the same.
+TEST_F(TlsTest, RequestsSentBackToBackOnOneConnectionAreAllAnswered) {
+  ServerProcess server(url_, {"--tls", "auto", "--idle-timeout-ms", "60000"});
+  TlsClient c(server.port());
+  ASSERT_TRUE(c.handshake()) << c.error;
+  for (int i = 0; i < 3; ++i) c.send("/healthz");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(c.receive().first, 200);
 }
 
 TEST_F(TlsTest, AStalledHandshakeIsClosedAtItsDeadlineWhileOthersAreServed) {
