@@ -14,6 +14,7 @@
 #include "server/src/domain/validation.h"
 #include "server/src/http/config.h"
 #include "server/src/http/listener.h"
+#include "server/src/http/tls.h"
 #include "server/src/store/demo_seed.h"
 #include "server/src/store/migrations.h"
 #include "server/src/store/stores.h"
@@ -31,6 +32,8 @@ const char* kUsage =
     "      [--idle-timeout-ms N] [--hash-concurrency N]\n"
     "      [--session-idle-hours N (default 12)] [--session-max-hours N (default 72)]\n"
     "  --dev also admits the client's development server, http://localhost:1420\n"
+    "      [--tls auto | --tls-cert FILE --tls-key FILE] [--handshake-timeout-ms N] "
+    "[--insecure-lan]\n"
     "  zelmora-server init --db URL --workspace NAME --business-name TEXT --admin-email EMAIL "
     "[--admin-password-file FILE]\n"
     "      [--legal-name TEXT] [--outlet-name TEXT] [--address TEXT] [--city TEXT] "
@@ -46,6 +49,7 @@ struct Args {
   std::vector<std::string> origins;
   bool quiet = false;
   bool dev = false;
+  bool insecure_lan = false;
 };
 
 bool parse(int argc, char** argv, Args& a) {
@@ -53,6 +57,10 @@ bool parse(int argc, char** argv, Args& a) {
     std::string k = argv[i];
     if (k == "--quiet" || k == "--dev") {
       (k == "--quiet" ? a.quiet : a.dev) = true;
+      continue;
+    }
+    if (k == "--insecure-lan") {
+      a.insecure_lan = true;
       continue;
     }
     if (k.rfind("--", 0) != 0 || i + 1 >= argc) return false;
@@ -73,11 +81,14 @@ int fail(const std::string& msg) {
 
 const store::SystemClock kClock;
 
+std::string database_url(const Args& a) {
+  auto it = a.one.find("db");
+  return it == a.one.end() ? "sqlite:zelmora.db" : it->second;
+}
+
 // The migrated database named by --db.
 Result<std::unique_ptr<store::Database>> open_store(const Args& a) {
-  auto it = a.one.find("db");
-  std::string url = it == a.one.end() ? "sqlite:zelmora.db" : it->second;
-  auto db = store::open_database(url);
+  auto db = store::open_database(database_url(a));
   if (!db) return db.error();
   auto st = store::migrate(**db);
   if (!st) return st.error();
@@ -106,6 +117,7 @@ bool read_limits(const Args& a, http::ListenerOptions& o, http::Config& config) 
        [&](long long v) { config.hash_concurrency = static_cast<std::size_t>(v); }},
       {"session-idle-hours", [&](long long v) { config.session_idle_ms = v * kHourMs; }},
       {"session-max-hours", [&](long long v) { config.session_max_ms = v * kHourMs; }},
+      {"handshake-timeout-ms", [&](long long v) { o.handshake_timeout = ms(v); }},
   };
   for (const auto& [name, set] : kOptions) {
     auto it = a.one.find(name);
@@ -116,6 +128,50 @@ bool read_limits(const Args& a, http::ListenerOptions& o, http::Config& config) 
     set(v);
   }
   return true;
+}
+
+// The listener's TLS from serve's options: --tls auto (a self-signed pair made beside the SQLite
+// database on first start), or --tls-cert with --tls-key. Plain HTTP is refused on any address
+// but loopback unless --insecure-lan is given. Sets the files in `o` and answers the
+// certificate's fingerprint, or "" for plain HTTP.
+Result<std::string> read_tls(const Args& a, const std::string& host, http::ListenerOptions& o) {
+  auto opt = [&](const char* name) {
+    auto it = a.one.find(name);
+    return it == a.one.end() ? std::string() : it->second;
+  };
+  std::string mode = opt("tls"), cert = opt("tls-cert"), key = opt("tls-key");
+  if (!mode.empty() && mode != "auto") {
+    return Error::invalid("--tls takes only \"auto\"; give your own certificate with --tls-cert");
+  }
+  if (!mode.empty() && !(cert.empty() && key.empty())) {
+    return Error::invalid("give either --tls auto or --tls-cert and --tls-key, not both");
+  }
+  if (cert.empty() != key.empty()) return Error::invalid("--tls-cert and --tls-key go together");
+  if (mode == "auto") {
+    std::string url = database_url(a);
+    if (url.rfind("sqlite:", 0) != 0) {
+      return Error::invalid(
+          "--tls auto keeps its certificate beside an SQLite database; with PostgreSQL give "
+          "--tls-cert FILE --tls-key FILE");
+    }
+    std::string path = url.substr(7);
+    auto slash = path.rfind('/');
+    ZM_TRY(files, http::ensure_self_signed(slash == std::string::npos ? "."
+                                           : slash == 0               ? "/"
+                                                                      : path.substr(0, slash)));
+    cert = files.certificate;
+    key = files.key;
+  }
+  if (cert.empty()) {
+    if (http::is_loopback_address(host) || a.insecure_lan) return std::string();
+    return Error::invalid("refusing plain HTTP on " + host +
+                          ": terminals on a network need TLS. Give --tls auto (a self-signed "
+                          "certificate) or --tls-cert FILE --tls-key FILE, or --insecure-lan "
+                          "to serve plain HTTP anyway");
+  }
+  o.tls_certificate_file = cert;
+  o.tls_key_file = key;
+  return http::certificate_fingerprint(cert);
 }
 
 http::Listener* g_listener = nullptr;
@@ -146,6 +202,8 @@ int serve(const Args& a) {
         "limits (--max-connections, --*-timeout-ms, --hash-concurrency, --session-*-hours) must "
         "be positive whole numbers");
   }
+  auto fingerprint = read_tls(a, host, limits);
+  if (!fingerprint) return fail(fingerprint.error().message);
   auto st = open_store(a);
   if (!st) return fail(st.error().message);
   store::Stores stores(**st, kClock);
@@ -154,6 +212,10 @@ int serve(const Args& a) {
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();
   if (!bound) return fail(bound.error().message);
+  if (!fingerprint->empty()) {
+    std::printf("TLS certificate: %s\nTLS certificate SHA-256 fingerprint: %s\n",
+                limits.tls_certificate_file.c_str(), fingerprint->c_str());
+  }
   // The bound port on its own line, so a parent that asked for port 0 can read it.
   std::printf("listening on %s:%u\n", host.c_str(), static_cast<unsigned>(*bound));
   std::fflush(stdout);

@@ -209,9 +209,16 @@ void ServerProcess::start() {
     _exit(127);
   }
   close(pipefd[1]);
+  // What the server prints before the line naming its port (its TLS certificate) is kept.
+  banner_.clear();
   std::string line;
-  char c;
-  while (read(pipefd[0], &c, 1) == 1 && c != '\n') line += c;
+  for (bool more = true; more;) {
+    line.clear();
+    char c;
+    while ((more = read(pipefd[0], &c, 1) == 1) && c != '\n') line += c;
+    if (line.rfind("listening on", 0) == 0) break;
+    if (more) banner_.push_back(line);
+  }
   close(pipefd[0]);
   auto colon = line.rfind(':');
   if (line.rfind("listening on", 0) != 0 || colon == std::string::npos) {

@@ -56,10 +56,12 @@ class ServerProcess {
   unsigned short port() const { return port_; }
   pid_t pid() const { return pid_; }
   const std::string& db_url() const { return db_url_; }
+  // The lines the server printed before "listening on": its TLS certificate and fingerprint.
+  const std::vector<std::string>& banner() const { return banner_; }
 
  private:
   std::string db_url_;
-  std::vector<std::string> extra_;
+  std::vector<std::string> extra_, banner_;
   pid_t pid_ = -1;
   unsigned short port_ = 0;
 };

@@ -26,6 +26,19 @@ describe('resolveServerAddress', () => {
     ['mybistro.in', true, DEFAULT_DEV_BASE, true],
     ['HTTPS://Dev.Box:8443/API', true, 'https://dev.box:8443/api', true],
     ['https://', false, '', false],
+    // a server on the restaurant's network is reached at its own address, never under "api."
+    ['192.168.1.10:8787', false, 'https://192.168.1.10:8787', false],
+    ['192.168.1.10', false, 'https://192.168.1.10', false],
+    ['https://10.0.0.5:8443/', false, 'https://10.0.0.5:8443', false],
+    ['Till-1.Local:8787', false, 'https://till-1.local:8787', false],
+    ['kitchen.bistro.local', false, 'https://kitchen.bistro.local', false],
+    ['[fe80::1]:8787', false, 'https://[fe80::1]:8787', false],
+    ['192.168.1.300:8787', false, '', false],
+    ['192.168.1.10:70000', false, '', false],
+    ['till.local:', false, '', false],
+    ['192.168.1.10:8787/till/', false, 'https://192.168.1.10:8787/till', false],
+    ['local', false, `https://local-api.${D}`, false],
+    ['mylocal.in', false, 'https://api.mylocal.in', false],
   ])('%j dev=%s → %s', (input, dev, apiUrl, isDev) => {
     expect(resolveServerAddress(input, dev, D)).toEqual({ apiUrl, isDev });
   });

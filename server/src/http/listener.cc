@@ -6,9 +6,14 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <algorithm>
 #include <array>
+
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <climits>
@@ -17,6 +22,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +50,13 @@ constexpr std::chrono::seconds kWorkerIdle{60};
 
 const char* kBusyMessage = "The server is busy; please try again in a moment";
 
+// The answer to a plain HTTP request sent to a TLS port, written unencrypted so the sender can
+// read why it failed.
+constexpr std::string_view kSpeaksHttps =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nConnection: close\r\n"
+    "Content-Length: 63\r\n\r\n"
+    "{\"message\":\"This server speaks HTTPS: use an https:// address\"}";
+
 bool out_of_resources(const beast::error_code& ec) {
   namespace errc = boost::system::errc;
   return ec == errc::too_many_files_open || ec == errc::too_many_files_open_in_system ||
@@ -52,12 +65,40 @@ bool out_of_resources(const beast::error_code& ec) {
 
 beast::error_code last_error() { return {errno, boost::system::system_category()}; }
 
+// The throwing forms of read_some and write_some, which complete Beast's stream concepts, from a
+// stream's forms that set an error code (the only ones this file calls).
+template <typename Stream>
+class ThrowingForms {
+ public:
+  template <typename MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers) {
+    beast::error_code ec;
+    std::size_t n = static_cast<Stream&>(*this).read_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+  template <typename ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers) {
+    beast::error_code ec;
+    std::size_t n = static_cast<Stream&>(*this).write_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+};
+
 // A connected socket read and written with a deadline, for Beast's synchronous algorithms:
 // an operation still waiting when the deadline passes fails with beast::error::timeout. The
 // thread blocks in the kernel on its own connection only, as with a plain blocking socket.
-class DeadlineSocket {
+class DeadlineSocket : public ThrowingForms<DeadlineSocket> {
  public:
-  explicit DeadlineSocket(int fd) : fd_(fd) {}
+  // What the TLS stream layered on top asks of the layer below it.
+  using lowest_layer_type = tcp::socket;
+  using executor_type = tcp::socket::executor_type;
+
+  explicit DeadlineSocket(tcp::socket& socket) : socket_(socket), fd_(socket.native_handle()) {}
+
+  lowest_layer_type& lowest_layer() { return socket_; }
+  executor_type get_executor() { return socket_.get_executor(); }
 
   void expires_after(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
 
@@ -135,32 +176,74 @@ class DeadlineSocket {
     }
   }
 
-  // The throwing forms complete the stream concepts; this file calls only the ones above.
-  template <typename MutableBuffers>
-  std::size_t read_some(const MutableBuffers& buffers) {
-    beast::error_code ec;
-    std::size_t n = read_some(buffers, ec);
-    if (ec) throw beast::system_error(ec);
-    return n;
-  }
-  template <typename ConstBuffers>
-  std::size_t write_some(const ConstBuffers& buffers) {
-    beast::error_code ec;
-    std::size_t n = write_some(buffers, ec);
-    if (ec) throw beast::system_error(ec);
-    return n;
-  }
+  using ThrowingForms::read_some;
+  using ThrowingForms::write_some;
 
  private:
+  tcp::socket& socket_;
   int fd_;
   Clock::time_point deadline_ = Clock::now();
 };
+
+// A connection's bytes: the deadline socket itself, or TLS over it (each TLS read and write
+// then waits under the socket's current deadline too).
+class Transport : public ThrowingForms<Transport> {
+ public:
+  Transport(DeadlineSocket& raw, asio::ssl::context* tls) : raw_(raw) {
+    if (tls) tls_.emplace(raw_, *tls);
+  }
+
+  bool is_tls() const { return tls_.has_value(); }
+
+  template <typename MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers, beast::error_code& ec) {
+    return tls_ ? tls_->read_some(buffers, ec) : raw_.read_some(buffers, ec);
+  }
+  template <typename ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers, beast::error_code& ec) {
+    return tls_ ? tls_->write_some(buffers, ec) : raw_.write_some(buffers, ec);
+  }
+  using ThrowingForms::read_some;
+  using ThrowingForms::write_some;
+
+  // Whether received bytes wait inside the TLS layer, where polling the socket cannot see them.
+  bool has_buffered_input() {
+    if (!tls_) return false;
+    SSL* ssl = tls_->native_handle();
+    return SSL_pending(ssl) > 0 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0;
+  }
+
+  // The server's side of the TLS handshake (nothing to do in plain HTTP).
+  void handshake(beast::error_code& ec) {
+    if (tls_) tls_->handshake(asio::ssl::stream_base::server, ec);
+  }
+
+  // Sends TLS's close_notify without waiting for the client's: the lingering close that follows
+  // drains whatever the client still sends.
+  void close_notify() {
+    if (!tls_) return;
+    SSL_set_shutdown(tls_->native_handle(), SSL_RECEIVED_SHUTDOWN);
+    beast::error_code ec;
+    tls_->shutdown(ec);
+  }
+
+ private:
+  DeadlineSocket& raw_;
+  std::optional<asio::ssl::stream<DeadlineSocket&>> tls_;
+};
+
+// Whether a failed handshake met a plain HTTP request.
+bool is_plain_http(const beast::error_code& ec) {
+  return ec.category() == asio::error::get_ssl_category() &&
+         ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == SSL_R_HTTP_REQUEST;
+}
 
 // What the acceptor and the workers share. Workers hold it, so it outlives the Listener while
 // one of them still finishes a connection.
 struct State {
   ListenerOptions options;
   Handler handler;
+  std::unique_ptr<asio::ssl::context> tls;  // set by open() when the listener serves TLS
   std::mutex mu;
   std::condition_variable ready;
   std::deque<tcp::socket> queue;  // accepted, each promised to an idle worker
@@ -172,7 +255,10 @@ struct State {
 class Connection {
  public:
   Connection(tcp::socket socket, State& state)
-      : socket_(std::move(socket)), stream_(socket_.native_handle()), state_(state) {}
+      : socket_(std::move(socket)),
+        stream_(socket_),
+        transport_(stream_, state.tls.get()),
+        state_(state) {}
 
   void serve() {
     try {
@@ -180,10 +266,20 @@ class Connection {
       auto ep = socket_.remote_endpoint(ec);
       if (!ec) remote_ = ep.address().to_string();
       socket_.set_option(tcp::no_delay(true), ec);
-      // The first request's header is due this long after the accept.
+      if (transport_.is_tls()) {
+        stream_.expires_after(options().handshake_timeout);
+        transport_.handshake(ec);
+        if (is_plain_http(ec)) {
+          stream_.expires_after(options().write_timeout);
+          asio::write(stream_, asio::buffer(kSpeaksHttps), ec);
+          if (!ec) linger();
+        }
+        if (ec) return;
+      }
+      // The first request's header is due this long after the accept (or the handshake).
       stream_.expires_after(options().header_timeout);
       while (serve_one()) {
-        if (buffer_.size() > 0) {
+        if (buffer_.size() > 0 || transport_.has_buffered_input()) {
           stream_.expires_after(options().header_timeout);
           continue;
         }
@@ -211,11 +307,11 @@ class Connection {
     RequestParser parser;
     limit_parser(parser, options());
     beast::error_code ec;
-    bhttp::read_header(stream_, buffer_, parser, ec);
+    bhttp::read_header(transport_, buffer_, parser, ec);
     if (auto refused = refusal_after_header(parser, ec, options())) return send(*refused);
     if (!ec && !parser.is_done()) {
       stream_.expires_after(options().body_timeout);
-      bhttp::read(stream_, buffer_, parser, ec);
+      bhttp::read(transport_, buffer_, parser, ec);
     }
     bool too_large = body_too_large(ec);
     if (auto refused = refusal_after_body(ec)) return send(*refused);
@@ -255,17 +351,20 @@ class Connection {
       std::string header = header_text.str();
       std::array<asio::const_buffer, 4> pieces = {asio::buffer(header), asio::buffer(r.body),
                                                   asio::buffer(*r.shared), asio::buffer(r.tail)};
-      asio::write(stream_, pieces, ec);
+      asio::write(transport_, pieces, ec);
     } else {
       bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(r.status), 11};
       for (const auto& [k, v] : r.headers) res.set(k, v);
       res.body() = std::move(r.body);
       res.keep_alive(keep);
       res.prepare_payload();
-      bhttp::write(stream_, res, ec);
+      bhttp::write(transport_, res, ec);
     }
     if (ec) return false;
-    if (!keep) linger();
+    if (!keep) {
+      transport_.close_notify();
+      linger();
+    }
     return keep;
   }
 
@@ -285,7 +384,8 @@ class Connection {
   }
 
   tcp::socket socket_;
-  DeadlineSocket stream_;
+  DeadlineSocket stream_;  // the socket's bytes as they travel, encrypted or not
+  Transport transport_;    // the bytes of HTTP
   State& state_;
   std::string remote_;
   beast::flat_buffer buffer_;
@@ -310,8 +410,8 @@ void worker(std::shared_ptr<State> state) {
 
 // Answers 503 on the accepting thread without waiting for anything: what the client already
 // sent is read (so the close does not reset the answer away), the answer fits an empty send
-// buffer, and the socket closes.
-void refuse(tcp::socket& socket) {
+// buffer, and the socket closes. A TLS client could not read a plain answer: it gets none.
+void refuse(tcp::socket& socket, bool tls) {
   static constexpr std::string_view kBusy =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
       "Connection: close\r\nContent-Length: 62\r\n\r\n"
@@ -320,8 +420,33 @@ void refuse(tcp::socket& socket) {
   char sink[4096];
   for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
   }
-  (void)::send(fd, kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (!tls) (void)::send(fd, kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   ::shutdown(fd, SHUT_WR);
+}
+
+// A server context for TLS 1.2 and later with this certificate chain and key.
+Result<std::unique_ptr<asio::ssl::context>> make_tls_context(const std::string& certificate,
+                                                             const std::string& key) {
+  auto ctx = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+  ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                   asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                   asio::ssl::context::no_tlsv1_1);
+  SSL_CTX_set_options(ctx->native_handle(), SSL_OP_NO_RENEGOTIATION);
+  beast::error_code ec;
+  ctx->use_certificate_chain_file(certificate, ec);
+  if (ec)
+    return Error::invalid("Cannot use the TLS certificate " + certificate + ": " + ec.message());
+  ctx->use_private_key_file(key, asio::ssl::context::pem, ec);
+  bool mismatch =
+      ec && ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == X509_R_KEY_VALUES_MISMATCH;
+  if (!ec && SSL_CTX_check_private_key(ctx->native_handle()) != 1) mismatch = true;
+  ERR_clear_error();
+  if (mismatch) {
+    return Error::invalid("The TLS key " + key + " does not belong to the certificate " +
+                          certificate);
+  }
+  if (ec) return Error::invalid("Cannot use the TLS key " + key + ": " + ec.message());
+  return ctx;
 }
 
 }  // namespace
@@ -375,6 +500,12 @@ Listener::~Listener() {
 }
 
 Result<std::uint16_t> Listener::open() {
+  const auto& o = impl_->state->options;
+  if (!o.tls_certificate_file.empty() || !o.tls_key_file.empty()) {
+    auto tls = make_tls_context(o.tls_certificate_file, o.tls_key_file);
+    if (!tls) return tls.error();
+    impl_->state->tls = std::move(tls.value());
+  }
   beast::error_code ec;
   auto addr = asio::ip::make_address(impl_->host, ec);
   if (ec) return Error::invalid("Cannot listen on '" + impl_->host + "': not an IP address");
@@ -396,6 +527,7 @@ Result<std::uint16_t> Listener::open() {
 }
 
 void Listener::run() {
+  const bool tls = impl_->state->tls != nullptr;
   std::chrono::milliseconds backoff{0};
   while (!impl_->stopping) {
     beast::error_code ec;
@@ -413,9 +545,9 @@ void Listener::run() {
     }
     backoff = std::chrono::milliseconds{0};
     try {
-      if (!impl_->hand_over(socket)) refuse(socket);
+      if (!impl_->hand_over(socket)) refuse(socket, tls);
     } catch (const std::exception&) {
-      refuse(socket);  // out of memory for the queue: this connection alone is refused
+      refuse(socket, tls);  // out of memory for the queue: this connection alone is refused
     }
   }
   // Idle workers end now; busy ones after their connection. Nothing waits for them: every

@@ -1,8 +1,8 @@
 #pragma once
-// The HTTP/1.1 transport on Boost.Beast: a bounded pool of worker threads, each serving one
-// connection at a time (keep-alive), blocking in the kernel on that connection alone. Every read
-// and write has a deadline, an idle connection is closed, and the number of connections is
-// capped: one more is answered 503.
+// The HTTP/1.1 transport on Boost.Beast, plain or over TLS: a bounded pool of worker threads,
+// each serving one connection at a time (keep-alive), blocking in the kernel on that connection
+// alone. Every read and write has a deadline, an idle connection is closed, and the number of
+// connections is capped: one more is answered 503 (over TLS it is closed unanswered).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -53,13 +53,19 @@ struct ListenerOptions {
   std::chrono::milliseconds body_timeout{30'000};   // from the end of the header
   std::chrono::milliseconds idle_timeout{30'000};   // between requests of a kept-alive connection
   std::chrono::milliseconds write_timeout{30'000};  // to send one answer
+  // TLS: the handshake must be complete this long after the accept; the header's deadline then
+  // starts afresh.
+  std::chrono::milliseconds handshake_timeout{10'000};
+  // Serve TLS (1.2 or later) with this PEM certificate chain and key; plain HTTP when empty.
+  std::string tls_certificate_file{}, tls_key_file{};
 };
 
 class Listener {
  public:
   Listener(std::string host, std::uint16_t port, ListenerOptions options, Handler handler);
   ~Listener();
-  // Binds and listens; the port actually bound (useful with port 0).
+  // Loads the TLS certificate if one is set, binds and listens; the port actually bound (useful
+  // with port 0). An unusable certificate or key is an error naming the file.
   Result<std::uint16_t> open();
   // Accepts connections until stop(); blocks the calling thread.
   void run();
