@@ -112,13 +112,7 @@ void add_auth_routes(http::Router& r, Services s) {
 }
 
 void add_later_routes(http::Router& r) {
-  static const char* kPaths[] = {"/v2/inventory/items",
-                                 "/v2/inventory/items/{id}",
-                                 "/v2/inventory/adjustments",
-                                 "/v2/inventory/transfers",
-                                 "/v2/inventory/purchase-orders",
-                                 "/v2/suppliers",
-                                 "/v2/recipes",
+  static const char* kPaths[] = {"/v2/recipes",
                                  "/v2/recipes/{id}",
                                  "/v2/invoices",
                                  "/v2/finance/expenses",

@@ -6,6 +6,7 @@
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
+#include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_store.h"
 #include "server/src/store/order_store.h"
 #include "server/src/store/outlet_store.h"
@@ -21,7 +22,8 @@ struct Stores {
         customers(db, clock),
         orders(db, clock),
         payments(db, clock),
-        outlets(db) {}
+        outlets(db),
+        inventory(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
@@ -29,6 +31,7 @@ struct Stores {
   OrderStore orders;
   PaymentStore payments;
   OutletStore outlets;
+  InventoryStore inventory;
 };
 
 }  // namespace zelmora::store
