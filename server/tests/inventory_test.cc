@@ -1,6 +1,6 @@
 // Stock end to end on the real server binary, over SQLite and over PostgreSQL, with two
 // workspaces: ingredients and stores, the movement ledger and its balances, transfers, suppliers
-// and purchase orders, and hostile bodies on every inventory route.
+// and purchase orders, recipes, and hostile bodies on every inventory route.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -70,7 +70,8 @@ class InventoryTest : public ::testing::TestWithParam<std::string> {
     return s.get("/v2/inventory/items/" + std::to_string(id)).body["data"];
   }
   std::int64_t store_named(const Session& s, const std::string& name, const std::string& kind) {
-    for (const auto& st : s.get("/v2/inventory/stores").body["data"]) {
+    const json stores = s.get("/v2/inventory/stores").body["data"];
+    for (const auto& st : stores) {
       if (st["name"] == name) return st["id"];
     }
     auto r = s.post("/v2/inventory/stores", {{"name", name}, {"kind", kind}});
@@ -114,7 +115,9 @@ TEST_P(InventoryTest, IngredientsCarryUnitCostMinimumAndStockPerStore) {
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.body["message"], "Inventory item " + made["id"].dump() + " not found");
   }
-  for (const auto& it : beta().get("/v2/inventory/items").body["data"]) {
+  const json beta_items = beta().get("/v2/inventory/items").body["data"];
+  ASSERT_TRUE(beta_items.is_array());
+  for (const auto& it : beta_items) {
     EXPECT_NE(it["id"], made["id"]);
   }
   EXPECT_EQ(alpha().del(path).status, 200);
@@ -319,8 +322,76 @@ TEST_P(InventoryTest, PurchaseOrdersGoFromDraftToReceivedAndAverageTheCost) {
                    {"items", {{{"inventory_item_id", 1}, {"quantity", 1}, {"unit_price", 1}}}}});
   EXPECT_EQ(foreign.status, 404);
   EXPECT_EQ(foreign.body["message"], "Supplier " + std::to_string(supplier) + " not found");
-  for (const auto& s : beta().get("/v2/suppliers").body["data"]) EXPECT_NE(s["id"], supplier);
+  const json beta_suppliers = beta().get("/v2/suppliers").body["data"];
+  ASSERT_TRUE(beta_suppliers.is_array());
+  for (const auto& s : beta_suppliers) EXPECT_NE(s["id"], supplier);
   EXPECT_EQ(alpha().get("/v2/inventory/purchase-orders").body["data"][0]["po_number"], number);
+}
+
+TEST_P(InventoryTest, RecipesCostAPortionFromTheBatchAndTheVariantsPrice) {
+  std::int64_t dish = 0;
+  std::string variant;
+  const json menu = alpha().get("/v2/menu").body["data"]["categories"];
+  for (const auto& c : menu) {
+    for (const auto& i : c["items"]) {
+      if (i["name"] != "Truffle Mushroom Arancini") continue;
+      dish = i["id"];
+      for (const auto& v : i["variants"]) {
+        if (v["id"] == 11) variant = v["name"];
+      }
+    }
+  }
+  ASSERT_GT(dish, 0);
+  ASSERT_FALSE(variant.empty());
+  json cheese = add_item(alpha(), {{"name", "Recipe Mozzarella"}});
+  json oil = add_item(alpha(), {{"name", "Truffle Oil"}, {"unit_id", 3}, {"cost_price", 1850}});
+  json body = {{"menu_item_id", dish},
+               {"variant_id", 11},
+               {"yield_quantity", 2},
+               {"ingredients",
+                {{{"inventory_item_id", cheese["id"]}, {"quantity", 200}, {"unit_id", 2}},
+                 {{"inventory_item_id", oil["id"]}, {"quantity", 20}, {"unit_id", 4}}}}};
+  auto made = alpha().post("/v2/recipes", body);
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const json& r = made.body["data"];
+  EXPECT_EQ(r["name"], "Truffle Mushroom Arancini Recipe");
+  EXPECT_EQ(r["variant_name"], variant);
+  EXPECT_EQ(r["ingredients"][0]["unit"], "g");
+  EXPECT_EQ(r["ingredients"][0]["cost_per_unit"], 0.45);
+  EXPECT_EQ(r["ingredients"][0]["cost_contribution"], 90);
+  EXPECT_EQ(r["ingredients"][1]["cost_contribution"], 37);
+  // ₹127 a batch of two: ₹63.50 a portion on ₹349.
+  EXPECT_EQ(r["batch_cost"], 127);
+  EXPECT_EQ(r["total_bom_cost"], 63.5);
+  EXPECT_EQ(r["selling_price"], 349);
+  EXPECT_EQ(r["food_cost_percentage"], 18.19);
+  std::string path = "/v2/recipes/" + r["id"].dump();
+
+  auto twice = alpha().post("/v2/recipes", body);
+  EXPECT_EQ(twice.status, 409);
+  EXPECT_EQ(twice.body["message"],
+            "A recipe for Truffle Mushroom Arancini (" + variant + ") already exists");
+  json wrong_unit = body;
+  wrong_unit["ingredients"][0]["unit_id"] = 4;
+  auto refused = alpha().post("/v2/recipes", wrong_unit);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body["message"],
+            "ingredients[0].unit: Cannot convert ml to kg (Recipe Mozzarella is kept in kg)");
+
+  auto edited = alpha().put(path, {{"yield_quantity", 1}});
+  ASSERT_EQ(edited.status, 200) << edited.body.dump();
+  EXPECT_EQ(edited.body["data"]["total_bom_cost"], 127);
+  EXPECT_EQ(edited.body["data"]["ingredients"].size(), 2u);
+
+  EXPECT_EQ(beta().get(path).status, 404);
+  EXPECT_EQ(beta().get(path).body["message"], "Recipe " + r["id"].dump() + " not found");
+  EXPECT_EQ(beta().del(path).status, 404);
+  auto foreign = beta().post("/v2/recipes", body);
+  EXPECT_EQ(foreign.status, 404);
+  EXPECT_EQ(foreign.body["message"], "Menu item " + std::to_string(dish) + " not found");
+
+  EXPECT_EQ(alpha().del(path).status, 200);
+  EXPECT_EQ(alpha().get(path).status, 404);
 }
 
 // Every inventory route refuses malformed bodies with a 4xx and a message, and the server lives on.
@@ -372,6 +443,13 @@ TEST_P(InventoryTest, HostileBodiesAreRefusedAndTheServerLivesOn) {
        {{"supplier_id", 1}, {"status", "received"}, {"items", {line}}}},
       {"POST", "/v2/inventory/purchase-orders/999999/receive", {{"items", "all"}}},
       {"POST", "/v2/inventory/purchase-orders/999999/send", json::object()},
+      {"POST", "/v2/recipes", {{"menu_item_id", 1}}},
+      {"POST",
+       "/v2/recipes",
+       {{"menu_item_id", 1}, {"yield_quantity", 0}, {"ingredients", {line}}}},
+      {"POST", "/v2/recipes", {{"menu_item_id", "x"}, {"ingredients", {line}}}},
+      {"POST", "/v2/recipes", {{"menu_item_id", 1}, {"ingredients", {{{"quantity", 1}}}}}},
+      {"PUT", "/v2/recipes/999999", {{"name", "Nothing"}}},
   };
   for (const auto& c : cases) {
     std::string m = c.method;

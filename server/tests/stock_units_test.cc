@@ -1,6 +1,7 @@
-// Units of stock: conversion, quantities in thousandths of a base unit, costs.
+// Units of stock: conversion, quantities in thousandths of a base unit, costs; recipe costing.
 #include <gtest/gtest.h>
 
+#include "server/src/domain/recipe_costing.h"
 #include "server/src/domain/stock_units.h"
 
 namespace zelmora::domain {
@@ -77,6 +78,26 @@ TEST(StockUnitsTest, WeightedAverageCostAndStockValue) {
   EXPECT_EQ(stock_value(14'500'000, 45000, unit("kg")), 652500);
   EXPECT_EQ(stock_value(250'000, 45000, unit("kg")), 11250);
   EXPECT_EQ(stock_value(1000, 10000, unit("dozen")), 833);
+}
+
+TEST(RecipeCostingTest, PortionCostAndFoodCostPercent) {
+  const struct {
+    std::int64_t batch;
+    double yield;
+    std::int64_t price, portion;
+    double percent;
+  } cases[] = {
+      {14550, 1, 59900, 14550, 24.29},                         // ₹145.50 on ₹599
+      {12700, 2, 34900, 6350, 18.19},                          // a batch of two portions
+      {10000, 3, 30000, 3333, 11.11},                          // ₹33.333… a portion
+      {2500, 0, 10000, 2500, 25},                              // no yield counts as one portion
+      {2501, 1, 10000, 2501, 25.01},   {5000, 1, 0, 5000, 0},  // a dish without a price
+  };
+  for (const auto& c : cases) {
+    std::int64_t portion = portion_cost(c.batch, c.yield);
+    EXPECT_EQ(portion, c.portion) << c.batch << " / " << c.yield;
+    EXPECT_DOUBLE_EQ(food_cost_percent(portion, c.price), c.percent) << c.batch;
+  }
 }
 
 }  // namespace

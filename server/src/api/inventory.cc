@@ -1,8 +1,10 @@
 // /v2/inventory/stores, /v2/inventory/items[/{id}], /v2/inventory/adjustments,
-// /v2/inventory/transfers, /v2/inventory/purchase-orders[/{id}[/send|/receive]], /v2/suppliers.
+// /v2/inventory/transfers, /v2/inventory/purchase-orders[/{id}[/send|/receive]], /v2/suppliers,
+// /v2/recipes[/{id}].
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
 #include "server/src/domain/money.h"
+#include "server/src/domain/recipe_costing.h"
 #include "server/src/domain/stock_units.h"
 #include "server/src/domain/validation.h"
 
@@ -16,11 +18,6 @@ using store::InventoryStore;
 
 constexpr std::size_t kMaxLines = 200;
 constexpr std::size_t kMaxMovements = 500;
-
-const StockUnit& unit_of(std::int64_t id) {
-  const StockUnit* u = domain::unit_by_id(id);
-  return u ? *u : *domain::unit_by_id(1);
-}
 
 const char* category_name(std::int64_t id) {
   static const char* kNames[] = {"Dairy & Cheese", "Fresh Produce",  "Meat & Poultry",
@@ -37,7 +34,7 @@ json store_json(const store::StockStore& s) {
 }
 
 json item_json(const store::StockItem& it) {
-  const StockUnit& u = unit_of(it.unit_id);
+  const StockUnit& u = domain::unit_or_kg(it.unit_id);
   double stock = domain::from_milli(it.qty_milli, u);
   double min = domain::from_milli(it.min_milli, u);
   json stores = json::array();
@@ -65,7 +62,7 @@ json item_json(const store::StockItem& it) {
 }
 
 json movement_json(const store::Movement& m) {
-  const StockUnit& u = unit_of(m.unit_id);
+  const StockUnit& u = domain::unit_or_kg(m.unit_id);
   std::int64_t size = m.qty_milli < 0 ? -m.qty_milli : m.qty_milli;
   json j = {{"id", m.id},
             {"store_id", m.store_id},
@@ -90,7 +87,7 @@ json movement_json(const store::Movement& m) {
 json transfer_json(const store::Transfer& x) {
   json items = json::array();
   for (const auto& m : x.lines) {
-    const StockUnit& u = unit_of(m.unit_id);
+    const StockUnit& u = domain::unit_or_kg(m.unit_id);
     items.push_back({{"inventory_item_id", m.item_id},
                      {"inventory_item_name", m.item_name},
                      {"quantity", domain::from_milli(-m.qty_milli, u)},
@@ -121,7 +118,7 @@ json supplier_json(const store::Supplier& s, std::int64_t business_id) {
 json purchase_order_json(const store::PurchaseOrder& po, std::int64_t business_id) {
   json items = json::array();
   for (const auto& l : po.lines) {
-    const StockUnit& u = unit_of(l.unit_id);
+    const StockUnit& u = domain::unit_or_kg(l.unit_id);
     items.push_back(
         {{"inventory_item_id", l.item_id},
          {"inventory_item_name", l.item_name},
@@ -143,6 +140,46 @@ json purchase_order_json(const store::PurchaseOrder& po, std::int64_t business_i
           {"created_at", po.created_at},
           {"updated_at", po.updated_at},
           {"items", items}};
+}
+
+json recipe_json(const store::Recipe& r) {
+  json lines = json::array();
+  std::int64_t batch = 0;
+  for (const auto& l : r.lines) {
+    const StockUnit& kept = domain::unit_or_kg(l.item_unit_id);
+    const StockUnit& u = domain::unit_or_kg(l.unit_id);
+    std::int64_t cost = domain::stock_value(l.qty_milli, l.item_cost_paise, kept);
+    batch += cost;
+    double quantity = domain::from_milli(l.qty_milli, u);
+    // The ingredient's cost per the line's unit: ₹450 per kg is ₹0.45 per g.
+    double per_unit = rupees(l.item_cost_paise) * static_cast<double>(u.milli_per_unit) /
+                      static_cast<double>(kept.milli_per_unit);
+    lines.push_back({{"id", l.id},
+                     {"inventory_item_id", l.item_id},
+                     {"inventory_item_name", l.item_name},
+                     {"ingredient_name", l.item_name},
+                     {"quantity", quantity},
+                     {"quantity_required", quantity},
+                     {"unit_id", u.id},
+                     {"unit", u.abbreviation},
+                     {"cost_per_unit", per_unit},
+                     {"cost_contribution", rupees(cost)}});
+  }
+  std::int64_t portion = domain::portion_cost(batch, r.yield_quantity);
+  return {{"id", r.id},
+          {"menu_item_id", r.menu_item_id},
+          {"menu_item_name", r.menu_item_name},
+          {"item_name", r.menu_item_name},
+          {"variant_id", r.variant_id ? json(*r.variant_id) : json(nullptr)},
+          {"variant_name", r.variant_name},
+          {"name", r.name},
+          {"yield_quantity", r.yield_quantity},
+          {"ingredients", lines},
+          {"batch_cost", rupees(batch)},
+          {"total_bom_cost", rupees(portion)},
+          {"selling_price", rupees(r.selling_price_paise)},
+          {"food_cost_percentage", domain::food_cost_percent(portion, r.selling_price_paise)},
+          {"created_at", r.created_at}};
 }
 
 // An answer writer for rows that name their business.
@@ -185,20 +222,21 @@ Status positive(double quantity, const std::string& path) {
   return ok_status();
 }
 
-// The "items" of a body, 1 to kMaxLines objects, each read through `table` and holding a
+// The list `key` of a body, 1 to kMaxLines objects, each read through `table` and holding a
 // positive quantity; `unit`, when set, is filled from the line's unit.
 template <typename Line, std::size_t N>
 Status read_lines(const json& body, const Field<Line> (&table)[N], std::vector<Line>& out,
-                  std::optional<std::int64_t> Line::*unit = nullptr) {
-  if (!given(body, "items") || !body["items"].is_array() || body["items"].empty()) {
-    return field_error({}, "items", "must list at least one item");
+                  std::optional<std::int64_t> Line::*unit = nullptr,
+                  const std::string& key = "items") {
+  if (!given(body, key) || !body[key].is_array() || body[key].empty()) {
+    return field_error({}, key, "must list at least one " + key.substr(0, key.size() - 1));
   }
-  const json& list = body["items"];
+  const json& list = body[key];
   if (list.size() > kMaxLines) {
-    return field_error({}, "items", "holds more than " + std::to_string(kMaxLines) + " items");
+    return field_error({}, key, "holds more than " + std::to_string(kMaxLines) + " " + key);
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::string path = "items[" + std::to_string(i) + "]";
+    std::string path = key + "[" + std::to_string(i) + "]";
     Line line;
     ZM_CHECK(read_fields(list[i], table, line, path));
     ZM_CHECK(positive(line.quantity, path));
@@ -229,14 +267,14 @@ const Field<ItemFields> kItemFields[] = {
 // The ingredient's fields of `body` over `in` (defaults for a create, current values for an
 // update); a minimum level is read in the unit the ingredient has after the change.
 Status read_item(const json& body, store::ItemInput& in) {
-  const StockUnit& was = unit_of(in.unit_id);
+  const StockUnit& was = domain::unit_or_kg(in.unit_id);
   ItemFields f{in.name,    in.sku,        in.category_id,
                in.unit_id, in.cost_paise, domain::from_milli(in.min_milli, was),
                0};
   ZM_CHECK(read_fields(body, kItemFields, f));
   ZM_TRY(unit, read_unit(body, {}));
   in.unit_id = unit ? *unit : in.unit_id;
-  const StockUnit& u = unit_of(in.unit_id);
+  const StockUnit& u = domain::unit_or_kg(in.unit_id);
   in.name = f.name;
   in.sku = f.sku;
   in.category_id = f.category_id;
@@ -384,6 +422,28 @@ Result<store::ReceiptInput> read_receipt(const json& body) {
   return in;
 }
 
+const Field<store::RecipeInput> kRecipeFields[] = {
+    {id("menu_item_id").alias("item_id"), &store::RecipeInput::menu_item_id},
+    {id("variant_id"), &store::RecipeInput::variant_id},
+    {text("name", 200), &store::RecipeInput::name},
+    {number("yield_quantity"), &store::RecipeInput::yield_quantity},
+};
+const Field<store::RecipeLineInput> kRecipeLineFields[] = {
+    {id("inventory_item_id").required(), &store::RecipeLineInput::item_id},
+    {number("quantity").required().alias("quantity_required"), &store::RecipeLineInput::quantity},
+};
+
+// The recipe's fields of `body` over `in`; a list of ingredients replaces the recipe's.
+Status read_recipe(const json& body, store::RecipeInput& in, bool create) {
+  ZM_CHECK(read_fields(body, kRecipeFields, in));
+  if (in.menu_item_id == 0) return field_error({}, "menu_item_id", "is required");
+  if (in.yield_quantity <= 0) return field_error({}, "yield_quantity", "must be more than 0");
+  if (!create && !given(body, "ingredients")) return ok_status();
+  in.lines.clear();
+  return read_lines(body, kRecipeLineFields, in.lines, &store::RecipeLineInput::unit_id,
+                    "ingredients");
+}
+
 struct StoreFields {
   std::string name, kind = "kitchen";
 };
@@ -394,7 +454,33 @@ const Field<StoreFields> kStoreFields[] = {
 
 }  // namespace
 
+static void add_recipe_routes(http::Router& r, Services s) {
+  store::RecipeStore& recipes = s.stores.recipes;
+  r.add("GET", "/v2/recipes", [&recipes](http::Context& ctx) {
+    return list_reply(recipes.recipes(ctx.tenant), recipe_json);
+  });
+  r.add("GET", "/v2/recipes/{id}", [&recipes](http::Context& ctx) {
+    return one_reply(recipes.recipe(ctx.tenant, ctx.ids[0]), recipe_json);
+  });
+  r.add("POST", "/v2/recipes", [&recipes](http::Context& ctx) -> Result<http::Reply> {
+    store::RecipeInput in;
+    ZM_CHECK(read_recipe(ctx.body, in, true));
+    return reply(recipes.create_recipe(ctx.tenant, in, ctx.idempotency, recipe_json));
+  });
+  r.add("PUT", "/v2/recipes/{id}", [&recipes](http::Context& ctx) -> Result<http::Reply> {
+    if (!ctx.body.is_object()) return Error::invalid("Request body must be a JSON object");
+    return one_reply(recipes.update_recipe(
+                         ctx.tenant, ctx.ids[0],
+                         [&](store::RecipeInput& in) { return read_recipe(ctx.body, in, false); }),
+                     recipe_json);
+  });
+  r.add("DELETE", "/v2/recipes/{id}", [&recipes](http::Context& ctx) {
+    return reply_deleted(recipes.delete_recipe(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
+  });
+}
+
 void add_inventory_routes(http::Router& r, Services s) {
+  add_recipe_routes(r, s);
   InventoryStore& inv = s.stores.inventory;
   r.add("GET", "/v2/inventory/stores",
         [&inv](http::Context& ctx) { return list_reply(inv.stores(ctx.tenant), store_json); });

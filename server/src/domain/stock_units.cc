@@ -55,6 +55,24 @@ const StockUnit* unit_by_name(std::string_view name) {
   return nullptr;
 }
 
+const StockUnit& unit_or_kg(std::int64_t id) {
+  const StockUnit* u = unit_by_id(id);
+  return u ? *u : stock_units().front();
+}
+
+Result<std::int64_t> ingredient_quantity(double quantity, const StockUnit& given,
+                                         const StockUnit& kept, const std::string& item) {
+  auto same = convert(quantity, given, kept);
+  if (!same) {
+    return Error::invalid("unit: " + same.error().message + " (" + item + " is kept in " +
+                          std::string(kept.abbreviation) + ")");
+  }
+  auto milli = to_milli(quantity, given);
+  if (!milli) return Error::invalid("quantity: " + milli.error().message);
+  if (*milli <= 0) return Error::invalid("quantity: must be more than 0");
+  return *milli;
+}
+
 Result<std::int64_t> to_milli(double quantity, const StockUnit& unit) {
   double milli = std::round(quantity * static_cast<double>(unit.milli_per_unit));
   if (!std::isfinite(milli) || milli < 0 || milli > static_cast<double>(kMaxMilli)) {

@@ -28,6 +28,9 @@ const StockUnit* unit_by_id(std::int64_t id);
 // By abbreviation or name, ignoring case; "l" and "litre" name ltr.
 const StockUnit* unit_by_name(std::string_view name);
 
+// The unit of that id; kg for an id outside the table (rows only hold ids from it).
+const StockUnit& unit_or_kg(std::int64_t id);
+
 // The largest quantity of one movement or balance, in thousandths of a base unit (10^15: a
 // billion kilograms), so that sums and cost products stay inside 64 and 128 bits.
 constexpr std::int64_t kMaxMilli = 1'000'000'000'000'000;
@@ -37,6 +40,12 @@ constexpr std::int64_t kMaxMilli = 1'000'000'000'000'000;
 Result<std::int64_t> to_milli(double quantity, const StockUnit& unit);
 // Thousandths of a base unit as a quantity of `unit`.
 double from_milli(std::int64_t milli, const StockUnit& unit);
+
+// A positive `quantity` of `given` for an ingredient named `item` kept in `kept`, in
+// thousandths of the base unit. Refused with "unit: Cannot convert ml to kg (Oil is kept in kg)"
+// or "quantity: must be more than 0"; the caller prefixes the path of the line.
+Result<std::int64_t> ingredient_quantity(double quantity, const StockUnit& given,
+                                         const StockUnit& kept, const std::string& item);
 
 // A quantity for messages: "1.25 kg", "100 g", up to six decimals.
 std::string quantity_text(std::int64_t milli, const StockUnit& unit);

@@ -16,11 +16,6 @@ namespace {
 
 using domain::StockUnit;
 
-const StockUnit& unit_of(std::int64_t unit_id) {
-  const StockUnit* u = domain::unit_by_id(unit_id);
-  return u ? *u : *domain::unit_by_id(1);
-}
-
 std::string reference_of(const std::string& kind) {
   static const std::map<std::string, std::string> kRefs = {
       {"adjustment", "ADJUSTMENT"}, {"wastage", "WASTAGE"},     {"expiry", "EXPIRY"},
@@ -146,7 +141,7 @@ Result<std::int64_t> post(Connection& c, const Tenant& t, const Posting& p) {
                  {t.business_id, p.store->id, p.item->id, p.qty_milli}));
   std::int64_t after = balance.i(0, "qty_milli");
   if (after < 0 && p.qty_milli < 0 && p.kind != "sale") {
-    const StockUnit& u = unit_of(p.item->unit_id);
+    const StockUnit& u = domain::unit_or_kg(p.item->unit_id);
     return Error::conflict("Not enough " + p.item->name + " in " + p.store->name + ": " +
                            domain::quantity_text(after - p.qty_milli, u) + " held, " +
                            domain::quantity_text(-p.qty_milli, u) + " asked");
@@ -166,15 +161,11 @@ Result<std::int64_t> post(Connection& c, const Tenant& t, const Posting& p) {
 // A positive quantity given in `unit_id` (none: the ingredient's) in thousandths of the base.
 Result<std::int64_t> quantity_milli(const StockItem& item, double quantity,
                                     std::optional<std::int64_t> unit_id, const std::string& path) {
-  const StockUnit& to = unit_of(item.unit_id);
-  const StockUnit* from = unit_id ? domain::unit_by_id(*unit_id) : &to;
-  if (!from) return Error::invalid(path + "unit: is not a known unit");
-  if (from->dimension != to.dimension) {
-    return Error::invalid(path + "unit: " + domain::convert(quantity, *from, to).error().message +
-                          " (" + item.name + " is kept in " + std::string(to.abbreviation) + ")");
-  }
-  ZM_TRY(milli, domain::to_milli(quantity, *from));
-  if (milli <= 0) return Error::invalid(path + "quantity: must be more than 0");
+  const StockUnit& kept = domain::unit_or_kg(item.unit_id);
+  const StockUnit* given = unit_id ? domain::unit_by_id(*unit_id) : &kept;
+  if (!given) return Error::invalid(path + "unit: is not a known unit");
+  auto milli = domain::ingredient_quantity(quantity, *given, kept, item.name);
+  if (!milli) return Error::invalid(path + milli.error().message);
   return milli;
 }
 
@@ -306,8 +297,8 @@ Result<StockItem> InventoryStore::update_item(const Tenant& t, std::int64_t id,
     ZM_TRY(cur, load_item(c, t, id, true));
     ItemInput next{cur.name, cur.sku, cur.category_id, cur.unit_id, cur.cost_paise, cur.min_milli};
     ZM_CHECK(edit(next));
-    const StockUnit& was = unit_of(cur.unit_id);
-    const StockUnit& now = unit_of(next.unit_id);
+    const StockUnit& was = domain::unit_or_kg(cur.unit_id);
+    const StockUnit& now = domain::unit_or_kg(next.unit_id);
     if (was.dimension != now.dimension) {
       ZM_TRY(used, c.query("SELECT id FROM stock_movements WHERE business_id = $1 AND item_id = "
                            "$2 LIMIT 1",
@@ -366,8 +357,8 @@ Result<Created> InventoryStore::record_movement(const Tenant& t, const Actor& a,
         std::int64_t cost = item.cost_paise;
         if (in.unit_cost) {
           // A cost per the given unit, as a cost per the ingredient's unit.
-          const StockUnit& to = unit_of(item.unit_id);
-          const StockUnit& from = in.unit_id ? unit_of(*in.unit_id) : to;
+          const StockUnit& to = domain::unit_or_kg(item.unit_id);
+          const StockUnit& from = in.unit_id ? domain::unit_or_kg(*in.unit_id) : to;
           cost = static_cast<std::int64_t>(std::llround(static_cast<double>(*in.unit_cost) *
                                                         static_cast<double>(to.milli_per_unit) /
                                                         static_cast<double>(from.milli_per_unit)));
@@ -614,7 +605,8 @@ Result<Created> InventoryStore::create_purchase_order(const Tenant& t, const Pur
         }
       }
       ZM_TRY(milli, quantity_milli(*item, in.lines[i].quantity, std::nullopt, path));
-      total += domain::stock_value(milli, in.lines[i].unit_price, unit_of(item->unit_id));
+      total +=
+          domain::stock_value(milli, in.lines[i].unit_price, domain::unit_or_kg(item->unit_id));
       lines.emplace_back(std::move(*item), milli);
     }
     if (total >= 100'000'000'000'000) return Error::invalid("items: the total is too large");
@@ -681,9 +673,10 @@ Result<PurchaseOrder> InventoryStore::receive_purchase_order(const Tenant& t, co
     if (receipt.empty()) {
       for (const auto& l : po.lines) {
         if (l.received_milli >= l.qty_milli) continue;
-        receipt.push_back({l.item_id,
-                           domain::from_milli(l.qty_milli - l.received_milli, unit_of(l.unit_id)),
-                           std::nullopt});
+        receipt.push_back(
+            {l.item_id,
+             domain::from_milli(l.qty_milli - l.received_milli, domain::unit_or_kg(l.unit_id)),
+             std::nullopt});
       }
     }
     std::string reason = "PO #" + po.po_number + " Received";
@@ -698,7 +691,7 @@ Result<PurchaseOrder> InventoryStore::receive_purchase_order(const Tenant& t, co
                               " is not on purchase order " + po.po_number);
       }
       ZM_TRY(item, load_item(c, t, line->item_id, true));
-      const StockUnit& unit = unit_of(item.unit_id);
+      const StockUnit& unit = domain::unit_or_kg(item.unit_id);
       ZM_TRY(milli, quantity_milli(item, receipt[i].quantity, std::nullopt, path));
       std::int64_t due = std::max<std::int64_t>(0, line->qty_milli - line->received_milli);
       if (milli > due && !in.allow_over_receipt) {

@@ -205,6 +205,20 @@ CREATE TABLE purchase_order_lines (
   received_milli BIGINT NOT NULL, unit_price_paise BIGINT NOT NULL);
 CREATE INDEX purchase_order_lines_po ON purchase_order_lines(po_id)
 )SQL"},
+    // Recipes: what one batch of a dish (or one of its variants) takes from the inventory and
+    // how many portions it yields; line quantities in thousandths of the unit's base.
+    {8, R"SQL(
+CREATE TABLE recipes (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id),
+  menu_item_id BIGINT NOT NULL, variant_id BIGINT, name TEXT NOT NULL,
+  yield_quantity {{REAL}} NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+CREATE INDEX recipes_dish ON recipes(business_id, menu_item_id);
+CREATE TABLE recipe_lines (
+  id {{ID}}, business_id BIGINT NOT NULL, recipe_id BIGINT NOT NULL REFERENCES recipes(id),
+  item_id BIGINT NOT NULL REFERENCES inventory_items(id), qty_milli BIGINT NOT NULL,
+  unit_id BIGINT NOT NULL);
+CREATE INDEX recipe_lines_recipe ON recipe_lines(recipe_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

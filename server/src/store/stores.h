@@ -11,6 +11,7 @@
 #include "server/src/store/order_store.h"
 #include "server/src/store/outlet_store.h"
 #include "server/src/store/payment_store.h"
+#include "server/src/store/recipe_store.h"
 
 namespace zelmora::store {
 
@@ -23,7 +24,8 @@ struct Stores {
         orders(db, clock),
         payments(db, clock),
         outlets(db),
-        inventory(db, clock) {}
+        inventory(db, clock),
+        recipes(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
@@ -32,6 +34,7 @@ struct Stores {
   PaymentStore payments;
   OutletStore outlets;
   InventoryStore inventory;
+  RecipeStore recipes;
 };
 
 }  // namespace zelmora::store
