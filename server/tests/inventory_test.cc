@@ -394,6 +394,45 @@ TEST_P(InventoryTest, RecipesCostAPortionFromTheBatchAndTheVariantsPrice) {
   EXPECT_EQ(alpha().get(path).status, 404);
 }
 
+TEST_P(InventoryTest, SellingADishTakesItsRecipeFromStockAndCancellingPutsItBack) {
+  std::int64_t mojito = 0;
+  const json menu = alpha().get("/v2/menu").body["data"]["categories"];
+  for (const auto& c : menu) {
+    for (const auto& i : c["items"]) {
+      if (i["name"] == "Fresh Passionfruit & Mint Mojito") mojito = i["id"];
+    }
+  }
+  ASSERT_GT(mojito, 0);
+  json mint = add_item(alpha(), {{"name", "Mint"}, {"opening_stock", 1}});
+  json lime = add_item(alpha(), {{"name", "Lime"}, {"unit_id", 6}, {"opening_stock", 1}});
+  auto recipe = alpha().post(
+      "/v2/recipes", {{"menu_item_id", mojito},
+                      {"ingredients",
+                       {{{"inventory_item_id", mint["id"]}, {"quantity", 20}, {"unit", "g"}},
+                        {{"inventory_item_id", lime["id"]}, {"quantity", 6}, {"unit", "pcs"}}}}});
+  ASSERT_EQ(recipe.status, 201) << recipe.body.dump();
+  auto order =
+      alpha().post("/v2/orders",
+                   {{"order_type", "takeaway"},
+                    {"items", {{{"menu_item_id", mojito}, {"quantity", 3}, {"unit_price", 210}}}}});
+  ASSERT_EQ(order.status, 201) << order.body.dump();
+  // 3 × 20 g of mint from 1 kg; 3 × 6 limes from a dozen: a sale may go below zero.
+  EXPECT_EQ(item(alpha(), mint["id"])["current_stock"], 0.94);
+  EXPECT_EQ(item(alpha(), lime["id"])["current_stock"], -0.5);
+  json latest = alpha().get("/v2/inventory/adjustments").body["data"][0];
+  EXPECT_EQ(latest["kind"], "sale");
+  EXPECT_EQ(latest["reference_type"], "ORDER");
+  EXPECT_EQ(latest["reference_id"], order.body["data"]["id"]);
+  EXPECT_EQ(latest["created_by_name"], "POS Auto Deduction");
+
+  auto cancelled = alpha().post("/v2/orders/" + order.body["data"]["id"].dump() + "/cancel",
+                                {{"reason", "Guest left"}});
+  ASSERT_EQ(cancelled.status, 200) << cancelled.body.dump();
+  EXPECT_EQ(item(alpha(), mint["id"])["current_stock"], 1);
+  EXPECT_EQ(item(alpha(), lime["id"])["current_stock"], 1);
+  EXPECT_EQ(alpha().del("/v2/recipes/" + recipe.body["data"]["id"].dump()).status, 200);
+}
+
 // Every inventory route refuses malformed bodies with a 4xx and a message, and the server lives on.
 TEST_P(InventoryTest, HostileBodiesAreRefusedAndTheServerLivesOn) {
   json it = add_item(alpha(), {{"name", "Oil"}, {"unit_id", 3}, {"opening_stock", 2}});

@@ -729,4 +729,80 @@ Result<PurchaseOrder> InventoryStore::receive_purchase_order(const Tenant& t, co
   });
 }
 
+// ---- sales
+
+namespace {
+constexpr const char* kSaleAuthor = "POS Auto Deduction";
+}  // namespace
+
+Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                            const std::string& order_number, const std::vector<SoldLine>& lines,
+                            const std::string& now) {
+  if (lines.empty()) return ok_status();
+  std::string sql =
+      "SELECT r.menu_item_id, r.variant_id, r.yield_quantity, l.item_id, l.qty_milli FROM "
+      "recipes r JOIN recipe_lines l ON l.recipe_id = r.id WHERE r.business_id = $1 AND "
+      "r.menu_item_id IN (";
+  Params p{t.business_id};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    sql += (i ? ", $" : "$") + std::to_string(i + 2);
+    p.push_back(lines[i].menu_item_id);
+  }
+  ZM_TRY(rows, c.query(sql + ") ORDER BY l.id", p));
+  if (rows.empty()) return ok_status();
+  std::optional<StockStore> store;
+  for (const auto& line : lines) {
+    // The variant's own recipe wins over the dish's.
+    bool has_own = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      has_own = has_own ||
+                (rows.i(i, "menu_item_id") == line.menu_item_id && line.variant_id &&
+                 !rows.is_null(i, "variant_id") && rows.i(i, "variant_id") == *line.variant_id);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows.i(i, "menu_item_id") != line.menu_item_id) continue;
+      bool dish_wide = rows.is_null(i, "variant_id");
+      if (has_own ? dish_wide || rows.i(i, "variant_id") != *line.variant_id : !dish_wide) {
+        continue;
+      }
+      auto item = load_item(c, t, rows.i(i, "item_id"), true);
+      if (!item && item.error().kind == ErrorKind::kNotFound) continue;  // deleted since
+      if (!item) return item.error();
+      double yield = rows.d(i, "yield_quantity");
+      double milli = static_cast<double>(rows.i(i, "qty_milli")) *
+                     static_cast<double>(line.quantity) / (yield > 0 ? yield : 1);
+      auto taken = static_cast<std::int64_t>(std::llround(milli));
+      if (taken <= 0) continue;
+      if (!store) {
+        ZM_TRY(main, main_store(c, t, now));
+        store = main;
+      }
+      ZM_CHECK(post(c, t,
+                    {&*store, &*item, "sale", "ORDER", order_id, -taken, item->cost_paise,
+                     "Order " + order_number, kSaleAuthor, now, 0}));
+    }
+  }
+  return ok_status();
+}
+
+Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                              const std::string& now) {
+  ZM_TRY(sold, c.query(std::string(kMovementSelect) +
+                           "WHERE m.business_id = $1 AND m.reference_type = 'ORDER' AND "
+                           "m.reference_id = $2 AND m.kind = 'sale' ORDER BY m.id",
+                       {t.business_id, order_id}));
+  for (std::size_t i = 0; i < sold.size(); ++i) {
+    ZM_TRY(store, load_store(c, t, sold.i(i, "store_id")));
+    ZM_TRY(rows, c.query("SELECT * FROM inventory_items WHERE id = $1 AND business_id = $2",
+                         {sold.i(i, "item_id"), t.business_id}));
+    if (rows.empty()) continue;
+    StockItem item = item_row(rows, 0);
+    ZM_CHECK(post(
+        c, t,
+        {&store, &item, "sale_return", "ORDER", order_id, -sold.i(i, "qty_milli"),
+         sold.i(i, "unit_cost_paise"), "Cancelled: " + sold.s(i, "reason"), kSaleAuthor, now, 0}));
+  }
+  return ok_status();
+}
+
 }  // namespace zelmora::store

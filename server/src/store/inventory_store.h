@@ -121,6 +121,24 @@ struct PurchaseOrder {
   std::vector<PurchaseLine> lines;
 };
 
+// One line of an order as sold: the dish, its variant and how many.
+struct SoldLine {
+  std::int64_t menu_item_id = 0;
+  std::optional<std::int64_t> variant_id;
+  std::int64_t quantity = 1;
+};
+
+// In the caller's (the order's) transaction: a sale movement out of the outlet's main store for
+// every ingredient of the recipe of every line (the variant's recipe, else the dish's), the
+// batch divided by its yield and times the quantity sold. Lines without a recipe move nothing;
+// a sale may take a balance below zero.
+Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                            const std::string& order_number, const std::vector<SoldLine>& lines,
+                            const std::string& now);
+// In the caller's transaction: puts back what the order's sale movements took.
+Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                              const std::string& now);
+
 template <typename T>
 using Render = std::function<json(const T&)>;
 
