@@ -211,17 +211,22 @@ Result<Created> created_as(Result<T> r, const Render<T>& render) {
 // ---- stores
 
 Result<std::vector<StockStore>> InventoryStore::stores(const Tenant& t) {
-  return in_tx<std::vector<StockStore>>(
-      db_, true, [&](Connection& c) -> Result<std::vector<StockStore>> {
-        ZM_CHECK(main_store(c, t, clock_.now_iso()));
-        ZM_TRY(rows, c.query("SELECT * FROM inventory_stores WHERE business_id = $1 AND "
-                             "location_id = $2 ORDER BY CASE WHEN kind = 'main' THEN 0 ELSE 1 "
-                             "END, id",
-                             {t.business_id, t.location_id}));
-        std::vector<StockStore> out;
-        for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(store_row(rows, i));
-        return out;
-      });
+  auto list = [&](Connection& c) -> Result<std::vector<StockStore>> {
+    ZM_TRY(rows, c.query("SELECT * FROM inventory_stores WHERE business_id = $1 AND location_id = "
+                         "$2 ORDER BY CASE WHEN kind = 'main' THEN 0 ELSE 1 END, id",
+                         {t.business_id, t.location_id}));
+    std::vector<StockStore> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(store_row(rows, i));
+    return out;
+  };
+  ZM_TRY(found, in_tx<std::vector<StockStore>>(db_, false, list));
+  if (!found.empty() && found.front().kind == "main") return found;
+  // The outlet's first look at its stores makes its main store.
+  return in_tx<std::vector<StockStore>>(db_, true,
+                                        [&](Connection& c) -> Result<std::vector<StockStore>> {
+                                          ZM_CHECK(main_store(c, t, clock_.now_iso()));
+                                          return list(c);
+                                        });
 }
 
 Result<Created> InventoryStore::create_store(const Tenant& t, const StockStore& in,
