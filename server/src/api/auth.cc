@@ -121,21 +121,10 @@ void add_auth_routes(http::Router& r, Services s) {
 }
 
 void add_later_routes(http::Router& r) {
-  static const char* kPaths[] = {"/v2/inventory/items",
-                                 "/v2/inventory/items/{id}",
-                                 "/v2/inventory/adjustments",
-                                 "/v2/inventory/transfers",
-                                 "/v2/inventory/purchase-orders",
-                                 "/v2/suppliers",
-                                 "/v2/recipes",
-                                 "/v2/recipes/{id}",
-                                 "/v2/invoices",
-                                 "/v2/finance/expenses",
-                                 "/v2/finance/expenses/{id}",
-                                 "/v2/finance/ledgers",
-                                 "/v2/finance/bank-accounts",
-                                 "/v2/tax/rates",
-                                 "/v2/tax/gstr1-report"};
+  static const char* kPaths[] = {
+      "/v2/invoices",        "/v2/finance/expenses",      "/v2/finance/expenses/{id}",
+      "/v2/finance/ledgers", "/v2/finance/bank-accounts", "/v2/tax/rates",
+      "/v2/tax/gstr1-report"};
   for (const char* p : kPaths) {
     for (const char* m : {"GET", "POST", "PUT", "DELETE"}) {
       r.add(

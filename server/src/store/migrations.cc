@@ -181,6 +181,68 @@ CREATE TABLE login_failures (
   limit_key TEXT PRIMARY KEY, window_start TEXT NOT NULL, failures BIGINT NOT NULL);
 CREATE INDEX login_failures_window ON login_failures(window_start)
 )SQL"},
+    // Inventory: stores of an outlet, ingredients, the append-only movement ledger with a running
+    // balance per ingredient and store, transfers, suppliers and purchase orders. Quantities are
+    // whole thousandths of the unit's base (g, ml, pcs); costs paise per the ingredient's unit.
+    {6, R"SQL(
+CREATE TABLE inventory_stores (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  name TEXT NOT NULL, kind TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE UNIQUE INDEX inventory_stores_main ON inventory_stores(business_id, location_id)
+  WHERE kind = 'main';
+CREATE TABLE inventory_items (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  sku TEXT NOT NULL, category_id BIGINT NOT NULL, unit_id BIGINT NOT NULL,
+  cost_paise BIGINT NOT NULL, min_milli BIGINT NOT NULL, deleted BIGINT NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL);
+CREATE INDEX inventory_items_business ON inventory_items(business_id);
+CREATE TABLE stock_balances (
+  business_id BIGINT NOT NULL, store_id BIGINT NOT NULL REFERENCES inventory_stores(id),
+  item_id BIGINT NOT NULL REFERENCES inventory_items(id), qty_milli BIGINT NOT NULL,
+  PRIMARY KEY (store_id, item_id));
+CREATE INDEX stock_balances_item ON stock_balances(business_id, item_id);
+CREATE TABLE stock_movements (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  store_id BIGINT NOT NULL REFERENCES inventory_stores(id),
+  item_id BIGINT NOT NULL REFERENCES inventory_items(id), kind TEXT NOT NULL,
+  reference_type TEXT NOT NULL, reference_id BIGINT, qty_milli BIGINT NOT NULL,
+  unit_id BIGINT NOT NULL, unit_cost_paise BIGINT NOT NULL, reason TEXT NOT NULL,
+  created_by_user_id BIGINT NOT NULL, created_by_name TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE INDEX stock_movements_location ON stock_movements(business_id, location_id, id);
+CREATE INDEX stock_movements_reference ON stock_movements(business_id, reference_type, reference_id);
+CREATE TABLE stock_transfers (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  from_store_id BIGINT NOT NULL, to_store_id BIGINT NOT NULL, status TEXT NOT NULL,
+  created_by_name TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE suppliers (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  contact_person TEXT NOT NULL, email TEXT NOT NULL, phone TEXT NOT NULL, gstin TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE TABLE purchase_orders (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  supplier_id BIGINT NOT NULL REFERENCES suppliers(id), po_number TEXT NOT NULL,
+  status TEXT NOT NULL, total_paise BIGINT NOT NULL, created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL, UNIQUE (business_id, po_number));
+CREATE TABLE purchase_order_lines (
+  id {{ID}}, business_id BIGINT NOT NULL, po_id BIGINT NOT NULL REFERENCES purchase_orders(id),
+  item_id BIGINT NOT NULL REFERENCES inventory_items(id), qty_milli BIGINT NOT NULL,
+  received_milli BIGINT NOT NULL, unit_price_paise BIGINT NOT NULL);
+CREATE INDEX purchase_order_lines_po ON purchase_order_lines(po_id)
+)SQL"},
+    // Recipes: what one batch of a dish (or one of its variants) takes from the inventory and
+    // how many portions it yields; line quantities in thousandths of the unit's base.
+    {8, R"SQL(
+CREATE TABLE recipes (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id),
+  menu_item_id BIGINT NOT NULL, variant_id BIGINT, name TEXT NOT NULL,
+  yield_quantity {{REAL}} NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+CREATE INDEX recipes_dish ON recipes(business_id, menu_item_id);
+CREATE TABLE recipe_lines (
+  id {{ID}}, business_id BIGINT NOT NULL, recipe_id BIGINT NOT NULL REFERENCES recipes(id),
+  item_id BIGINT NOT NULL REFERENCES inventory_items(id), qty_milli BIGINT NOT NULL,
+  unit_id BIGINT NOT NULL);
+CREATE INDEX recipe_lines_recipe ON recipe_lines(recipe_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

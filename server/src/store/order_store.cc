@@ -13,6 +13,7 @@
 #include "server/src/domain/order_amounts.h"
 #include "server/src/domain/order_rules.h"
 #include "server/src/store/idempotency.h"
+#include "server/src/store/inventory_store.h"
 #include "server/src/store/order_rows.h"
 #include "server/src/store/sql_util.h"
 #include "server/src/wire/json_writer.h"
@@ -329,6 +330,11 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                               {"notes", l.notes},
                               {"addons", std::move(addons)}});
     }
+    std::vector<SoldLine> sold;
+    for (const auto& line : lines) {
+      sold.push_back({line.in->menu_item_id, line.in->variant_id, line.in->quantity});
+    }
+    ZM_CHECK(write_sale_movements(c, t, id, domain::order_number(id), sold, now));
     ZM_CHECK(
         c.query("INSERT INTO kitchen_tickets (business_id, location_id, order_id, "
                 "ticket_number, station_name, status, items_json, created_at) VALUES ($1, "
@@ -372,6 +378,7 @@ Result<std::string> OrderStore::cancel_order(const Tenant& t, std::int64_t id,
                 {reason, clock_.now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
     ZM_CHECK(release_table(c, t, id));
+    ZM_CHECK(reverse_sale_movements(c, t, id, clock_.now_iso()));
     return load_order_text(c, t, id, false);
   });
 }

@@ -6,10 +6,12 @@
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
+#include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_store.h"
 #include "server/src/store/order_store.h"
 #include "server/src/store/outlet_store.h"
 #include "server/src/store/payment_store.h"
+#include "server/src/store/recipe_store.h"
 
 namespace zelmora::store {
 
@@ -21,7 +23,9 @@ struct Stores {
         customers(db, clock),
         orders(db, clock),
         payments(db, clock),
-        outlets(db) {}
+        outlets(db),
+        inventory(db, clock),
+        recipes(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
@@ -29,6 +33,8 @@ struct Stores {
   OrderStore orders;
   PaymentStore payments;
   OutletStore outlets;
+  InventoryStore inventory;
+  RecipeStore recipes;
 };
 
 }  // namespace zelmora::store
