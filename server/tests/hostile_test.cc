@@ -14,6 +14,18 @@
 
 #include "server/tests/harness.h"
 
+// GCC names AddressSanitizer builds with a macro, Clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ZM_ADDRESS_SANITIZER
+#define ZM_ADDRESS_SANITIZER 0
+#endif
+
 namespace zelmora::testing {
 namespace {
 
@@ -524,7 +536,7 @@ TEST(HostileLimitsTest, ConnectionsBeyondTheCapAre503) {
 }
 
 TEST(HostileLimitsTest, RunningOutOfDescriptorsIsSurvived) {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZM_ADDRESS_SANITIZER
   // The sanitizer runtime opens files of its own (it reads /proc/self/maps to check pointers), so
   // a sanitized server out of descriptors fails inside the runtime, not in our code.
   GTEST_SKIP() << "not meaningful under the sanitizers";
