@@ -35,6 +35,7 @@ constexpr Route kRoutes[] = {
     {"POST", "/v2/customers"},
     {"PUT", "/v2/customers/{id}"},
     {"POST", "/v2/auth/login"},
+    {"POST", "/v2/orders/quote"},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
 #include "server/src/domain/business_day.h"
+#include "server/src/domain/money.h"
 #include "server/src/domain/order_rules.h"
 
 namespace zelmora::api {
@@ -159,6 +160,20 @@ void add_order_routes(http::Router& r, Services s) {
   r.add("POST", "/v2/orders", [&orders](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_order(ctx.body));
     return reply(orders.create_order(ctx.tenant, in, ctx.idempotency));
+  });
+  // What a cart would cost, worked out as an order's bill is, with nothing stored.
+  r.add("POST", "/v2/orders/quote", [&orders](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(in, read_order(ctx.body));
+    ZM_TRY(bill, orders.quote_order(ctx.tenant, in));
+    using domain::from_paise;
+    return http::Reply{200,
+                       {{"subtotal", from_paise(bill.subtotal)},
+                        {"discount_amount", from_paise(bill.discount)},
+                        {"charge_amount", from_paise(bill.charge)},
+                        {"cgst_amount", from_paise(bill.cgst)},
+                        {"sgst_amount", from_paise(bill.sgst)},
+                        {"tax_amount", from_paise(bill.tax)},
+                        {"total_amount", from_paise(bill.total)}}};
   });
   r.add("GET", "/v2/orders/{id}", [&orders](http::Context& ctx) {
     return reply(orders.order_detail(ctx.tenant, ctx.ids[0]));

@@ -84,6 +84,14 @@ Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t,
   return out;
 }
 
+// The bill of priced lines with the body's discount and charge, once the amounts stand.
+Result<domain::Bill> bill_of(const std::vector<PricedLine>& lines, const OrderInput& in) {
+  std::int64_t line_sum = 0;
+  for (const auto& l : lines) line_sum += l.amount;  // at most 500 lines of ₹10,00,000
+  ZM_CHECK(domain::check_order_amounts(line_sum, in.subtotal, in.discount, in.charge));
+  return domain::compute_bill(line_sum, in.discount, in.charge);
+}
+
 // The customer fields an order stores: the body's, with blanks filled from the linked customer
 // of the business. The customer's own record is never changed by an order.
 struct OrderCustomer {
@@ -255,6 +263,13 @@ Result<std::string> OrderStore::order_detail(const Tenant& t, std::int64_t id) {
   });
 }
 
+Result<domain::Bill> OrderStore::quote_order(const Tenant& t, const OrderInput& in) {
+  return in_tx<domain::Bill>(db_, false, [&](Connection& c) -> Result<domain::Bill> {
+    ZM_TRY(lines, price_lines(c, t, in.lines));
+    return bill_of(lines, in);
+  });
+}
+
 Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                                          const std::optional<Idempotency>& idem) {
   return idempotent(db_, clock_, t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
@@ -267,10 +282,7 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
     }
     ZM_TRY(customer, order_customer(c, t, in));
     ZM_TRY(lines, price_lines(c, t, in.lines));
-    std::int64_t line_sum = 0;
-    for (const auto& l : lines) line_sum += l.amount;  // at most 500 lines of ₹10,00,000
-    ZM_CHECK(domain::check_order_amounts(line_sum, in.subtotal, in.discount, in.charge));
-    domain::Bill bill = domain::compute_bill(line_sum, in.discount, in.charge);
+    ZM_TRY(bill, bill_of(lines, in));
     std::int64_t now_ms = clock_.now_ms();
     std::int64_t taken_ms = in.created_at_ms.value_or(now_ms);
     ZM_CHECK(domain::check_taken_time(taken_ms, now_ms));

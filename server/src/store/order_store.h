@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/src/domain/clock.h"
+#include "server/src/domain/money.h"
 #include "server/src/store/database.h"
 #include "server/src/store/store_types.h"
 
@@ -52,6 +53,9 @@ class OrderStore {
   // their bounds or a subtotal other than the lines', a taken time out of bounds.
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
                                const std::optional<Idempotency>& idem);
+  // The bill the order would have, by the same pricing and amount checks as create_order, with
+  // nothing stored (the table, customer and taken time are not looked at).
+  Result<domain::Bill> quote_order(const Tenant& t, const OrderInput& in);
   // The order as JSON text after the move; `status` is one of domain::order_statuses().
   Result<std::string> set_order_status(const Tenant& t, std::int64_t id, const std::string& status);
   Result<std::string> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason);
