@@ -130,7 +130,11 @@ describe('live data against the real back end', () => {
   it('shows each outlet only its own orders after a switch, and back', async () => {
     await openPage('operations_pos', 'POS Terminal');
     await page.getByTestId('dish-tile').first().waitFor();
-    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
+    await page
+      .getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake', exact: true })
+      .click();
+    // A dine-in order sits at a table the cashier chose.
+    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
     await page.getByRole('button', { name: 'Send KOT' }).click();
     const [own] = await until(
       () => ordersOf(stack.session.locationId),
@@ -163,11 +167,16 @@ describe('live data against the real back end', () => {
       headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
     });
     await stack.backEnd.stop();
-    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
+    await page
+      .getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake', exact: true })
+      .click();
+    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
     await page.getByRole('button', { name: 'Send KOT' }).click();
     await page.getByText('Saved offline — will send when the server answers').first().waitFor();
     await openPage('operations_pos', 'POS Terminal');
-    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
+    await page
+      .getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake', exact: true })
+      .click();
     await stack.backEnd.start();
 
     // The next request meets the ended session while the cart holds a dish.

@@ -190,7 +190,7 @@ export class HostSession {
  * storage for a moment after the host is gone, so a folder that is not yet empty is retried.
  */
 export function removeDataHome(dir: string): void {
-  rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 }
 
 async function request(base: string, method: string, path: string, body?: unknown) {
