@@ -14,6 +14,14 @@
 namespace zelmora::testing {
 namespace {
 
+// Lets the clients run until `enough` acknowledgements have come back (or 60 s have passed), so
+// that the kill lands in the middle of acknowledged work however slow the machine is today.
+template <typename Enough>
+void run_until(Enough enough) {
+  for (int waited = 0; waited < 600 && !enough(); ++waited) usleep(100000);
+  usleep(100000);
+}
+
 TEST(FaultTest, AcknowledgedOrdersSurviveKill9ExactlyOnce) {
   std::string tmp = make_temp_dir();
   std::string url = "sqlite:" + tmp + "/fault.db";
@@ -44,7 +52,10 @@ TEST(FaultTest, AcknowledgedOrdersSurviveKill9ExactlyOnce) {
       }
     });
   }
-  usleep(400000);
+  run_until([&] {
+    std::lock_guard lock(mu);
+    return acked_by_key.size() >= 20;
+  });
   server.kill9();
   stop = true;
   for (auto& t : clients) t.join();
@@ -109,7 +120,10 @@ TEST(FaultTest, TransfersSurviveKill9WholeOrNotAtAll) {
       }
     });
   }
-  usleep(300000);
+  run_until([&] {
+    std::lock_guard lock(mu);
+    return acked.size() >= 20;
+  });
   server.kill9();
   stop = true;
   for (auto& t : clients) t.join();
