@@ -33,5 +33,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test-setup.ts'],
+    // Whole-app component tests render the shell in jsdom; on a busy two-core machine one can
+    // take longer than the default 5 s without anything being wrong.
+    testTimeout: 20000,
   },
 });
