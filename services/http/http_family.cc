@@ -179,11 +179,7 @@ void trust_certificate(const Call& call, Respond respond, std::shared_ptr<PinSto
       return respond(Reply::error(changed_text(address, compared, shown->fingerprint)));
     if (auto saved = pins->save(address, *shown); !saved)
       return respond(Reply::error("Failed to save the trusted certificate: " + saved.error()));
-    if (on_trusted) {
-      std::string host = address.substr(0, address.rfind(':'));
-      if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-      on_trusted(host, shown->certificate);
-    }
+    if (on_trusted) on_trusted(tls_host(address), shown->certificate);
     respond(Reply::value(nullptr));
   }).detach();
 }

@@ -95,6 +95,12 @@ std::string tls_address(const std::string& url) {
   return authority;
 }
 
+std::string tls_host(const std::string& address) {
+  std::string host = address.substr(0, address.rfind(':'));
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
 std::string untrusted_text(const std::string& address, const std::string& fingerprint) {
   return "untrusted certificate: " + address + " " + fingerprint;
 }

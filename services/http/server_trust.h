@@ -33,6 +33,9 @@ std::string certificate_fingerprint(const unsigned char* der, std::size_t size);
 // address a pin belongs to and the one the texts show.
 std::string tls_address(const std::string& url);
 
+// The host name of an address from tls_address, without port or IPv6 brackets.
+std::string tls_host(const std::string& address);
+
 // The typed failures of a connection whose certificate is not trusted. The page recognises
 // the first by its fixed start and reads the fingerprint from its end.
 std::string untrusted_text(const std::string& address, const std::string& fingerprint);

@@ -277,6 +277,8 @@ TEST(TlsAddress, HostAndPortOfHttpsUrlsOnly) {
       {"ftp://x", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tls_address(c.url), c.address) << c.url;
+  EXPECT_EQ(tls_host("[::1]:8787"), "::1");
+  EXPECT_EQ(tls_host("till.local:8787"), "till.local");
 }
 
 }  // namespace
