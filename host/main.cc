@@ -170,7 +170,12 @@ int main(int argc, char** argv) {
   builder.families.push_back(updater::updater_family(std::move(updates)));
   builder.families.push_back(cache::cache_family());
   builder.families.push_back(opener::opener_family());
-  builder.families.push_back(http::http_family());
+  // The owner's trusted server certificates: the http family keeps and checks them, and the web
+  // view, which carries the back-end traffic, accepts exactly those.
+  auto pins = std::make_shared<http::PinStore>(http::PinStore::default_file());
+  for (const auto& [address, pin] : pins->all())
+    options.trusted_certificates.emplace_back(http::tls_host(address), pin.certificate);
+  builder.families.push_back(http::http_family({pins, platform::trust_certificate}));
 #ifdef ZELMORA_HAVE_SECRETS
   builder.families.push_back(secrets::secrets_family());
 #endif

@@ -70,7 +70,9 @@ const std::vector<Permission>& product_entries() {
       {"process", {"exit", "restart"}, {}},
       {"updater", {"check", "download", "install", "download_and_install"}, {}},
       {"secrets", {"get", "set", "delete"}, {}},
-      // http: registered, admitted to nothing.
+      // http: requests stay with the web view; only the owner's trust in a server's
+      // certificate is admitted, for https addresses.
+      {"http", {"check_certificate", "trust_certificate"}, {"https://*"}},
   };
   return kEntries;
 }

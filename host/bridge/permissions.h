@@ -23,8 +23,8 @@ struct Admission {
   std::vector<std::string> scope;
 };
 
-// The product's set: the core families' defaults and the registered families' defaults; the
-// http family is admitted to nothing.
+// The product's set: the core families' defaults and the registered families' defaults; of the
+// http family only the certificate-trust commands, for https addresses.
 PermissionSet product_permissions();
 
 // The product's set plus the whole http family, scoped to loopback addresses. Only for the

@@ -33,6 +33,11 @@ TEST(ProductPermissions, AdmitsOnlyListedCommandsOfTheOwnOrigin) {
       {kOwn, "http", "fetch", false},
       {kOwn, "http", "fetch_send", false},
       {kOwn, "http", "fetch_read_body", false},
+      {kOwn, "http", "fetch_cancel", false},
+      {kOwn, "http", "fetch_cancel_body", false},
+      {kOwn, "http", "check_certificate", true},
+      {kOwn, "http", "trust_certificate", true},
+      {"http://127.0.0.1:8080", "http", "trust_certificate", false},
       {kOwn, "nothing", "stats", false},
       {kOwn, "cache", "", false},
   };
@@ -49,6 +54,16 @@ TEST(ProductPermissions, OpenerCarriesItsUrlScope) {
   EXPECT_TRUE(scope_allows(a.scope, "tel:+911234"));
   EXPECT_FALSE(scope_allows(a.scope, "file:///etc/passwd"));
   EXPECT_FALSE(scope_allows(a.scope, "javascript:alert(1)"));
+}
+
+TEST(ProductPermissions, CertificateTrustCarriesAnHttpsOnlyScope) {
+  for (const char* command : {"check_certificate", "trust_certificate"}) {
+    Admission a = admit(product_permissions(), kOwn, "http", command);
+    ASSERT_TRUE(a.allowed) << command;
+    EXPECT_TRUE(scope_allows(a.scope, "https://192.168.1.10:8787"));
+    EXPECT_FALSE(scope_allows(a.scope, "http://192.168.1.10:8787"));
+    EXPECT_FALSE(scope_allows(a.scope, "file:///etc/passwd"));
+  }
 }
 
 TEST(TestHostPermissions, AdmitsHttpOnlyToLoopback) {

@@ -400,6 +400,18 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), nullptr);
 }
 
+void allow_certificate(WebKitWebContext* context, const std::string& host, const std::string& pem) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+  if (!certificate) {
+    g_warning("trusted certificate of %s is unusable: %s", host.c_str(), error->message);
+    g_error_free(error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+  g_object_unref(certificate);
+}
+
 WebKitWebContext* new_context() {
   const std::string base = std::string(g_get_user_data_dir()) + "/" + config::kIdentifier;
   const std::string cache = base + "/webkit-cache";
@@ -412,6 +424,8 @@ WebKitWebContext* new_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, config::kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kAssetScheme);
+  for (const auto& [host, pem] : g_state->options.trusted_certificates)
+    allow_certificate(context, host, pem);
   if (g_state->options.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
@@ -443,6 +457,12 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& options
     }
   }
   return std::nullopt;
+}
+
+void trust_certificate(const std::string& host, const std::string& pem) {
+  on_ui_thread([host, pem] {
+    if (g_state && g_state->context) allow_certificate(g_state->context, host, pem);
+  });
 }
 
 RunResult run(bridge::Dispatcher& dispatcher, std::span<const assets::AssetEntry> assets,

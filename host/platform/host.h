@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/assets/asset_table.h"
 #include "host/bridge/dispatcher.h"
@@ -16,6 +18,9 @@ struct Options {
   bool automation = false;       // driven by WebKitWebDriver: load nothing, hand out views
   std::string print_to_pdf_dir;  // non-empty: print silently to PDF files in this folder
   bool report_startup = false;   // write "zelmora: DOMContentLoaded" to stderr (benchmarks)
+  // Certificates (host name, PEM) the owner has trusted: the web view's requests to that host
+  // accept them although the system does not.
+  std::vector<std::pair<std::string, std::string>> trusted_certificates;
 };
 
 // Reads the command line; an error text for an unknown or incomplete option.
@@ -31,6 +36,10 @@ struct RunResult {
 };
 RunResult run(bridge::Dispatcher& dispatcher, std::span<const assets::AssetEntry> assets,
               const Options& options);
+
+// Lets the web view's requests to host accept the certificate pem from now on (any thread).
+// Only that exact certificate: any other one the system does not trust is still refused.
+void trust_certificate(const std::string& host, const std::string& pem);
 
 // Leave the event loop with code (user-interface thread).
 void quit(int code);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <thread>
 
 #include "services/http/transfer.h"
 
@@ -67,7 +68,7 @@ void fetch(const Call& call, Respond respond) {
   respond(Reply::value(call.resources->add(std::move(request))));
 }
 
-void fetch_send(const Call& call, Respond respond) {
+void fetch_send(const Call& call, Respond respond, const std::shared_ptr<PinStore>& pins) {
   auto rid = rid_arg(call, respond);
   if (!rid) return;
   auto request = call.resources->get<PreparedRequest>(*rid);
@@ -86,7 +87,7 @@ void fetch_send(const Call& call, Respond respond) {
         Transfer::local(request->config.url, std::move(*request->local), call.resources, finish);
   } else {
     request->transfer =
-        Transfer::start(request->config, request->scope, call.resources, std::move(finish));
+        Transfer::start(request->config, request->scope, pins, call.resources, std::move(finish));
   }
 }
 
@@ -128,17 +129,80 @@ void fetch_cancel_body(const Call& call, Respond respond) {
   respond(Reply::value(nullptr));
 }
 
+// The https URL argument of the certificate commands, within the admitted scope; else answers
+// the refusal and gives an empty text.
+std::string server_arg(const Call& call, const Respond& respond) {
+  auto it = call.args.find("address");
+  if (it == call.args.end()) {
+    respond(Reply::error(call.missing_key("address")));
+    return "";
+  }
+  if (!it->is_string() || tls_address(it->get<std::string>()).empty()) {
+    respond(Reply::error(call.invalid_key("address", "an https:// URL")));
+    return "";
+  }
+  const std::string url = it->get<std::string>();
+  if (!url_in_scope(call.scope, url)) {
+    respond(Reply::error("url not allowed on the configured scope: " + url));
+    return "";
+  }
+  return url;
+}
+
+// Answers null when the server's certificate is trusted by the system or matches its pin;
+// else the typed untrusted or changed text, or the connection's failure. Sends no request.
+void check_certificate(const Call& call, Respond respond, std::shared_ptr<PinStore> pins) {
+  std::string url = server_arg(call, respond);
+  if (url.empty()) return;
+  std::thread([url, respond = std::move(respond), pins = std::move(pins)] {
+    auto shown = handshake(url, TlsCheck::Mode::kSystemOrPin, *pins);
+    respond(shown ? Reply::value(nullptr) : Reply::error(shown.error()));
+  }).detach();
+}
+
+// Pins the certificate the server shows now, provided it is the one the owner compared
+// (fingerprint); a different one is refused with the changed text and nothing is stored.
+void trust_certificate(const Call& call, Respond respond, std::shared_ptr<PinStore> pins,
+                       const HttpSettings& settings) {
+  std::string url = server_arg(call, respond);
+  if (url.empty()) return;
+  auto fingerprint = call.args.find("fingerprint");
+  if (fingerprint == call.args.end()) return respond(Reply::error(call.missing_key("fingerprint")));
+  if (!fingerprint->is_string())
+    return respond(Reply::error(call.invalid_key("fingerprint", "a string")));
+  std::thread([url, compared = fingerprint->get<std::string>(), respond = std::move(respond),
+               pins = std::move(pins), on_trusted = settings.on_trusted] {
+    const std::string address = tls_address(url);
+    auto shown = handshake(url, TlsCheck::Mode::kShowAny, *pins);
+    if (!shown) return respond(Reply::error(shown.error()));
+    if (shown->fingerprint != compared)
+      return respond(Reply::error(changed_text(address, compared, shown->fingerprint)));
+    if (auto saved = pins->save(address, *shown); !saved)
+      return respond(Reply::error("Failed to save the trusted certificate: " + saved.error()));
+    if (on_trusted) on_trusted(tls_host(address), shown->certificate);
+    respond(Reply::value(nullptr));
+  }).detach();
+}
+
 }  // namespace
 
-bridge::Family http_family() {
+bridge::Family http_family(HttpSettings settings) {
   static std::once_flag curl_ready;
   std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return bridge::Family{"http",
-                        {{"fetch", fetch},
-                         {"fetch_send", fetch_send},
-                         {"fetch_read_body", fetch_read_body},
-                         {"fetch_cancel", fetch_cancel},
-                         {"fetch_cancel_body", fetch_cancel_body}}};
+  auto pins = settings.pins ? settings.pins : std::make_shared<PinStore>(PinStore::default_file());
+  return bridge::Family{
+      "http",
+      {{"fetch", fetch},
+       {"fetch_send",
+        [pins](const Call& call, Respond respond) { fetch_send(call, respond, pins); }},
+       {"fetch_read_body", fetch_read_body},
+       {"fetch_cancel", fetch_cancel},
+       {"fetch_cancel_body", fetch_cancel_body},
+       {"check_certificate",
+        [pins](const Call& call, Respond respond) { check_certificate(call, respond, pins); }},
+       {"trust_certificate", [pins, settings](const Call& call, Respond respond) {
+          trust_certificate(call, respond, pins, settings);
+        }}}};
 }
 
 }  // namespace zelmora::http

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "services/common/test_call.h"
 #include "services/common/test_server.h"
 
 namespace zelmora::http {
@@ -45,14 +46,7 @@ class HttpFamilyTest : public testing::Test {
     c.origin = "zelmora://localhost";
     c.scope = scope_;
     c.resources = &resources_;
-    auto promise = std::make_shared<std::promise<Reply>>();
-    auto future = promise->get_future();
-    family_.commands.at(name)(c, [promise](Reply r) { promise->set_value(std::move(r)); });
-    if (future.wait_for(10s) != std::future_status::ready) {
-      ADD_FAILURE() << name << " did not answer";
-      return Reply::error("no answer");
-    }
-    return future.get();
+    return services::answer_of(family_, c);
   }
   Json config(const std::string& url, Json extra = Json::object()) {
     Json c = {{"method", "GET"}, {"url", url}, {"headers", Json::array()}, {"data", nullptr}};

@@ -95,13 +95,15 @@ struct CurlCallbacks {
 };
 
 std::shared_ptr<Transfer> Transfer::start(RequestConfig config, std::vector<std::string> scope,
+                                          std::shared_ptr<const PinStore> pins,
                                           bridge::ResourceTable* resources,
                                           bridge::Respond on_headers) {
   std::shared_ptr<Transfer> transfer(new Transfer());
   transfer->resources_ = resources;
   transfer->on_headers_ = std::move(on_headers);
-  std::thread([transfer, config = std::move(config), scope = std::move(scope)]() mutable {
-    transfer->run(std::move(config), std::move(scope));
+  std::thread([transfer, config = std::move(config), scope = std::move(scope),
+               pins = std::move(pins)]() mutable {
+    transfer->run(std::move(config), std::move(scope), pins.get());
   }).detach();
   return transfer;
 }
@@ -221,7 +223,7 @@ void Transfer::abort() {
   if (ready) ready(std::move(reply));
 }
 
-void Transfer::run(RequestConfig config, std::vector<std::string> scope) {
+void Transfer::run(RequestConfig config, std::vector<std::string> scope, const PinStore* pins) {
   CurlCallbacks cb(this);
   cb.url = config.url;
   cb.redirect_limit = config.max_redirections.value_or(kDefaultRedirectLimit);
@@ -267,13 +269,25 @@ void Transfer::run(RequestConfig config, std::vector<std::string> scope) {
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, config.body.data());
     }
 
+    // Checked on every hop: a redirect may lead to another server.
+    const std::string address = tls_address(cb.url);
+    std::optional<TlsCheck> tls;
+    if (!address.empty()) {
+      tls.emplace(TlsCheck::Mode::kSystemOrPin, pins ? pins->find(address) : std::optional<Pin>());
+      tls->apply(curl);
+    }
+
     cb.follow = false;
     CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     curl_slist_free_all(header_list);
 
     if (aborted_) return fail("Request canceled");
-    if (code != CURLE_OK) return fail(error_buffer[0] ? error_buffer : curl_easy_strerror(code));
+    if (code != CURLE_OK) {
+      if (std::string typed = tls ? tls->trust_error(address, code) : ""; !typed.empty())
+        return fail(typed);
+      return fail(error_buffer[0] ? error_buffer : curl_easy_strerror(code));
+    }
     if (!cb.follow) {
       if (!cb.headers_done) answer_headers(cb.status, cb.status_text, cb.url, {});
       bridge::Respond ready;

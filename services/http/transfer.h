@@ -10,14 +10,18 @@
 #include <string>
 
 #include "services/http/request.h"
+#include "services/http/server_trust.h"
 
 namespace zelmora::http {
 
 class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   // Starts sending config on a new thread. on_headers is answered exactly once: with the
-  // fetch_send answer (the body registered in resources) or with the failure's text.
+  // fetch_send answer (the body registered in resources) or with the failure's text. An https
+  // server must pass the system's trust or its pin in pins (TlsCheck); when it does not, the
+  // failure is the typed untrusted or changed text and nothing of the request was sent.
   static std::shared_ptr<Transfer> start(RequestConfig config, std::vector<std::string> scope,
+                                         std::shared_ptr<const PinStore> pins,
                                          bridge::ResourceTable* resources,
                                          bridge::Respond on_headers);
   // A finished transfer answering a locally decoded response (data: URLs).
@@ -33,7 +37,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
  private:
   Transfer() = default;
-  void run(RequestConfig config, std::vector<std::string> scope);
+  void run(RequestConfig config, std::vector<std::string> scope, const PinStore* pins);
   void answer_headers(long status, const std::string& status_text, const std::string& url,
                       const Headers& headers);
   void fail(const std::string& error);

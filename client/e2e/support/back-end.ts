@@ -48,13 +48,18 @@ export class BackEnd {
   private readonly password = 'e2e-password-1234';
   readonly email = 'admin@demo.test';
 
+  /** What the last start printed as "TLS certificate SHA-256 fingerprint: …" (with --tls). */
+  fingerprint = '';
+
   constructor(
     readonly port: number,
     private readonly origin: string,
+    /** Further options of `serve`, for example `['--tls', 'auto']`. */
+    private readonly serveOptions: string[] = [],
   ) {}
 
   get baseUrl(): string {
-    return `http://127.0.0.1:${this.port}`;
+    return `${this.serveOptions.includes('--tls') ? 'https' : 'http'}://127.0.0.1:${this.port}`;
   }
 
   prepare(): void {
@@ -84,8 +89,17 @@ export class BackEnd {
 
   async start(): Promise<void> {
     const args = ['serve', '--listen', `127.0.0.1:${this.port}`, '--db', this.db, '--quiet'];
-    this.process = spawn(serverBinary, [...args, '--allow-origin', this.origin], {
-      stdio: ['ignore', 'ignore', 'inherit'],
+    this.process = spawn(
+      serverBinary,
+      [...args, '--allow-origin', this.origin, ...this.serveOptions],
+      { stdio: ['ignore', 'pipe', 'inherit'] },
+    );
+    this.fingerprint = '';
+    let printed = '';
+    this.process.stdout!.on('data', (data: Buffer) => {
+      printed += data.toString();
+      const found = /TLS certificate SHA-256 fingerprint: (\S+)/.exec(printed);
+      if (found) this.fingerprint = found[1];
     });
     for (let i = 0; i < 200; i++) {
       if (await canConnect(this.port)) return;

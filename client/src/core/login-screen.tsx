@@ -20,10 +20,17 @@ import { Badge } from '../ui/badge';
 import { Button } from '../ui/button';
 import { Input, Label } from '../ui/input';
 import { Spinner } from '../ui/spinner';
+import {
+  checkServerCertificate,
+  refusalText,
+  trustServerCertificate,
+} from '../bridge/server-trust';
 import { PRODUCTION_DOMAIN } from './config';
+import { isInsideHost } from './host';
 import { resolveServerAddress } from './server-address';
 import { useAuth } from './session';
 import { KEYS, readItem, writeItem } from './session-storage';
+import { TrustServerDialog } from './trust-server-dialog';
 
 const CHIPS = [
   ['Operations & POS', ShoppingCart],
@@ -94,6 +101,25 @@ function BrandPanel() {
   );
 }
 
+/** A server whose certificate waits for the owner's "Trust this server?". */
+interface UntrustedServer {
+  apiUrl: string;
+  address: string;
+  fingerprint: string;
+}
+
+/**
+ * Why a login to an https server failed when the certificate is the reason: the server to ask
+ * the owner about, or the refusal of a changed certificate. Null when the certificate is not
+ * the reason (or outside the desktop host, where the browser decides).
+ */
+async function certificateTrouble(apiUrl: string): Promise<UntrustedServer | string | null> {
+  if (!isInsideHost() || !apiUrl.startsWith('https://')) return null;
+  const check = await checkServerCertificate(apiUrl);
+  if (check.kind === 'untrusted') return { apiUrl, ...check };
+  return check.kind === 'changed' ? check.message : null;
+}
+
 function workspaceBadge(text: string, dev: boolean): 'Local Dev' | 'Production' | 'Not Set' {
   const address = resolveServerAddress(text, dev);
   if (address.isDev) return 'Local Dev';
@@ -111,6 +137,8 @@ export function LoginScreen() {
   const [password, setPassword] = useState('');
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
+  const [untrusted, setUntrusted] = useState<UntrustedServer | null>(null);
+  const [trusting, setTrusting] = useState(false);
   const workspaceInput = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -125,6 +153,35 @@ export function LoginScreen() {
     return trimmed;
   };
 
+  /** One login; on failure the certificate may be why, and then the owner is asked. */
+  const attempt = async (trimmed: string) => {
+    const result = await login(trimmed, devMode, email, password);
+    if (result.success) return;
+    const trouble = await certificateTrouble(resolveServerAddress(trimmed, devMode).apiUrl);
+    if (trouble && typeof trouble === 'object') return setUntrusted(trouble);
+    setError(trouble || result.message || 'Invalid credentials or server unreachable');
+  };
+
+  const trustServer = async () => {
+    if (!untrusted) return;
+    setTrusting(true);
+    try {
+      await trustServerCertificate(untrusted.apiUrl, untrusted.fingerprint);
+    } catch (e) {
+      setError(refusalText(e) || 'The server could not be trusted');
+      return;
+    } finally {
+      setTrusting(false);
+      setUntrusted(null);
+    }
+    setBusy(true);
+    try {
+      await attempt(workspace.trim());
+    } finally {
+      setBusy(false);
+    }
+  };
+
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     setError('');
@@ -136,8 +193,7 @@ export function LoginScreen() {
         setBoxOpen(true);
         return;
       }
-      const result = await login(trimmed, devMode, email, password);
-      if (!result.success) setError(result.message || 'Invalid credentials or server unreachable');
+      await attempt(trimmed);
     } catch (e) {
       setError((e instanceof Error && e.message) || 'An error occurred during authentication');
     } finally {
@@ -309,6 +365,15 @@ export function LoginScreen() {
             Protected by enterprise multi-tenant TLS encryption.
           </p>
         </form>
+        {untrusted && (
+          <TrustServerDialog
+            address={untrusted.address}
+            fingerprint={untrusted.fingerprint}
+            busy={trusting}
+            onTrust={() => void trustServer()}
+            onCancel={() => setUntrusted(null)}
+          />
+        )}
       </main>
     </div>
   );
