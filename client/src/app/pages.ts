@@ -13,4 +13,5 @@ export const pages: PageRegistry = {
   floor_map: lazy(() => import('../floor_kitchen/floor/floor-page')),
   kitchen_kds: lazy(() => import('../floor_kitchen/kitchen/kitchen-display')),
   inventory_supply: lazy(() => import('../supply/inventory/inventory-page')),
+  recipe_management: lazy(() => import('../supply/recipes/recipe-page')),
 };
