@@ -55,3 +55,35 @@ export function lineCost(item: InventoryItem | undefined, quantity: number, unit
   const inItemUnit = convertQuantity(quantity, unit, item.unit);
   return inItemUnit === undefined ? 0 : inItemUnit * item.cost_per_unit;
 }
+
+export interface UnmappedDish {
+  menu_item_id: number;
+  variant_id: number | null;
+  label: string;
+}
+
+/**
+ * The dishes and variants of the menu that no recipe covers: a recipe without a variant covers
+ * every variant of its dish, one with a variant only that variant. Selling them moves no stock.
+ */
+export function dishesWithoutRecipe(
+  dishes: readonly { id: number; name: string; variants?: { id: number; name: string }[] }[],
+  recipes: readonly Recipe[],
+): UnmappedDish[] {
+  const out: UnmappedDish[] = [];
+  for (const dish of dishes) {
+    const own = recipes.filter((r) => r.menu_item_id === dish.id);
+    if (own.some((r) => r.variant_id === null)) continue;
+    const variants = dish.variants ?? [];
+    if (variants.length === 0) {
+      if (own.length === 0) out.push({ menu_item_id: dish.id, variant_id: null, label: dish.name });
+      continue;
+    }
+    for (const v of variants) {
+      if (!own.some((r) => r.variant_id === v.id)) {
+        out.push({ menu_item_id: dish.id, variant_id: v.id, label: `${dish.name} (${v.name})` });
+      }
+    }
+  }
+  return out;
+}

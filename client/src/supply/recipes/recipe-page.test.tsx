@@ -5,7 +5,7 @@ import { InventoryService, type Recipe } from '@/data/inventory/inventory-servic
 import type { MenuItem } from '@/data/menu/menu-service';
 import { FakeApi, fail, memoryCache, ok } from '@/data/test-fakes';
 import { RecipePage } from './recipe-page';
-import { isHighlyProfitable, recipeFigures } from './recipe-model';
+import { dishesWithoutRecipe, isHighlyProfitable, recipeFigures } from './recipe-model';
 
 const figure = (label: string) => screen.getByTestId(`figure-${label}`).textContent;
 
@@ -134,5 +134,34 @@ describe('recipe figures', () => {
   it('counts a missing food cost as 25% in the mean', () => {
     expect(recipeFigures([recipe(0), recipe(35)])).toMatchObject({ avgFoodCost: 30, margin: 70 });
     expect(recipeFigures([])).toEqual({ count: 0, avgFoodCost: 0, avgBomCost: 0, margin: 0 });
+  });
+});
+
+describe('dishesWithoutRecipe', () => {
+  const r = (menu_item_id: number, variant_id: number | null) =>
+    ({ menu_item_id, variant_id }) as Recipe;
+  const dishes = [
+    { id: 1, name: 'Dal', variants: [] },
+    {
+      id: 2,
+      name: 'Pizza',
+      variants: [
+        { id: 21, name: 'Small' },
+        { id: 22, name: 'Large' },
+      ],
+    },
+    { id: 3, name: 'Lassi', variants: [{ id: 31, name: 'Sweet' }] },
+  ];
+
+  it.each([
+    ['no recipes', [], ['Dal', 'Pizza (Small)', 'Pizza (Large)', 'Lassi (Sweet)']],
+    ['a dish-wide recipe covers every variant', [r(2, null)], ['Dal', 'Lassi (Sweet)']],
+    [
+      'a variant recipe covers only its variant',
+      [r(2, 22), r(1, null), r(3, 31)],
+      ['Pizza (Small)'],
+    ],
+  ])('%s', (_name, recipes, expected) => {
+    expect(dishesWithoutRecipe(dishes, recipes).map((d) => d.label)).toEqual(expected);
   });
 });

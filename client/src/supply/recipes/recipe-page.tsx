@@ -10,7 +10,7 @@ import {
 import { menuService, type MenuItem } from '@/data/menu/menu-service';
 import { Button, cn } from '@/ui';
 import { RecipeDialog } from './recipe-dialog';
-import { recipeViewFromPage } from './recipe-model';
+import { dishesWithoutRecipe, recipeViewFromPage } from './recipe-model';
 import { FoodCostMatrix, RecipeDashboard, YieldScaler } from './recipe-views';
 
 /** Where the dialog finds the dishes and variants a recipe can make. */
@@ -107,6 +107,7 @@ export function RecipePage({
       {view === 'dashboard' && (
         <RecipeDashboard
           recipes={recipes}
+          unmapped={dishesWithoutRecipe(dishes, recipes)}
           onScale={(r) => {
             setSelectedId(r.id);
             setScaling(true);

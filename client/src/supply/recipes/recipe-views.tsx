@@ -4,7 +4,13 @@ import type { Recipe } from '@/data/inventory/inventory-service';
 import { Badge, Button, EmptyState, cn } from '@/ui';
 import { PagedTable, SectionCard, type Column } from '../paged-table';
 import { StatCard } from '../stat-card';
-import { countedPercent, isHighlyProfitable, recipeFigures, scaledLine } from './recipe-model';
+import {
+  countedPercent,
+  isHighlyProfitable,
+  recipeFigures,
+  scaledLine,
+  type UnmappedDish,
+} from './recipe-model';
 
 const noRecipes = (
   <EmptyState
@@ -13,14 +19,16 @@ const noRecipes = (
   />
 );
 
-/** The four cards and the BOM master table. */
+/** The four cards, the BOM master table and the dishes no recipe covers. */
 export function RecipeDashboard({
   recipes,
+  unmapped,
   onScale,
   onEdit,
   onDelete,
 }: {
   recipes: Recipe[];
+  unmapped: UnmappedDish[];
   onScale(recipe: Recipe): void;
   onEdit(recipe: Recipe): void;
   onDelete(recipe: Recipe): void;
@@ -105,6 +113,20 @@ export function RecipeDashboard({
           empty={noRecipes}
         />
       </SectionCard>
+      {unmapped.length > 0 && (
+        <SectionCard
+          title="Dishes Without a Recipe"
+          description="Selling these moves no stock: give each a recipe so usage and costs add up"
+        >
+          <ul className="flex flex-wrap gap-2 p-4 pt-0" aria-label="Dishes Without a Recipe">
+            {unmapped.map((d) => (
+              <li key={`${d.menu_item_id}-${d.variant_id ?? 0}`}>
+                <Badge variant="warning">{d.label}</Badge>
+              </li>
+            ))}
+          </ul>
+        </SectionCard>
+      )}
     </div>
   );
 }
