@@ -12,4 +12,6 @@ export const pages: PageRegistry = {
   pos_terminal: lazy(() => import('../pos/terminal/terminal-page')),
   floor_map: lazy(() => import('../floor_kitchen/floor/floor-page')),
   kitchen_kds: lazy(() => import('../floor_kitchen/kitchen/kitchen-display')),
+  inventory_supply: lazy(() => import('../supply/inventory/inventory-page')),
+  recipe_management: lazy(() => import('../supply/recipes/recipe-page')),
 };

@@ -18,3 +18,4 @@ export * from './spinner';
 export * from './switch';
 export * from './tabs';
 export * from './tooltip';
+export * from './form-dialog';

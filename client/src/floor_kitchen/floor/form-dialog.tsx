@@ -1,64 +1,6 @@
-import type { ReactNode } from 'react';
-import {
-  Button,
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from '@/ui';
-import { LabeledInput } from './labeled-input';
+import { LabeledInput } from '@/ui';
 
-/** A dialog with a form, its error line, "Cancel" and one submit button. */
-export function FormDialog({
-  open,
-  onOpenChange,
-  title,
-  description,
-  submitLabel,
-  onSubmit,
-  busy,
-  error,
-  children,
-}: {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  title: string;
-  description: string;
-  submitLabel: string;
-  onSubmit: () => void;
-  busy: boolean;
-  error: string;
-  children: ReactNode;
-}) {
-  return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent>
-        <DialogHeader>
-          <DialogTitle>{title}</DialogTitle>
-          <DialogDescription>{description}</DialogDescription>
-        </DialogHeader>
-        <div className="grid gap-3">
-          {children}
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
-        </div>
-        <DialogFooter>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button onClick={onSubmit} disabled={busy}>
-            {submitLabel}
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
-  );
-}
+export { FormDialog } from '@/ui';
 
 /** The guest's name and phone, with sample placeholders. */
 export function GuestFields({

@@ -1,0 +1,236 @@
+import { roundMoney } from '@/core/money';
+import { isRecord, numberOr, optionalNumber, textOr, toNumber, type Raw } from '../normalize';
+import type {
+  InventoryItem,
+  PurchaseOrder,
+  Recipe,
+  RecipeIngredient,
+  StockMovement,
+  StockStatus,
+  StockTransfer,
+  StoreBalance,
+  Store,
+  Supplier,
+} from './inventory-types';
+import { categoryName } from './inventory-units';
+
+const rec = (value: unknown): Raw => (isRecord(value) ? value : {});
+const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
+
+export function stockStatus(stock: number, minimum: number): StockStatus {
+  return stock <= minimum ? 'low_stock' : 'in_stock';
+}
+
+/** "INV-007": the code of an ingredient the back end gave none. */
+export function defaultSku(id: number): string {
+  return `INV-${String(id).padStart(3, '0')}`;
+}
+
+export function normalizeItem(raw: unknown): InventoryItem {
+  const r = rec(raw);
+  const id = toNumber(r.id);
+  const stock = numberOr(0, r.current_stock);
+  const minimum = numberOr(5, r.min_stock_alert, r.min_stock_level);
+  const cost = numberOr(0, r.cost_price, r.cost_per_unit);
+  const categoryId = numberOr(1, r.category_id);
+  const stores: StoreBalance[] = list(r.stores).map((s) => {
+    const b = rec(s);
+    return {
+      store_id: toNumber(b.store_id),
+      store_name: textOr('Store', b.store_name),
+      quantity: toNumber(b.quantity),
+    };
+  });
+  return {
+    id,
+    name: textOr('', r.name),
+    sku: textOr(defaultSku(id), r.sku),
+    category_id: categoryId,
+    category_name: textOr(
+      r.category_id ? categoryName(categoryId) : 'Ingredients',
+      r.category_name,
+    ),
+    unit_id: numberOr(1, r.unit_id),
+    unit: textOr('kg', r.unit),
+    current_stock: stock,
+    min_stock_level: minimum,
+    cost_per_unit: cost,
+    status: stockStatus(stock, minimum),
+    stock_value: optionalNumber(r.stock_value) ?? roundMoney(stock * cost),
+    stores,
+  };
+}
+
+export function normalizeStore(raw: unknown): Store {
+  const r = rec(raw);
+  return {
+    id: toNumber(r.id),
+    location_id: toNumber(r.location_id),
+    location_name: textOr('', r.location_name),
+    name: textOr('Store', r.name),
+    kind: textOr('', r.kind) || undefined,
+  };
+}
+
+export function normalizeSupplier(raw: unknown): Supplier {
+  const r = rec(raw);
+  return {
+    id: toNumber(r.id),
+    business_id: toNumber(r.business_id),
+    name: textOr('', r.name),
+    contact_person: textOr('', r.contact_person),
+    email: textOr('', r.email),
+    phone: textOr('', r.phone),
+    gstin: textOr('', r.gstin),
+  };
+}
+
+/** The ledger's kind of a movement the back end did not name one for. */
+function kindOf(r: Raw, direction: 'in' | 'out'): string {
+  const named = textOr('', r.kind);
+  if (named) return named;
+  const ref = textOr('', r.reference_type).toUpperCase();
+  if (ref === 'WASTAGE') return 'wastage';
+  if (ref === 'EXPIRY') return 'expiry';
+  if (ref === 'PURCHASE') return 'purchase';
+  if (ref === 'ORDER') return direction === 'out' ? 'sale' : 'sale_return';
+  return 'adjustment';
+}
+
+export function normalizeMovement(raw: unknown): StockMovement {
+  const r = rec(raw);
+  const direction = r.movement_type === 'out' ? 'out' : 'in';
+  const quantity = Math.abs(toNumber(r.quantity));
+  const unitCost = numberOr(0, r.unit_cost);
+  const movement: StockMovement = {
+    id: toNumber(r.id),
+    store_id: numberOr(1, r.store_id),
+    store_name: textOr('Main Store', r.store_name),
+    inventory_item_id: toNumber(r.inventory_item_id),
+    inventory_item_name: textOr('Item', r.inventory_item_name),
+    movement_type: direction,
+    kind: kindOf(r, direction),
+    quantity,
+    unit: textOr('', r.unit),
+    unit_cost: unitCost,
+    value: optionalNumber(r.value) ?? roundMoney(quantity * unitCost),
+    reference_type: textOr('', r.reference_type),
+    reason: textOr('', r.reason),
+    created_at: textOr(new Date().toISOString(), r.created_at),
+    created_by_name: textOr('', r.created_by_name),
+  };
+  const ref = optionalNumber(r.reference_id);
+  if (ref !== undefined) movement.reference_id = ref;
+  return movement;
+}
+
+export function normalizeTransfer(raw: unknown): StockTransfer {
+  const r = rec(raw);
+  return {
+    id: toNumber(r.id),
+    from_store_id: toNumber(r.from_store_id),
+    from_store_name: textOr('Store', r.from_store_name),
+    to_store_id: toNumber(r.to_store_id),
+    to_store_name: textOr('Store', r.to_store_name),
+    status: textOr('completed', r.status),
+    created_at: textOr(new Date().toISOString(), r.created_at),
+    created_by_name: textOr('', r.created_by_name) || undefined,
+    items: list(r.items).map((l) => {
+      const line = rec(l);
+      return {
+        inventory_item_id: toNumber(line.inventory_item_id),
+        inventory_item_name: textOr('Ingredient', line.inventory_item_name),
+        quantity: numberOr(0, line.quantity),
+        unit: textOr('', line.unit),
+      };
+    }),
+  };
+}
+
+export function normalizePurchaseOrder(raw: unknown): PurchaseOrder {
+  const r = rec(raw);
+  return {
+    id: toNumber(r.id),
+    business_id: toNumber(r.business_id),
+    location_id: toNumber(r.location_id),
+    location_name: textOr('Main Location', r.location_name),
+    supplier_id: toNumber(r.supplier_id),
+    supplier_name: textOr('Supplier', r.supplier_name),
+    po_number: textOr(`PO-${toNumber(r.id)}`, r.po_number),
+    total_amount: numberOr(0, r.total_amount),
+    status: textOr('sent', r.status),
+    created_at: textOr(new Date().toISOString(), r.created_at),
+    items: list(r.items).map((l) => {
+      const line = rec(l);
+      const quantity = toNumber(line.quantity);
+      const price = toNumber(line.unit_price);
+      return {
+        inventory_item_id: toNumber(line.inventory_item_id),
+        inventory_item_name: textOr('Ingredient', line.inventory_item_name),
+        quantity,
+        received_quantity: toNumber(line.received_quantity),
+        unit: textOr('', line.unit),
+        unit_price: price,
+        total_price: roundMoney(quantity * price),
+      };
+    }),
+  };
+}
+
+/** The cost of the lines: each line's contribution when it has one, else quantity × cost. */
+export function bomCost(lines: readonly RecipeIngredient[]): number {
+  return roundMoney(
+    lines.reduce(
+      (sum, l) => sum + (l.cost_contribution || l.quantity_required * l.cost_per_unit),
+      0,
+    ),
+  );
+}
+
+/** Cost ÷ price × 100 to two decimals; 0 without a price. */
+export function foodCostPercent(cost: number, price: number): number {
+  return price > 0 ? roundMoney((cost / price) * 100) : 0;
+}
+
+function normalizeIngredient(raw: unknown): RecipeIngredient {
+  const r = rec(raw);
+  return {
+    id: numberOr(Date.now(), r.id),
+    inventory_item_id: toNumber(r.inventory_item_id),
+    ingredient_name: textOr('', r.inventory_item_name, r.ingredient_name, r.name),
+    quantity_required: numberOr(0, r.quantity, r.quantity_required),
+    unit: textOr('kg', r.unit),
+    cost_per_unit: numberOr(0, r.cost_per_unit),
+    cost_contribution: numberOr(0, r.cost_contribution),
+  };
+}
+
+/**
+ * A recipe of the back end. The back end's per-portion figures stand when it gives them: a
+ * recipe for a batch of several portions costs its lines ÷ the yield per portion, which the
+ * lines alone do not show.
+ */
+export function normalizeRecipe(raw: unknown): Recipe {
+  const r = rec(raw);
+  const ingredients = list(r.ingredients).map(normalizeIngredient);
+  const yieldQuantity = numberOr(1, r.yield_quantity);
+  const batch = optionalNumber(r.batch_cost) ?? bomCost(ingredients);
+  const portion = optionalNumber(r.total_bom_cost) ?? roundMoney(batch / yieldQuantity);
+  const price = numberOr(500, r.selling_price);
+  const dish = textOr('', r.item_name, r.menu_item_name, r.name);
+  const variantId = optionalNumber(r.variant_id);
+  return {
+    id: toNumber(r.id),
+    variant_id: variantId === undefined ? null : variantId,
+    variant_name: textOr('Regular', r.variant_name),
+    menu_item_id: numberOr(1, r.menu_item_id),
+    menu_item_name: dish,
+    name: textOr(`${dish || 'Dish'} Recipe`, r.name),
+    yield_quantity: yieldQuantity,
+    ingredients,
+    batch_cost: batch,
+    total_bom_cost: portion,
+    selling_price: price,
+    food_cost_percentage: optionalNumber(r.food_cost_percentage) ?? foodCostPercent(portion, price),
+  };
+}

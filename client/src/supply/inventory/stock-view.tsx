@@ -1,0 +1,102 @@
+import { Search, TriangleAlert } from 'lucide-react';
+import { useState } from 'react';
+import { formatRupees } from '@/core/money';
+import type { InventoryItem, Store } from '@/data/inventory/inventory-service';
+import { Badge, EmptyState, Input, cn } from '@/ui';
+import { PagedTable, SectionCard, type Column } from '../paged-table';
+import { StatCard } from '../stat-card';
+import { isLow, quantityText, searchItems, stockFigures } from './inventory-model';
+
+const columns: Column<InventoryItem>[] = [
+  { header: 'SKU', cell: (i) => <span className="font-mono text-xs">{i.sku}</span> },
+  { header: 'Ingredient Name', cell: (i) => <span className="font-medium">{i.name}</span> },
+  { header: 'Category', cell: (i) => i.category_name },
+  {
+    header: 'Current Stock',
+    cell: (i) => (
+      <span className={cn(i.current_stock < 0 && 'font-semibold text-destructive')}>
+        {quantityText(i.current_stock)} {i.unit}
+      </span>
+    ),
+  },
+  { header: 'Min Stock Alert', cell: (i) => `${quantityText(i.min_stock_level)} ${i.unit}` },
+  { header: 'Cost / Unit', cell: (i) => formatRupees(i.cost_per_unit) },
+  { header: 'Stock Value', cell: (i) => formatRupees(i.stock_value) },
+  {
+    header: 'Status',
+    cell: (i) =>
+      isLow(i) ? (
+        <Badge variant="destructive"> Low Stock</Badge>
+      ) : (
+        <Badge variant="success"> In Stock</Badge>
+      ),
+  },
+];
+
+/** The four stock cards and the searchable ingredient directory. */
+export function StockView({ items, stores }: { items: InventoryItem[]; stores: Store[] }) {
+  const [search, setSearch] = useState('');
+  const figures = stockFigures(items, stores);
+  const low = items.filter(isLow);
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
+        <StatCard label="Total Ingredients" value={figures.total} caption="Active Stock SKUs" />
+        <StatCard label="Low Stock Alerts" value={figures.low} caption="Requires Reorder" />
+        <StatCard
+          label="Total Inventory Valuation"
+          value={formatRupees(figures.valuation)}
+          caption="Asset Stock Value"
+        />
+        <StatCard
+          label="Active Stores"
+          value={figures.stores}
+          caption="Central Warehouse, Kitchen, Bar"
+        />
+      </div>
+      {low.length > 0 && (
+        <div
+          role="status"
+          className="flex items-start gap-2 rounded-md border border-amber-500/40 bg-amber-500/10 p-3 text-sm"
+        >
+          <TriangleAlert className="mt-0.5 size-4 shrink-0 text-amber-600" aria-hidden />
+          <span>
+            At or below minimum:{' '}
+            {low.map((i) => `${i.name} (${quantityText(i.current_stock)} ${i.unit})`).join(', ')}
+          </span>
+        </div>
+      )}
+      <SectionCard
+        title="Stock Inventory Directory"
+        description="Real-time ingredient stock balances, minimum thresholds, and unit costs"
+        action={
+          <div className="w-64">
+            <Input
+              icon={<Search />}
+              placeholder="Search SKU or ingredient..."
+              aria-label="Search SKU or ingredient..."
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          </div>
+        }
+      >
+        <PagedTable
+          key={search}
+          label="Stock Inventory Directory"
+          columns={columns}
+          rows={searchItems(items, search)}
+          rowKey={(i) => i.id}
+          empty={
+            <EmptyState
+              title={items.length === 0 ? 'No ingredients yet' : 'No ingredient matches'}
+              description={
+                items.length === 0 ? 'Add an ingredient to start tracking its stock.' : undefined
+              }
+            />
+          }
+        />
+      </SectionCard>
+    </div>
+  );
+}

@@ -1,0 +1,105 @@
+import type { ComponentProps, ReactNode } from 'react';
+import { Button } from './button';
+import { cn } from './cn';
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from './dialog';
+import { Input, Label, type InputProps } from './input';
+
+/** A dialog with a form, its error line, "Cancel" and one submit button. */
+export function FormDialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  submitLabel,
+  onSubmit,
+  busy,
+  error,
+  className,
+  children,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: string;
+  description: string;
+  submitLabel: string;
+  onSubmit: () => void;
+  busy: boolean;
+  error: string;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent className={className}>
+        <DialogHeader>
+          <DialogTitle>{title}</DialogTitle>
+          <DialogDescription>{description}</DialogDescription>
+        </DialogHeader>
+        <div className="grid gap-3">
+          {children}
+          {error && (
+            <p role="alert" className="text-sm text-destructive">
+              {error}
+            </p>
+          )}
+        </div>
+        <DialogFooter>
+          <Button variant="outline" onClick={() => onOpenChange(false)}>
+            Cancel
+          </Button>
+          <Button onClick={onSubmit} disabled={busy}>
+            {submitLabel}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+/** A form row: the label above its input, tied together by the id. */
+export function LabeledInput({ id, label, ...props }: InputProps & { id: string; label: string }) {
+  return (
+    <div className="grid gap-1.5">
+      <Label htmlFor={id}>{label}</Label>
+      <Input id={id} {...props} />
+    </div>
+  );
+}
+
+/**
+ * The platform's own drop-down, styled like an input: for form choices among plain texts,
+ * where keyboard type-ahead and the platform's list matter more than custom rendering.
+ */
+export function NativeSelect({ className, ...props }: ComponentProps<'select'>) {
+  return (
+    <select
+      className={cn(
+        'flex h-9 w-full rounded-md border border-input bg-background px-2 text-sm text-foreground',
+        'focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none disabled:opacity-50',
+        className,
+      )}
+      {...props}
+    />
+  );
+}
+
+/** A form row with a drop-down: the label above the select, tied together by the id. */
+export function LabeledSelect({
+  id,
+  label,
+  ...props
+}: ComponentProps<'select'> & { id: string; label: string }) {
+  return (
+    <div className="grid gap-1.5">
+      <Label htmlFor={id}>{label}</Label>
+      <NativeSelect id={id} {...props} />
+    </div>
+  );
+}
