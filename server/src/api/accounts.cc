@@ -2,9 +2,9 @@
 // /v2/finance/bank-accounts.
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
+#include "server/src/domain/business_day.h"
 #include "server/src/domain/expense_rules.h"
 #include "server/src/domain/money.h"
-#include "server/src/domain/outlet_rules.h"
 #include "server/src/domain/validation.h"
 
 namespace zelmora::api {

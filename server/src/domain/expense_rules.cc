@@ -1,6 +1,6 @@
 #include "server/src/domain/expense_rules.h"
 
-#include "server/src/domain/outlet_rules.h"
+#include "server/src/domain/business_day.h"
 
 namespace zelmora::domain {
 

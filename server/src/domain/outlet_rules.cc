@@ -3,23 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "server/src/domain/business_day.h"
-
 namespace zelmora::domain {
 
 namespace {
-
-constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
-
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
 
 std::string clock_text(int minutes) {
   char buf[16];
@@ -39,22 +25,6 @@ bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A
 
 }  // namespace
 
-std::optional<std::int64_t> parse_date(std::string_view s) {
-  int y, m, d;
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4, y) || !digits(s, 5, 2, m) ||
-      !digits(s, 8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31) {
-    return std::nullopt;
-  }
-  // The instant parser checks the calendar (30 February, 29 February of a common year).
-  auto at = parse_iso_instant(std::string(s) + "T00:00:00Z");
-  if (!at) return std::nullopt;
-  return *at / kDayMs;
-}
-
-std::string local_date(std::int64_t unix_ms, int offset_minutes) {
-  return business_date(unix_ms, offset_minutes, 0);
-}
-
 DocumentStatus document_status(std::int64_t expiry_day, std::int64_t today) {
   DocumentStatus out;
   out.days_left = expiry_day - today;
@@ -71,15 +41,6 @@ DocumentStatus document_status(std::int64_t expiry_day, std::int64_t today) {
     out.text = "Valid";
   }
   return out;
-}
-
-std::optional<int> parse_clock_time(std::string_view s) {
-  int h, m;
-  if (s.size() != 5 || s[2] != ':' || !digits(s, 0, 2, h) || !digits(s, 3, 2, m) || h > 23 ||
-      m > 59) {
-    return std::nullopt;
-  }
-  return h * 60 + m;
 }
 
 Status check_week(std::vector<DayHours>& week) {
@@ -137,9 +98,9 @@ bool is_valid_printer_host(std::string_view host) {
     while (at <= host.size()) {
       std::size_t dot = host.find('.', at);
       std::string_view part = host.substr(at, dot == std::string_view::npos ? host.npos : dot - at);
-      int v;
-      if (part.empty() || part.size() > 3 || !digits(part, 0, part.size(), v) || v > 255 ||
-          (part.size() > 1 && part[0] == '0')) {
+      int v = 0;
+      for (char c : part) v = v * 10 + (c - '0');  // only digits and dots reach here
+      if (part.empty() || part.size() > 3 || v > 255 || (part.size() > 1 && part[0] == '0')) {
         return false;
       }
       ++parts;

@@ -11,12 +11,6 @@
 
 namespace zelmora::domain {
 
-// Days since 1970-01-01 of a real calendar date written "YYYY-MM-DD"; nullopt for anything else
-// ("2026-02-30", "2026-2-3", "2026-02-03T00:00").
-std::optional<std::int64_t> parse_date(std::string_view text);
-// The calendar date, at `offset_minutes` from UTC, of the instant `unix_ms`.
-std::string local_date(std::int64_t unix_ms, int offset_minutes);
-
 // A licence's standing on `today` (days since the epoch): "expired" once its expiry date has
 // passed, "expiring_soon" from 30 days before it through the expiry date itself, else "valid".
 struct DocumentStatus {
@@ -31,9 +25,6 @@ DocumentStatus document_status(std::int64_t expiry_day, std::int64_t today);
 // The weekdays in the order an outlet's week is shown; index 0 is Monday.
 inline constexpr std::string_view kWeekdays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                  "Friday", "Saturday", "Sunday"};
-// Minutes after midnight of a 24-hour "HH:MM" ("00:00" to "23:59"); nullopt otherwise.
-std::optional<int> parse_clock_time(std::string_view text);
-
 struct OpenSlot {
   int open = 0, close = 0;  // minutes after midnight; close < open runs past midnight
 };
