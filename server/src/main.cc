@@ -310,8 +310,8 @@ int init(const Args& a) {
   auto ws_made = store::AuthStore(**st, kClock)
                      .create_workspace({ws, a.one.at("business-name"), email, *hash});
   if (!ws_made) return fail(ws_made.error().message);
-  auto named =
-      store::OutletStore(**st).set_identity(ws_made->business_id, ws_made->location_id, *identity);
+  auto named = store::OutletStore(**st, kClock)
+                   .set_identity(ws_made->business_id, ws_made->location_id, *identity);
   if (!named) return fail(named.error().message);
   std::printf("workspace %s created (business %lld, outlet %lld), admin %s\n", ws.c_str(),
               static_cast<long long>(ws_made->business_id),

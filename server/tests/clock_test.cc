@@ -2,6 +2,7 @@
 // temporary SQLite file, with a fake clock in place of the system's.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -111,6 +112,42 @@ TEST_F(ClockTest, OrdersBelongToTheBusinessDayOfTheirTakenTime) {
   EXPECT_EQ(day_of(json::object()), "2027-04-01");
   EXPECT_EQ(day_of({{"created_at", "2027-04-01T03:59:00+05:30"}}), "2027-03-31");
   EXPECT_EQ(day_of({{"created_at", "2027-03-31T22:30:00Z"}}), "2027-04-01");
+}
+
+// A licence's status and an expense's latest date follow the outlet's calendar day in India:
+// both turn at midnight IST, not UTC. The licence is valid through its expiry date and counts as
+// expiring from 30 days before it.
+TEST_F(ClockTest, LicenceStatusAndExpenseDatesTurnAtTheOutletsMidnight) {
+  clock_->set(kLastMinuteOfYear);  // 23:59 IST on 31 March 2027
+  Session s = login(port_, "clock@example.com", "clock-secret-1");
+  std::map<std::string, std::string> ids;
+  for (const char* expiry : {"2027-03-31", "2027-04-01", "2027-04-30", "2027-05-01"}) {
+    auto r = s.post("/v2/compliance/documents", {{"doc_type", "Municipal Trade License"},
+                                                 {"doc_number", std::string("TL-") + expiry},
+                                                 {"expiry_date", expiry}});
+    ASSERT_EQ(r.status, 201) << r.text;
+    ids[expiry] = r.body["data"]["id"].dump();
+  }
+  auto status_of = [&](const std::string& expiry) {
+    const json d = s.get("/v2/compliance/documents/" + ids[expiry]).body["data"];
+    return d["status"].get<std::string>() + " / " + d["status_text"].get<std::string>();
+  };
+  EXPECT_EQ(status_of("2027-03-31"), "expiring_soon / Expires today");
+  EXPECT_EQ(status_of("2027-04-01"), "expiring_soon / Expires in 1 day");
+  EXPECT_EQ(status_of("2027-04-30"), "expiring_soon / Expires in 30 days");
+  EXPECT_EQ(status_of("2027-05-01"), "valid / Valid");
+  auto expense_on = [&](const char* date) {
+    return s.post("/v2/finance/expenses", {{"amount", 100}, {"expense_date", date}}).status;
+  };
+  EXPECT_EQ(expense_on("2027-04-01"), 400);
+  EXPECT_EQ(expense_on("2027-03-31"), 201);
+
+  clock_->advance(kMinute);  // 00:00 IST on 1 April
+  EXPECT_EQ(status_of("2027-03-31"), "expired / Expired");
+  EXPECT_EQ(status_of("2027-04-01"), "expiring_soon / Expires today");
+  EXPECT_EQ(status_of("2027-05-01"), "expiring_soon / Expires in 30 days");
+  EXPECT_EQ(expense_on("2027-04-01"), 201);
+  EXPECT_EQ(expense_on("2027-04-02"), 400);
 }
 
 // Tokens live 12 hours after their last use and at most 72 hours after their login (the

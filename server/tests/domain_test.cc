@@ -17,6 +17,7 @@
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_amounts.h"
 #include "server/src/domain/order_rules.h"
+#include "server/src/domain/outlet_rules.h"
 #include "server/src/domain/settlement.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/host.h"
@@ -380,6 +381,43 @@ TEST(ValidationTest, OutletIdentityNumbers) {
   EXPECT_FALSE(is_valid_state_code("9"));
   EXPECT_TRUE(is_valid_fssai_number("11223344556677"));
   EXPECT_FALSE(is_valid_fssai_number("1122334455667"));
+}
+
+// Each case names the fault it guards against: a lax pattern would let the till write to a disk
+// device or dial a malformed address.
+TEST(ValidationTest, PrinterConnectionsAndBankDetails) {
+  for (const char* ok : {"192.168.1.100", "0.0.0.0", "printer-1.local", "kot"}) {
+    EXPECT_TRUE(is_valid_printer_host(ok)) << ok;
+  }
+  for (const char* bad : {"", "192.168.1.256", "192.168.1", "1.2.3.4.5", "010.0.0.1", "1..2.3",
+                          "-kot.local", "kot_1.local", "kot.local.", "10.0.0.1:9100"}) {
+    EXPECT_FALSE(is_valid_printer_host(bad)) << bad;
+  }
+  for (const char* ok : {"/dev/usb/lp0", "/dev/usb/lp12", "/dev/lp1"}) {
+    EXPECT_TRUE(is_valid_usb_device(ok)) << ok;
+  }
+  for (const char* bad : {"/dev/usb/lp", "/dev/sda", "/dev/usb/lp0/../../sda", "/dev/usb/lp1234",
+                          "dev/usb/lp0", "/dev/usb/lpX"}) {
+    EXPECT_FALSE(is_valid_usb_device(bad)) << bad;
+  }
+  EXPECT_TRUE(is_valid_queue_name("Kitchen_KOT-2"));
+  for (const char* bad : {"", "kitchen kot", "kot;lp", "kot/1"}) {
+    EXPECT_FALSE(is_valid_queue_name(bad)) << bad;
+  }
+  EXPECT_TRUE(is_valid_ifsc("HDFC0001234"));
+  EXPECT_TRUE(is_valid_ifsc("SBIN0ABC123"));
+  for (const char* bad :
+       {"HDFC1001234", "HDF00001234", "hdfc0001234", "HDFC000123", "HDFC0001234X"}) {
+    EXPECT_FALSE(is_valid_ifsc(bad)) << bad;
+  }
+  EXPECT_EQ(masked_account_number("50100123456789"), "XXXX6789");
+  EXPECT_EQ(state_code_of("Tamil Nadu"), "33");
+  EXPECT_EQ(state_code_of("jammu & kashmir"), "01");
+  EXPECT_EQ(state_code_of("Atlantis"), std::nullopt);
+  EXPECT_EQ(parse_date("2028-02-29"), 21243);
+  EXPECT_EQ(parse_date("2027-02-29"), std::nullopt);
+  EXPECT_EQ(parse_clock_time("23:59"), 23 * 60 + 59);
+  EXPECT_EQ(parse_clock_time("24:00"), std::nullopt);
 }
 
 TEST(LoyaltyTest, OnePointPerFullHundredRupees) {

@@ -314,4 +314,37 @@ Session login(unsigned short port, const std::string& email, const std::string& 
   return Session{port, d["access_token"], d["business"]["id"], d["locations"][0]["id"]};
 }
 
+TwoTenantServer::~TwoTenantServer() {
+  server.reset();
+  pg.reset();
+  run_command({"rm", "-rf", tmp});
+}
+
+namespace {
+std::map<std::string, std::unique_ptr<TwoTenantServer>>& two_tenant_servers() {
+  static std::map<std::string, std::unique_ptr<TwoTenantServer>> all;
+  return all;
+}
+}  // namespace
+
+TwoTenantServer& two_tenant_server(const std::string& kind, const std::string& db_name) {
+  std::unique_ptr<TwoTenantServer>& r = two_tenant_servers()[kind + "/" + db_name];
+  if (r) return *r;
+  auto made = std::make_unique<TwoTenantServer>();
+  std::string url = "sqlite:" + made->tmp + "/" + db_name + ".db";
+  if (kind == "postgres") {
+    made->pg = std::make_unique<PostgresCluster>();
+    if (!made->pg->ok()) throw std::runtime_error("could not start PostgreSQL");
+    url = made->pg->create_database("zelmora_" + db_name);
+  }
+  init_two_workspaces(url, made->tmp);
+  made->server = std::make_unique<ServerProcess>(url);
+  made->alpha = login(made->server->port(), "alpha@example.com", "alpha-secret-1");
+  made->beta = login(made->server->port(), "beta@example.com", "beta-secret-1");
+  r = std::move(made);
+  return *r;
+}
+
+void stop_two_tenant_servers() { two_tenant_servers().clear(); }
+
 }  // namespace zelmora::testing

@@ -84,4 +84,18 @@ struct Session {
 void init_two_workspaces(const std::string& db_url, const std::string& tmp);
 Session login(unsigned short port, const std::string& email, const std::string& password);
 
+// One server over the two workspaces of init_two_workspaces, both logged in, for the store kind
+// "sqlite" or "postgres" (a throw-away cluster) and a database name. Made by the first call for
+// that pair and kept, so that the cases of a parameterised suite share it, until
+// stop_two_tenant_servers(). Throws when it cannot be started.
+struct TwoTenantServer {
+  std::string tmp = make_temp_dir();
+  std::unique_ptr<PostgresCluster> pg;
+  std::unique_ptr<ServerProcess> server;
+  Session alpha, beta;
+  ~TwoTenantServer();
+};
+TwoTenantServer& two_tenant_server(const std::string& kind, const std::string& db_name);
+void stop_two_tenant_servers();
+
 }  // namespace zelmora::testing

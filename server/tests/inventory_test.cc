@@ -13,45 +13,10 @@
 namespace zelmora::testing {
 namespace {
 
-// One server per store kind, started by the first test that asks for it.
-struct Running {
-  std::string tmp = make_temp_dir();
-  std::unique_ptr<PostgresCluster> pg;
-  std::unique_ptr<ServerProcess> server;
-  Session alpha, beta;
-  ~Running() {
-    server.reset();
-    pg.reset();
-    run_command({"rm", "-rf", tmp});
-  }
-};
-
-std::map<std::string, std::unique_ptr<Running>>& running() {
-  static std::map<std::string, std::unique_ptr<Running>> all;
-  return all;
-}
-
 class InventoryTest : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    std::unique_ptr<Running>& r = running()[GetParam()];
-    if (!r) {
-      auto made = std::make_unique<Running>();
-      std::string url = "sqlite:" + made->tmp + "/inventory.db";
-      if (GetParam() == "postgres") {
-        made->pg = std::make_unique<PostgresCluster>();
-        ASSERT_TRUE(made->pg->ok()) << "could not start PostgreSQL";
-        url = made->pg->create_database("zelmora_inventory");
-      }
-      init_two_workspaces(url, made->tmp);
-      made->server = std::make_unique<ServerProcess>(url);
-      made->alpha = login(made->server->port(), "alpha@example.com", "alpha-secret-1");
-      made->beta = login(made->server->port(), "beta@example.com", "beta-secret-1");
-      r = std::move(made);
-    }
-    r_ = r.get();
-  }
-  static void TearDownTestSuite() { running().clear(); }
+  void SetUp() override { r_ = &two_tenant_server(GetParam(), "inventory"); }
+  static void TearDownTestSuite() { stop_two_tenant_servers(); }
 
   const Session& alpha() const { return r_->alpha; }
   const Session& beta() const { return r_->beta; }
@@ -79,7 +44,7 @@ class InventoryTest : public ::testing::TestWithParam<std::string> {
     return r.body["data"]["id"];
   }
 
-  Running* r_ = nullptr;
+  TwoTenantServer* r_ = nullptr;
 };
 
 TEST_P(InventoryTest, IngredientsCarryUnitCostMinimumAndStockPerStore) {

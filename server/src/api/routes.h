@@ -31,6 +31,11 @@ void add_menu_routes(http::Router& r, Services s);
 void add_customer_routes(http::Router& r, Services s);
 void add_kitchen_routes(http::Router& r, Services s);
 void add_inventory_routes(http::Router& r, Services s);
+void add_outlet_routes(http::Router& r, Services s);
+void add_accounts_routes(http::Router& r, Services s);
+
+// The calendar date, as days since 1970-01-01, in the time zone of the tenant's outlet now.
+Result<std::int64_t> outlet_today(Services s, const domain::Tenant& t);
 // Families this server does not offer yet: a clear 404.
 void add_later_routes(http::Router& r);
 

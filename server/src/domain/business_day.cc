@@ -125,6 +125,31 @@ Result<std::int64_t> parse_iso_instant(std::string_view s) {
   return days * kDayMs + h * kHourMs + mi * kMinuteMs + sec * 1000 + ms - offset * kMinuteMs;
 }
 
+std::optional<std::int64_t> parse_date(std::string_view s) {
+  int y, m, d;
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4, y) || !digits(s, 5, 2, m) ||
+      !digits(s, 8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31) {
+    return std::nullopt;
+  }
+  std::int64_t days = days_from_civil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  // 30 February rolls over into March: refuse it.
+  if (business_date(days * kDayMs, 0, 0) != s) return std::nullopt;
+  return days;
+}
+
+std::string local_date(std::int64_t unix_ms, int offset_minutes) {
+  return business_date(unix_ms, offset_minutes, 0);
+}
+
+std::optional<int> parse_clock_time(std::string_view s) {
+  int h, m;
+  if (s.size() != 5 || s[2] != ':' || !digits(s, 0, 2, h) || !digits(s, 3, 2, m) || h > 23 ||
+      m > 59) {
+    return std::nullopt;
+  }
+  return h * 60 + m;
+}
+
 Status check_taken_time(std::int64_t taken_ms, std::int64_t now_ms) {
   if (taken_ms > now_ms + kMinuteMs) {
     return Error::invalid("created_at: is more than a minute ahead of the server's clock");

@@ -28,6 +28,15 @@ std::string business_date(std::int64_t unix_ms, int offset_minutes, int cutoff_h
 // wrong otherwise. Seconds and fractions are optional; the offset is not.
 Result<std::int64_t> parse_iso_instant(std::string_view text);
 
+// Days since 1970-01-01 of a real calendar date written "YYYY-MM-DD"; nullopt for anything else
+// ("2026-02-30", "2026-2-3", "2026-02-03T00:00").
+std::optional<std::int64_t> parse_date(std::string_view text);
+// The calendar date, at `offset_minutes` from UTC, of the instant `unix_ms`.
+std::string local_date(std::int64_t unix_ms, int offset_minutes);
+
+// Minutes after midnight of a 24-hour "HH:MM" ("00:00" to "23:59"); nullopt otherwise.
+std::optional<int> parse_clock_time(std::string_view text);
+
 // Whether a time the till says it took an order at may be stored beside the receipt time
 // `now_ms`: at most a minute ahead (clock skew) and at most seven days behind (the longest an
 // order can wait offline). The refusal names what is wrong.

@@ -88,4 +88,17 @@ bool is_valid_fssai_number(const std::string& number) {
   return number.size() == 14 && all_of(number, 0, 14, is_digit);
 }
 
+bool is_valid_ifsc(const std::string& ifsc) {
+  return ifsc.size() == 11 && all_of(ifsc, 0, 4, is_upper) && ifsc[4] == '0' &&
+         all_of(ifsc, 5, 6, is_upper_or_digit);
+}
+
+bool is_valid_account_number(const std::string& number) {
+  return number.size() >= 9 && number.size() <= 18 && all_of(number, 0, number.size(), is_digit);
+}
+
+std::string masked_account_number(const std::string& number) {
+  return "XXXX" + (number.size() > 4 ? number.substr(number.size() - 4) : number);
+}
+
 }  // namespace zelmora::domain

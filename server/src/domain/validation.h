@@ -21,5 +21,11 @@ bool is_valid_state_code(const std::string& code);
 bool is_valid_gstin(const std::string& gstin);
 // An FSSAI licence number: 14 digits.
 bool is_valid_fssai_number(const std::string& number);
+// An IFSC: 4 letters (the bank), "0", then 6 letters or digits (the branch); upper case.
+bool is_valid_ifsc(const std::string& ifsc);
+// A bank account number: 9 to 18 digits.
+bool is_valid_account_number(const std::string& number);
+// An account number as answers show it: "XXXX" and its last four digits.
+std::string masked_account_number(const std::string& number);
 
 }  // namespace zelmora::domain

@@ -243,6 +243,43 @@ CREATE TABLE recipe_lines (
   unit_id BIGINT NOT NULL);
 CREATE INDEX recipe_lines_recipe ON recipe_lines(recipe_id)
 )SQL"},
+    // An outlet's set-up and the business's books: outlet status, printers, weekly hours (one
+    // row per weekday, its slots as JSON), licence documents, expenses (categories are built in),
+    // ledgers and bank accounts. Money in paise, dates "YYYY-MM-DD".
+    {11, R"SQL(
+ALTER TABLE locations ADD COLUMN status TEXT NOT NULL DEFAULT 'active';
+CREATE TABLE printers (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id),
+  location_id BIGINT NOT NULL REFERENCES locations(id), name TEXT NOT NULL,
+  connection TEXT NOT NULL, address TEXT NOT NULL, port BIGINT NOT NULL, device TEXT NOT NULL,
+  queue TEXT NOT NULL, paper_mm BIGINT NOT NULL, prints_json TEXT NOT NULL,
+  stations_json TEXT NOT NULL, backup_printer_id BIGINT, created_at TEXT NOT NULL);
+CREATE INDEX printers_location ON printers(business_id, location_id);
+CREATE TABLE operating_hours (
+  business_id BIGINT NOT NULL REFERENCES businesses(id),
+  location_id BIGINT NOT NULL REFERENCES locations(id), weekday BIGINT NOT NULL,
+  closed BIGINT NOT NULL, slots_json TEXT NOT NULL, PRIMARY KEY (location_id, weekday));
+CREATE TABLE compliance_documents (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id),
+  location_id BIGINT NOT NULL REFERENCES locations(id), doc_type TEXT NOT NULL,
+  doc_number TEXT NOT NULL, issue_date TEXT NOT NULL, expiry_date TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX compliance_documents_location ON compliance_documents(business_id, location_id);
+CREATE TABLE expenses (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id),
+  location_id BIGINT NOT NULL REFERENCES locations(id), category_id BIGINT NOT NULL,
+  amount_paise BIGINT NOT NULL, expense_date TEXT NOT NULL, notes TEXT NOT NULL,
+  created_by_user_id BIGINT NOT NULL, created_by_name TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE INDEX expenses_location_date ON expenses(business_id, location_id, expense_date);
+CREATE TABLE ledgers (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), code TEXT NOT NULL,
+  name TEXT NOT NULL, type TEXT NOT NULL, created_at TEXT NOT NULL,
+  UNIQUE (business_id, code));
+CREATE TABLE bank_accounts (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), bank_name TEXT NOT NULL,
+  account_name TEXT NOT NULL, account_number TEXT NOT NULL, ifsc TEXT NOT NULL,
+  created_at TEXT NOT NULL, UNIQUE (business_id, ifsc, account_number))
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

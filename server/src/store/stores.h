@@ -2,6 +2,7 @@
 // The family stores of one database, each over the same pool and clock. A new family is a new
 // store beside these, never more methods on one of them.
 #include "server/src/domain/clock.h"
+#include "server/src/store/accounts_store.h"
 #include "server/src/store/auth_store.h"
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
@@ -9,6 +10,7 @@
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_store.h"
 #include "server/src/store/order_store.h"
+#include "server/src/store/outlet_setup_store.h"
 #include "server/src/store/outlet_store.h"
 #include "server/src/store/payment_store.h"
 #include "server/src/store/recipe_store.h"
@@ -23,9 +25,11 @@ struct Stores {
         customers(db, clock),
         orders(db, clock),
         payments(db, clock),
-        outlets(db),
+        outlets(db, clock),
         inventory(db, clock),
-        recipes(db, clock) {}
+        recipes(db, clock),
+        outlet_setup(db, clock),
+        accounts(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
@@ -35,6 +39,8 @@ struct Stores {
   OutletStore outlets;
   InventoryStore inventory;
   RecipeStore recipes;
+  OutletSetupStore outlet_setup;
+  AccountsStore accounts;
 };
 
 }  // namespace zelmora::store
