@@ -186,8 +186,11 @@ TEST_P(MenuTest, DishesKeepTaxGroupCategoriesAndVariantsWithGeneratedSkus) {
   EXPECT_EQ(data(alpha().get("/v2/menu/tax-groups"), 200).size(), 3u);
   EXPECT_EQ(alpha().put("/v2/menu/items/" + d["id"].dump(), {{"tax_group_id", 9}}).status, 400);
   // Membership counts a dish in every category it is listed in.
-  for (const auto& c : data(alpha().get("/v2/menu"), 200)["categories"]) {
-    if (c["id"] == b) EXPECT_EQ(c["item_count"], 1);
+  const json menu = data(alpha().get("/v2/menu"), 200);
+  for (const auto& c : menu["categories"]) {
+    if (c["id"] == b) {
+      EXPECT_EQ(c["item_count"], 1);
+    }
   }
 }
 
@@ -326,7 +329,8 @@ TEST_P(MenuTest, AnImportAppliesEveryRowOrNoneAndTwiceChangesNothing) {
   EXPECT_EQ(refused.body["message"],
             "Row 14: price is not a number; Row 21: name must not be empty");
   auto menu_has = [&](const std::string& name) {
-    for (const auto& c : data(alpha().get("/v2/menu"), 200)["categories"]) {
+    const json menu = data(alpha().get("/v2/menu"), 200);
+    for (const auto& c : menu["categories"]) {
       if (c["name"] == name) return true;
     }
     return false;
@@ -337,12 +341,12 @@ TEST_P(MenuTest, AnImportAppliesEveryRowOrNoneAndTwiceChangesNothing) {
   EXPECT_EQ(first["created"], 30);
   EXPECT_EQ(first["categories_created"], 1);
   EXPECT_TRUE(menu_has("Imported " + tag));
-  std::size_t entries = audit().size();
+  std::size_t entries = audit("?limit=5000").size();
   json again = data(alpha().post("/v2/menu/import", {{"rows", rows}}), 200);
   EXPECT_EQ(again["created"], 0);
   EXPECT_EQ(again["updated"], 0);
   EXPECT_EQ(again["unchanged"], 30);
-  EXPECT_EQ(audit().size(), entries);
+  EXPECT_EQ(audit("?limit=5000").size(), entries);
 
   // A row without a SKU matches by slug; a changed price is an update.
   json changed = json::array({{{"category", "Imported " + tag},
@@ -403,6 +407,11 @@ TEST_P(MenuTest, ADishOutsideItsWeeklyScheduleIsRefusedByTheOrder) {
 
 int health(unsigned short port) { return http_call(port, "GET", "/healthz").status; }
 
+json with(json base, const json& more) {
+  base.update(more);
+  return base;
+}
+
 // Every new write refuses malformed bodies with a 4xx naming the field, and the server lives on.
 TEST_P(MenuTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
   std::int64_t cat = category(alpha(), "Hostile " + GetParam());
@@ -445,10 +454,10 @@ TEST_P(MenuTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
       {"POST", "/v2/menu/tags/" + tag + "/attach", json::object(), "item_ids"},
       {"PUT", "/v2/menu/prices", {{"prices", json::array()}}, "prices"},
       {"PUT", "/v2/menu/prices", {{"prices", {price_row}}}, "prices[0].price"},
-      {"PUT", "/v2/menu/prices", {{"prices", {json(price_row).update({{"price", -5}})}}}, "price"},
+      {"PUT", "/v2/menu/prices", {{"prices", {with(price_row, {{"price", -5}})}}}, "price"},
       {"PUT",
        "/v2/menu/prices",
-       {{"prices", {json(price_row).update({{"price", 5}, {"channel", "web"}})}}},
+       {{"prices", {with(price_row, {{"price", 5}, {"channel", "web"}})}}},
        "channel"},
       {"POST", "/v2/menu/items/bulk", {{"item_ids", {d["id"]}}, {"action", "explode"}}, "action"},
       {"POST",
