@@ -159,6 +159,7 @@ void add_order_routes(http::Router& r, Services s) {
   });
   r.add("POST", "/v2/orders", [&orders](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_order(ctx.body));
+    in.user_id = ctx.user_id;
     return reply(orders.create_order(ctx.tenant, in, ctx.idempotency));
   });
   // What a cart would cost, worked out as an order's bill is, with nothing stored.

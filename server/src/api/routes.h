@@ -28,6 +28,7 @@ void add_auth_routes(http::Router& r, Services s);
 void add_order_routes(http::Router& r, Services s);
 void add_table_routes(http::Router& r, Services s);
 void add_menu_routes(http::Router& r, Services s);
+void add_menu_admin_routes(http::Router& r, Services s);
 void add_customer_routes(http::Router& r, Services s);
 void add_kitchen_routes(http::Router& r, Services s);
 void add_inventory_routes(http::Router& r, Services s);

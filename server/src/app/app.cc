@@ -83,6 +83,7 @@ struct App::Impl {
     api::add_order_routes(router, services);
     api::add_table_routes(router, services);
     api::add_menu_routes(router, services);
+    api::add_menu_admin_routes(router, services);
     api::add_customer_routes(router, services);
     api::add_kitchen_routes(router, services);
     api::add_inventory_routes(router, services);

@@ -280,6 +280,39 @@ CREATE TABLE bank_accounts (
   account_name TEXT NOT NULL, account_number TEXT NOT NULL, ifsc TEXT NOT NULL,
   created_at TEXT NOT NULL, UNIQUE (business_id, ifsc, account_number))
 )SQL"},
+    // Menu management: menus and what is on them, a dish's SKU, tax group, extra categories,
+    // tags and weekly schedule; badges; prices per variant, outlet and channel; the menu audit
+    // trail; the catalogue settings of a business (one JSON record).
+    {13, R"SQL(
+CREATE TABLE menus (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  type TEXT NOT NULL, status TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE INDEX menus_business ON menus(business_id);
+ALTER TABLE menu_categories ADD COLUMN menu_ids_json TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE menu_items ADD COLUMN sku TEXT NOT NULL DEFAULT '';
+ALTER TABLE menu_items ADD COLUMN tax_group_id BIGINT NOT NULL DEFAULT 1;
+ALTER TABLE menu_items ADD COLUMN category_ids_json TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE menu_items ADD COLUMN menu_ids_json TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE menu_items ADD COLUMN tag_ids_json TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE menu_items ADD COLUMN schedule_json TEXT NOT NULL DEFAULT '';
+CREATE INDEX menu_items_sku ON menu_items(business_id, sku);
+CREATE INDEX menu_items_slug ON menu_items(business_id, slug);
+CREATE TABLE menu_tags (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), name TEXT NOT NULL,
+  badge_color TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE menu_prices (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), item_id BIGINT NOT NULL,
+  variant_id BIGINT NOT NULL, location_id BIGINT NOT NULL, channel TEXT NOT NULL,
+  price_paise BIGINT NOT NULL, UNIQUE (business_id, item_id, variant_id, location_id, channel));
+CREATE TABLE menu_audit (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), created_at TEXT NOT NULL,
+  user_id BIGINT NOT NULL, user_name TEXT NOT NULL, entity_type TEXT NOT NULL,
+  entity_id BIGINT, entity_name TEXT NOT NULL, action TEXT NOT NULL,
+  change_summary TEXT NOT NULL, old_json TEXT NOT NULL, new_json TEXT NOT NULL);
+CREATE INDEX menu_audit_business ON menu_audit(business_id, id);
+CREATE TABLE menu_settings (
+  business_id BIGINT PRIMARY KEY REFERENCES businesses(id), settings_json TEXT NOT NULL)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

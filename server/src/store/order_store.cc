@@ -8,12 +8,14 @@
 #include <unordered_map>
 
 #include "server/src/domain/business_day.h"
+#include "server/src/domain/menu_rules.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_amounts.h"
 #include "server/src/domain/order_rules.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/inventory_store.h"
+#include "server/src/store/menu_audit.h"
 #include "server/src/store/order_rows.h"
 #include "server/src/store/sql_util.h"
 #include "server/src/wire/json_writer.h"
@@ -46,17 +48,29 @@ struct PricedLine {
   const OrderLineInput* in;
   std::string name, variant_name;
   std::int64_t amount = 0;
+  std::int64_t catalogue = 0;  // the catalogue's unit price at the outlet on the order's channel
 };
 
+// The UTC offset of the tenant's outlet in minutes.
+Result<int> outlet_offset(Connection& c, const Tenant& t) {
+  ZM_TRY(r, c.query("SELECT timezone FROM locations WHERE id = $1 AND business_id = $2",
+                    {t.location_id, t.business_id}));
+  std::string zone = r.empty() ? std::string(domain::kDefaultTimeZone) : r.s(0, "timezone");
+  return domain::zone_offset_minutes(zone).value_or(330);
+}
+
 // The order's lines named from the business's menu and priced; a dish that is deleted or has
-// no such variant is refused (400), one marked unavailable is refused naming it (409).
-Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t,
-                                            const std::vector<OrderLineInput>& lines) {
+// no such variant is refused (400), one marked unavailable or outside its weekly schedule at
+// `now_ms` is refused naming it (409).
+Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t, const OrderInput& in,
+                                            std::int64_t now_ms) {
+  const std::vector<OrderLineInput>& lines = in.lines;
   std::vector<PricedLine> out;
+  std::optional<int> offset;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    ZM_TRY(mi, c.query("SELECT name, variants_json, is_available FROM menu_items WHERE id = $1 "
-                       "AND +business_id = $2 AND deleted = 0",
+    ZM_TRY(mi, c.query("SELECT name, variants_json, is_available, price_paise, schedule_json "
+                       "FROM menu_items WHERE id = $1 AND +business_id = $2 AND deleted = 0",
                        {l.menu_item_id, t.business_id}));
     if (mi.empty()) {
       return Error::invalid("Menu item " + std::to_string(l.menu_item_id) + " does not exist");
@@ -64,7 +78,19 @@ Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t,
     if (mi.i(0, "is_available") == 0) {
       return Error::conflict(mi.s(0, "name") + " is not available right now");
     }
-    PricedLine line{&l, mi.s(0, "name"), ""};
+    if (std::string schedule = mi.s(0, "schedule_json"); !schedule.empty()) {
+      auto weekly = domain::schedule_from_json(parse_or(schedule, nullptr));
+      if (!offset) {
+        ZM_TRY(o, outlet_offset(c, t));
+        offset = o;
+      }
+      if (weekly && !domain::schedule_open_at(*weekly, now_ms, *offset)) {
+        return Error::conflict(mi.s(0, "name") +
+                               " is not available at this time of day (see its weekly schedule)");
+      }
+    }
+    PricedLine line{&l, mi.s(0, "name"), "", 0, 0};
+    std::optional<std::int64_t> variant_price;
     if (l.variant_id) {
       json v = find_variant(parse_or(mi.s(0, "variants_json"), json::array()), *l.variant_id);
       if (v.is_null()) {
@@ -73,7 +99,18 @@ Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t,
       }
       line.variant_name = v.value("name", "");
       line.name += " (" + line.variant_name + ")";
+      variant_price = domain::to_paise(v.value("price", 0.0));
     }
+    ZM_TRY(pr, c.query("SELECT variant_id, price_paise FROM menu_prices WHERE business_id = $1 "
+                       "AND item_id = $2 AND location_id = $3 AND channel = $4",
+                       {t.business_id, l.menu_item_id, t.location_id, in.order_type}));
+    std::vector<domain::ChannelPrice> rows;
+    for (std::size_t k = 0; k < pr.size(); ++k) {
+      rows.push_back({pr.i(k, "variant_id"), t.location_id, in.order_type, pr.i(k, "price_paise")});
+    }
+    line.catalogue =
+        domain::catalogue_price(mi.i(0, "price_paise"), variant_price, l.variant_id.value_or(0),
+                                rows, t.location_id, in.order_type);
     std::vector<std::int64_t> addon_prices;
     for (const auto& a : l.addons) addon_prices.push_back(a.price);
     ZM_TRY(amount, domain::line_amount(l.unit_price, addon_prices, l.quantity,
@@ -265,7 +302,7 @@ Result<std::string> OrderStore::order_detail(const Tenant& t, std::int64_t id) {
 
 Result<domain::Bill> OrderStore::quote_order(const Tenant& t, const OrderInput& in) {
   return in_tx<domain::Bill>(db_, false, [&](Connection& c) -> Result<domain::Bill> {
-    ZM_TRY(lines, price_lines(c, t, in.lines));
+    ZM_TRY(lines, price_lines(c, t, in, clock_.now_ms()));
     return bill_of(lines, in);
   });
 }
@@ -281,7 +318,7 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
       if (tb.empty()) return Error::invalid("table_id: choose a table of this outlet");
     }
     ZM_TRY(customer, order_customer(c, t, in));
-    ZM_TRY(lines, price_lines(c, t, in.lines));
+    ZM_TRY(lines, price_lines(c, t, in, clock_.now_ms()));
     ZM_TRY(bill, bill_of(lines, in));
     std::int64_t now_ms = clock_.now_ms();
     std::int64_t taken_ms = in.created_at_ms.value_or(now_ms);
@@ -341,6 +378,20 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                               {"quantity", l.quantity},
                               {"notes", l.notes},
                               {"addons", std::move(addons)}});
+    }
+    // A line charged otherwise than the catalogue is a price override of the menu audit.
+    for (const auto& line : lines) {
+      if (line.in->unit_price == line.catalogue) continue;
+      ZM_CHECK(write_audit(c, clock_, t, in.user_id,
+                           {"price",
+                            line.in->menu_item_id,
+                            line.name,
+                            "override",
+                            "Charged " + domain::rupees_text(line.in->unit_price) + " instead of " +
+                                domain::rupees_text(line.catalogue) + " (" + in.order_type +
+                                ") on order " + domain::order_number(id),
+                            {{"price", from_paise(line.catalogue)}},
+                            {{"price", from_paise(line.in->unit_price)}, {"order_id", id}}}));
     }
     std::vector<SoldLine> sold;
     for (const auto& line : lines) {

@@ -36,6 +36,7 @@ struct OrderInput {
   std::optional<std::int64_t> subtotal;   // paise, as the till computed it, add-ons included
   std::int64_t discount = 0, charge = 0;  // paise
   std::vector<OrderLineInput> lines;
+  std::int64_t user_id = 0;  // who takes the order: named in the audit of a price override
 };
 
 class OrderStore {

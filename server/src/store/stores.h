@@ -8,6 +8,7 @@
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
 #include "server/src/store/inventory_store.h"
+#include "server/src/store/menu_admin_store.h"
 #include "server/src/store/menu_store.h"
 #include "server/src/store/order_store.h"
 #include "server/src/store/outlet_setup_store.h"
@@ -21,6 +22,7 @@ struct Stores {
   Stores(Database& db, const domain::Clock& clock)
       : auth(db, clock),
         menu(db, clock),
+        menu_admin(db, clock),
         floor(db, clock),
         customers(db, clock),
         orders(db, clock),
@@ -32,6 +34,7 @@ struct Stores {
         accounts(db, clock) {}
   AuthStore auth;
   MenuStore menu;
+  MenuAdminStore menu_admin;
   FloorStore floor;
   CustomerStore customers;
   OrderStore orders;
