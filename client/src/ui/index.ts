@@ -7,6 +7,7 @@ export * from './collapsible';
 export * from './dialog';
 export * from './dropdown-menu';
 export * from './empty-state';
+export * from './form-dialog';
 export * from './input';
 export * from './key-figure';
 export * from './list';
