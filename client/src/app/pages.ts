@@ -12,4 +12,5 @@ export const pages: PageRegistry = {
   pos_terminal: lazy(() => import('../pos/terminal/terminal-page')),
   floor_map: lazy(() => import('../floor_kitchen/floor/floor-page')),
   kitchen_kds: lazy(() => import('../floor_kitchen/kitchen/kitchen-display')),
+  admin_mgmt: lazy(() => import('../finance_admin/admin/admin-page')),
 };
