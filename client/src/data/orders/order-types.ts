@@ -192,6 +192,8 @@ export interface OrderDetailsInput {
   delivery_address?: string;
   customer_id?: number | null;
   customer_email?: string;
+  /** A manager's approval (POST /v2/auth/approve) of what the acting member may not do alone. */
+  approval_token?: string;
 }
 
 /** Cart adjustments applied to a new order, in rupees: the discount and the extra charge. */
