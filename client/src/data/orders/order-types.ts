@@ -43,6 +43,9 @@ export interface OrderFacts {
   delivery_address?: string;
   guest_count?: number;
   customer_id?: number | null;
+  /** The member of staff who took the order, as the server recorded them. */
+  staff_id?: number;
+  staff_name?: string;
 }
 
 /** Whether a locally made order still waits for the back end ("pending") or was refused. */
