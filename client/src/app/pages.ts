@@ -14,4 +14,5 @@ export const pages: PageRegistry = {
   kitchen_kds: lazy(() => import('../floor_kitchen/kitchen/kitchen-display')),
   inventory_supply: lazy(() => import('../supply/inventory/inventory-page')),
   recipe_management: lazy(() => import('../supply/recipes/recipe-page')),
+  admin_mgmt: lazy(() => import('../finance_admin/admin/admin-page')),
 };

@@ -73,6 +73,7 @@ function isConnectionFailure(error: unknown): boolean {
 export class ApiClient {
   private config: ApiClientConfig = { baseUrl: DEFAULT_DEV_BASE };
   private readonly unauthorized = new Set<(path: string) => void>();
+  private readonly forbidden = new Set<(message: string, path: string) => void>();
 
   constructor(private readonly transport: ApiTransport = defaultTransport) {}
 
@@ -83,6 +84,12 @@ export class ApiClient {
   onUnauthorized(listener: (path: string) => void): () => void {
     this.unauthorized.add(listener);
     return () => this.unauthorized.delete(listener);
+  }
+
+  /** Calls `listener` with the text of every 403 answer (a refused role, a locked terminal). */
+  onForbidden(listener: (message: string, path: string) => void): () => void {
+    this.forbidden.add(listener);
+    return () => this.forbidden.delete(listener);
   }
 
   setConfig(partial: Partial<ApiClientConfig>): void {
@@ -172,6 +179,7 @@ export class ApiClient {
         record && typeof record.message === 'string' && record.message !== ''
           ? record.message
           : `HTTP ${response.status}`;
+      if (status === 403) for (const listener of this.forbidden) listener(message, path);
       return { success: false, message, status };
     } catch (error) {
       if (error instanceof RequestTimeout) {

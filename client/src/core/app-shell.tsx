@@ -6,15 +6,23 @@ import { cn } from '../ui/cn';
 import { EmptyState } from '../ui/empty-state';
 import { Spinner } from '../ui/spinner';
 import { Tooltip } from '../ui/tooltip';
+import { lockTerminal, useAccess } from './access';
 import { AppGate } from './app-gate';
 import { DemoBadge, OfflineBanner } from './live-status';
-import { MODULES, applyModuleColors, findModule, findModuleOfPage } from './modules';
+import {
+  MODULES,
+  applyModuleColors,
+  findModule,
+  findModuleOfPage,
+  openableModule,
+} from './modules';
 import type { AppModule } from './modules';
 import { resolvePage } from './page-registry';
 import type { PageRegistry } from './page-registry';
 import { useAuth } from './session';
 import type { Session } from './session';
 import { SidebarBody } from './sidebar';
+import { TerminalLock } from './terminal-lock';
 import { useTheme } from './theme';
 import { useMediaQuery } from './use-media-query';
 
@@ -59,13 +67,22 @@ function Shell({
   updateDialog: UpdateDialog,
 }: AppShellProps & { session: Session }) {
   const { logout, setSelectedLocation } = useAuth();
-  const [activeModule, setActiveModule] = useState<AppModule>(MODULES[0]);
-  const [activePageId, setActivePageId] = useState(MODULES[0].items[0].id);
+  const [chosenModule, setActiveModule] = useState<AppModule>(MODULES[0]);
+  const [chosenPageId, setActivePageId] = useState(MODULES[0].items[0].id);
   const [expanded, setExpanded] = useState<Set<string>>(() => new Set([MODULES[0].id]));
   const [collapsed, setCollapsed] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [updatesOpen, setUpdatesOpen] = useState(false);
   const isMobile = useMediaQuery('(max-width: 767px)');
+  const access = useAccess();
+  const { canOpenPage } = access;
+  // A member signed in by PIN may not open the page the last one left open: the first page
+  // the new role may open stands in for it.
+  const standIn = canOpenPage(chosenPageId)
+    ? undefined
+    : MODULES.map((m) => openableModule(m, canOpenPage)).find(Boolean);
+  const activeModule = standIn ?? chosenModule;
+  const activePageId = standIn ? standIn.items[0].id : chosenPageId;
 
   useEffect(() => applyModuleColors(activeModule), [activeModule]);
 
@@ -125,6 +142,8 @@ function Shell({
     onSelectLocation: setSelectedLocation,
     onCheckUpdates: () => setUpdatesOpen(true),
     onLogout: logout,
+    onLock: access.pinSignIn ? () => void lockTerminal() : undefined,
+    canOpenPage,
   };
 
   const page = activeModule.items.find((p) => p.id === activePageId) ?? activeModule.items[0];
@@ -175,6 +194,16 @@ function Shell({
           </span>
           <div className="ml-auto flex items-center gap-3">
             {session.demo && <DemoBadge />}
+            {access.staff && (
+              <span
+                data-testid="acting-staff"
+                className="truncate text-sm"
+                title={`Signed in as ${access.staff.name}`}
+              >
+                <span className="font-semibold">{access.staff.name}</span>
+                <span className="text-muted-foreground"> · {access.staff.role_label}</span>
+              </span>
+            )}
             {headerExtras}
             <span className="hidden truncate text-sm font-medium sm:block">
               {session.business?.name || 'Zelmora RMS'}
@@ -210,6 +239,7 @@ function Shell({
           )}
         </main>
       </div>
+      <TerminalLock />
       {updatesOpen && (
         <Suspense fallback={null}>
           {UpdateDialog ? (

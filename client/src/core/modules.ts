@@ -282,13 +282,33 @@ export function findModuleOfPage(pageId: string): AppModule | undefined {
   return MODULES.find((m) => m.items.some((p) => p.id === pageId));
 }
 
-/** Groups with the modules that match a search text; all groups when the text is blank. */
-export function filterNavGroups(search: string): { group: NavGroup; modules: AppModule[] }[] {
+/**
+ * The module with only the pages `canOpen` admits; undefined when none is left. The module
+ * itself comes back when every page is admitted.
+ */
+export function openableModule(
+  m: AppModule,
+  canOpen: (pageId: string) => boolean,
+): AppModule | undefined {
+  const items = m.items.filter((p) => canOpen(p.id));
+  if (items.length === 0) return undefined;
+  return items.length === m.items.length ? m : { ...m, items };
+}
+
+/**
+ * Groups with the modules that match a search text; all groups when the text is blank. Pages
+ * the acting role may not open are left out, and so is a module left with none.
+ */
+export function filterNavGroups(
+  search: string,
+  canOpen: (pageId: string) => boolean = () => true,
+): { group: NavGroup; modules: AppModule[] }[] {
   const text = search.trim().toLowerCase();
   return NAV_GROUPS.map((group) => ({
     group,
     modules: group.moduleIds
-      .map((id) => findModule(id)!)
+      .map((id) => openableModule(findModule(id)!, canOpen))
+      .filter((m): m is AppModule => m !== undefined)
       .filter(
         (m) =>
           !text ||

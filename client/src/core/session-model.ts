@@ -1,3 +1,5 @@
+import { actionsOf, staffOf, type ActingStaff } from './permissions';
+
 export interface SessionUser {
   id: number;
   email: string;
@@ -45,6 +47,10 @@ export interface Session {
   domainConfig: DomainConfig;
   /** The built-in demo: sample records, no server. */
   demo?: boolean;
+  /** The member of staff the terminal acts as, when the server names one. */
+  staff?: ActingStaff;
+  /** The acting member's actions; absent when the server sent no list (nothing is hidden). */
+  permissions?: string[];
 }
 
 export const DEFAULT_USER: SessionUser = {
@@ -100,6 +106,19 @@ export interface LoginRecords {
   business: Business;
   locations: Location[];
   selectedLocationId: number;
+  staff?: ActingStaff;
+  permissions?: string[];
+}
+
+/** The acting member and their actions of a login or PIN answer; each absent when not given. */
+export function actingOf(data: unknown): Pick<Session, 'staff' | 'permissions'> {
+  const d = asObject(data);
+  const acting: Pick<Session, 'staff' | 'permissions'> = {};
+  const staff = staffOf(d.staff);
+  const permissions = actionsOf(d.permissions);
+  if (staff) acting.staff = staff;
+  if (permissions) acting.permissions = permissions;
+  return acting;
 }
 
 /**
@@ -153,7 +172,7 @@ export function mapLoginData(data: unknown, typedEmail: string): LoginRecords {
   const firstId = Number(locations[0]?.id);
   const selectedLocationId = Number.isFinite(firstId) && present(locations[0]?.id) ? firstId : 1;
 
-  return { user, business, locations, selectedLocationId };
+  return { user, business, locations, selectedLocationId, ...actingOf(data) };
 }
 
 /** The session of the built-in demo: the sample business and outlet, no token, no server. */

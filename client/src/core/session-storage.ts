@@ -9,6 +9,10 @@ export const KEYS = {
   businessData: 'zelmora_business_data',
   locationsData: 'zelmora_locations_data',
   selectedLocationId: 'zelmora_selected_location_id',
+  /** The acting member of staff and their actions: `{staff, permissions}`. */
+  acting: 'zelmora_acting_staff',
+  /** "true" while the terminal waits for a PIN sign-in. */
+  locked: 'zelmora_terminal_locked',
   /** "true" while the built-in demo is open instead of a real workspace. */
   demo: 'zelmora_demo_mode',
 } as const;

@@ -12,7 +12,7 @@ import { apiClient } from './api-client';
 import { setDemoMode } from './data-scope';
 import { resolveServerAddress } from './server-address';
 import { notifySignedIn } from './session-events';
-import { demoSession, mapLoginData, tokenOf } from './session-model';
+import { actingOf, demoSession, mapLoginData, tokenOf } from './session-model';
 import type { Business, Location, Session, SessionUser } from './session-model';
 import { KEYS, readItem, removeItem, tokenStore, writeItem } from './session-storage';
 
@@ -41,6 +41,11 @@ export interface AuthContextValue {
   sessionExpired: boolean;
   /** Signs the same user in again after an expired session, keeping the outlet and screen. */
   relogin: (password: string) => Promise<LoginResult>;
+  /**
+   * The terminal now acts as the member a PIN sign-in answered with (`staff` and
+   * `permissions` of the answer); kept across restarts like the rest of the session.
+   */
+  actAs: (answer: unknown) => void;
 }
 
 /** How long logging out waits for the server to revoke the token. */
@@ -56,6 +61,20 @@ const AuthContext = createContext<AuthContextValue | null>(null);
 
 function parseStored<T>(raw: string | null): T | null {
   return raw === null ? null : (JSON.parse(raw) as T);
+}
+
+/** Keeps the acting member (or forgets it when the answer names none). */
+function storeActing(acting: Pick<Session, 'staff' | 'permissions'>): void {
+  if (acting.staff || acting.permissions) writeItem(KEYS.acting, JSON.stringify(acting));
+  else removeItem(KEYS.acting);
+}
+
+function restoredActing(): Pick<Session, 'staff' | 'permissions'> {
+  try {
+    return actingOf(parseStored<unknown>(readItem(KEYS.acting)));
+  } catch {
+    return {};
+  }
 }
 
 /** Reads the saved session and configures the API client; null when none is usable. */
@@ -91,6 +110,7 @@ export async function restoreSession(): Promise<Session | null> {
       locations: Array.isArray(locations) ? locations : [],
       selectedLocationId: Number.isFinite(selectedLocationId) ? selectedLocationId : 1,
       domainConfig: { input, isLocalDev: address.isDev },
+      ...restoredActing(),
     };
   } catch (error) {
     console.warn('Failed to load saved session:', error);
@@ -166,6 +186,9 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       writeItem(KEYS.businessData, JSON.stringify(business));
       writeItem(KEYS.locationsData, JSON.stringify(locations));
       writeItem(KEYS.selectedLocationId, String(selectedLocationId));
+      const acting = { staff: mapped.staff, permissions: mapped.permissions };
+      storeActing(acting);
+      removeItem(KEYS.locked);
 
       setSession({
         token,
@@ -174,6 +197,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         locations,
         selectedLocationId,
         domainConfig: { input: workspace, isLocalDev: address.isDev },
+        ...actingOf(acting),
       });
       setSessionExpired(false);
       notifySignedIn();
@@ -229,6 +253,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     removeItem(KEYS.businessData);
     removeItem(KEYS.locationsData);
     removeItem(KEYS.demo);
+    removeItem(KEYS.acting);
+    removeItem(KEYS.locked);
     setDemoMode(false);
     apiClient.setConfig({ token: undefined });
     setSessionExpired(false);
@@ -242,6 +268,19 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     setSession((current) => (current ? { ...current, selectedLocationId: locationId } : current));
   }, []);
 
+  const actAs = useCallback((answer: unknown) => {
+    const acting = actingOf(answer);
+    if (!sessionRef.current || sessionRef.current.demo) return;
+    storeActing(acting);
+    setSession((current) => {
+      if (!current) return current;
+      const next = { ...current };
+      delete next.staff;
+      delete next.permissions;
+      return { ...next, ...acting };
+    });
+  }, []);
+
   const value = useMemo(
     () => ({
       session,
@@ -252,8 +291,19 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       startDemo,
       sessionExpired,
       relogin,
+      actAs,
     }),
-    [session, isLoading, login, logout, setSelectedLocation, startDemo, sessionExpired, relogin],
+    [
+      session,
+      isLoading,
+      login,
+      logout,
+      setSelectedLocation,
+      startDemo,
+      sessionExpired,
+      relogin,
+      actAs,
+    ],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

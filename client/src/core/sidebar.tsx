@@ -60,6 +60,10 @@ export interface SidebarProps {
   onSelectLocation: (id: number) => void;
   onCheckUpdates: () => void;
   onLogout: () => void;
+  /** Locks the terminal for a PIN sign-in; absent where PIN sign-in is not offered. */
+  onLock?: () => void;
+  /** Whether the acting role may open a page; pages it may not are not listed. */
+  canOpenPage?: (pageId: string) => boolean;
 }
 
 function ModuleTile({ module, size = 'sm' }: { module: AppModule; size?: 'sm' | 'md' }) {
@@ -81,7 +85,7 @@ export function SidebarBody(props: SidebarProps) {
   const { session, collapsed, activeModule, activePageId, expanded } = props;
   const [search, setSearch] = useState('');
   const searching = search.trim() !== '';
-  const groups = filterNavGroups(search);
+  const groups = filterNavGroups(search, props.canOpenPage);
   const businessName = session.business?.name;
 
   return (
@@ -241,6 +245,7 @@ export function SidebarBody(props: SidebarProps) {
             collapsed={collapsed}
             onCheckUpdates={props.onCheckUpdates}
             onLogout={props.onLogout}
+            onLock={props.onLock}
           />
         </Suspense>
       </div>

@@ -1,4 +1,4 @@
-import { Download, LogOut, Moon, Sun } from 'lucide-react';
+import { Download, Lock, LogOut, Moon, Sun } from 'lucide-react';
 import { Badge } from '../ui/badge';
 import { Button } from '../ui/button';
 import { cn } from '../ui/cn';
@@ -18,9 +18,17 @@ export interface UserMenuProps {
   collapsed: boolean;
   onCheckUpdates?: () => void;
   onLogout?: () => void;
+  /** Shown as "Lock" when given: hands the terminal to the next member's PIN. */
+  onLock?: () => void;
 }
 
-export default function UserMenu({ session, collapsed, onCheckUpdates, onLogout }: UserMenuProps) {
+export default function UserMenu({
+  session,
+  collapsed,
+  onCheckUpdates,
+  onLogout,
+  onLock,
+}: UserMenuProps) {
   const { theme, setTheme } = useTheme();
   const { user, business } = session;
   const initial = (user.first_name?.[0] ?? 'U').toUpperCase();
@@ -104,6 +112,11 @@ export default function UserMenu({ session, collapsed, onCheckUpdates, onLogout 
           <Download /> Check for Updates
         </DropdownMenuItem>
         <DropdownMenuSeparator />
+        {onLock && (
+          <DropdownMenuItem onSelect={onLock}>
+            <Lock /> Lock
+          </DropdownMenuItem>
+        )}
         <DropdownMenuItem destructive onSelect={onLogout}>
           <LogOut /> Log out
         </DropdownMenuItem>

@@ -90,7 +90,8 @@ export interface POSValue extends POSState, Bill {
   setCustomerPhone(phone: string): void;
   setDeliveryAddress(address: string): void;
   setOrderNotes(notes: string): void;
-  setDiscount(type: DiscountType, value: number): void;
+  /** `approvalToken`: a manager's approval of this discount, sent with the order. */
+  setDiscount(type: DiscountType, value: number, approvalToken?: string): void;
   setCustomCharge(name: string, amount: number): void;
   setSelectedMenuId(id: number): void;
   lookupCustomer(phone: string): Promise<CartCustomer | null>;
@@ -203,6 +204,7 @@ export function POSProvider({
             ? { delivery_address: s.deliveryAddress.trim() }
             : {}),
           ...(s.customerProfile?.id ? { customer_id: s.customerProfile.id } : {}),
+          ...(s.approvalToken ? { approval_token: s.approvalToken } : {}),
         },
       );
     };
@@ -277,8 +279,8 @@ export function POSProvider({
       setCustomerPhone: (v: string) => set('customerPhone', v),
       setDeliveryAddress: (v: string) => set('deliveryAddress', v),
       setOrderNotes: (v: string) => set('orderNotes', v),
-      setDiscount: (discountType: DiscountType, value: number) =>
-        apply({ type: 'setDiscount', discountType, value }),
+      setDiscount: (discountType: DiscountType, value: number, approvalToken?: string) =>
+        apply({ type: 'setDiscount', discountType, value, approvalToken }),
       setCustomCharge: (name: string, amount: number) => apply({ type: 'setCharge', name, amount }),
       setSelectedMenuId: (v: number) => set('selectedMenuId', v),
       lookupCustomer,

@@ -113,7 +113,13 @@ export function orderFacts(o: Raw): OrderFacts {
   if (o.amount_due !== undefined) facts.amount_due = toNumber(o.amount_due);
   const next = nextStatusesOf(o.next_statuses);
   if (next) facts.next_statuses = next;
-  const texts = ['business_date', 'received_at', 'notes', 'delivery_address'] as const;
+  const texts = [
+    'business_date',
+    'received_at',
+    'notes',
+    'delivery_address',
+    'staff_name',
+  ] as const;
   for (const key of texts) {
     const value = optionalText(o[key]);
     if (value !== undefined) facts[key] = value;
@@ -122,6 +128,7 @@ export function orderFacts(o: Raw): OrderFacts {
     facts.guest_count = toNumber(o.guest_count);
   if (o.customer_id !== undefined)
     facts.customer_id = isMissing(o.customer_id) ? null : toNumber(o.customer_id);
+  if (!isMissing(o.staff_id)) facts.staff_id = toNumber(o.staff_id);
   return facts;
 }
 

@@ -270,6 +270,7 @@ export class OrderService {
     if (order.delivery_address) body.delivery_address = order.delivery_address;
     if (details.customer_id) body.customer_id = details.customer_id;
     if (details.customer_email) body.customer_email = details.customer_email;
+    if (details.approval_token) body.approval_token = details.approval_token;
     const outcome = await this.writer.write({
       kind: 'create_order',
       method: 'POST',

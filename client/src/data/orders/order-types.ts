@@ -43,6 +43,9 @@ export interface OrderFacts {
   delivery_address?: string;
   guest_count?: number;
   customer_id?: number | null;
+  /** The member of staff who took the order, as the server recorded them. */
+  staff_id?: number;
+  staff_name?: string;
 }
 
 /** Whether a locally made order still waits for the back end ("pending") or was refused. */
@@ -192,6 +195,8 @@ export interface OrderDetailsInput {
   delivery_address?: string;
   customer_id?: number | null;
   customer_email?: string;
+  /** A manager's approval (POST /v2/auth/approve) of what the acting member may not do alone. */
+  approval_token?: string;
 }
 
 /** Cart adjustments applied to a new order, in rupees: the discount and the extra charge. */

@@ -1,8 +1,16 @@
 import { useState } from 'react';
 import type { DiningTable } from '@/data/tables/table-service';
-import { Label, Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui';
-import { FormDialog, GuestFields } from './form-dialog';
-import { LabeledInput } from './labeled-input';
+import {
+  FormDialog,
+  Label,
+  LabeledInput,
+  Select,
+  SelectContent,
+  SelectItem,
+  SelectTrigger,
+  SelectValue,
+} from '@/ui';
+import { GuestFields } from './form-dialog';
 import { bookingTime, parseGuestCount, PLACEHOLDER_PHONE, tableChoiceLabel } from './floor-model';
 
 export interface Booking {

@@ -1,7 +1,5 @@
 import { LabeledInput } from '@/ui';
 
-export { FormDialog } from '@/ui';
-
 /** The guest's name and phone, with sample placeholders. */
 export function GuestFields({
   idPrefix,

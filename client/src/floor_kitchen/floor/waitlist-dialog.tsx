@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { FormDialog, GuestFields } from './form-dialog';
-import { LabeledInput } from './labeled-input';
+import { FormDialog, LabeledInput } from '@/ui';
+import { GuestFields } from './form-dialog';
 import { parseGuestCount } from './floor-model';
 
 export interface WalkIn {

@@ -3,6 +3,7 @@ import type { Order } from '@/data/orders/order-service';
 import { Button } from '@/ui';
 import { kChooseTable, usePOS } from '../pos-context';
 import { SettleDialog } from './settle-dialog';
+import { useDiscountApproval } from './use-discount-approval';
 
 function errorText(err: unknown, fallback: string): string {
   return err instanceof Error && err.message ? err.message : fallback;
@@ -17,7 +18,9 @@ export function CartActions({ onOrderPlaced }: { onOrderPlaced(order: Order): vo
   // A dine-in order needs a table of this outlet before it can be placed.
   const needsTable =
     pos.orderType === 'dine_in' && !pos.tables.some((t) => t.id === pos.selectedTableId);
-  const blocked = empty || needsTable;
+  // A discount that needs a manager's PIN waits for it; the discount control asks for it.
+  const approvalMissing = useDiscountApproval().missing;
+  const blocked = empty || needsTable || approvalMissing;
 
   const sendKOT = async () => {
     if (blocked) return;

@@ -47,6 +47,8 @@ export interface CartState<Tbl extends CartTable = CartTable, Mnu extends CartMe
   discountValue: number;
   /** Loyalty points to spend at settlement (1 point = ₹1); they pay, they do not discount. */
   pointsRedeemed: number;
+  /** A manager's approval of the discount in force (sent with the order); "" when none. */
+  approvalToken: string;
   chargeAmount: number;
   chargeName: string;
   tables: Tbl[];
@@ -66,6 +68,7 @@ const kBlankOrder = {
   discountType: 'none',
   discountValue: 0,
   pointsRedeemed: 0,
+  approvalToken: '',
   chargeAmount: 0,
 } as const satisfies Partial<CartState>;
 
@@ -100,7 +103,7 @@ type FieldKey =
 export type CartAction =
   | { [K in FieldKey]: { type: 'set'; field: K; value: CartState[K] } }[FieldKey]
   | { type: 'setTable'; id: number; name: string }
-  | { type: 'setDiscount'; discountType: DiscountType; value: number }
+  | { type: 'setDiscount'; discountType: DiscountType; value: number; approvalToken?: string }
   | { type: 'setCharge'; name: string; amount: number }
   | { type: 'attachProfile'; profile: CartCustomer | null }
   | {
@@ -193,7 +196,13 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
     case 'setTable':
       return { ...state, selectedTableId: action.id, selectedTableName: action.name };
     case 'setDiscount':
-      return { ...state, discountType: action.discountType, discountValue: action.value };
+      // A new discount drops the approval of the old one unless it comes with its own.
+      return {
+        ...state,
+        discountType: action.discountType,
+        discountValue: action.value,
+        approvalToken: action.approvalToken ?? '',
+      };
     case 'setCharge':
       return { ...state, chargeName: action.name, chargeAmount: action.amount };
     case 'attachProfile': {

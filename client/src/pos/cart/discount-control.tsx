@@ -1,14 +1,28 @@
 import { useState } from 'react';
+import { discountOn, type DiscountType } from '@/core/bill';
+import { ManagerApprovalDialog } from '@/core/manager-approval';
 import { Button } from '@/ui';
 import { kCartInput } from './cart-field';
 import { usePOS } from '../pos-context';
+import { useDiscountApproval } from './use-discount-approval';
 
 const kPercentDiscounts = [5, 10, 15];
 
-/** The discount in force, and (opened) the preset percentages, a flat amount and a reset. */
+/**
+ * The discount in force, and (opened) the preset percentages, a flat amount and a reset. A
+ * discount above the threshold by a member who may not give one asks for a manager's PIN: a
+ * preset at once (and is applied only once approved), a typed amount from the line under it.
+ */
 export function DiscountControl() {
   const pos = usePOS();
+  const approval = useDiscountApproval();
   const [open, setOpen] = useState(false);
+  /** The discount waiting for a manager's PIN while the dialog is open. */
+  const [pending, setPending] = useState<{ type: DiscountType; value: number } | null>(null);
+  const choose = (type: DiscountType, value: number) => {
+    if (approval.above(discountOn(pos.subtotal, type, value))) setPending({ type, value });
+    else pos.setDiscount(type, value);
+  };
   const active = pos.discountType !== 'none';
   const packaging = pos.orderType === 'takeaway' || pos.orderType === 'delivery';
   return (
@@ -37,7 +51,7 @@ export function DiscountControl() {
               size="inline"
               className="px-2 py-1"
               aria-pressed={pos.discountType === 'percentage' && pos.discountValue === pct}
-              onClick={() => pos.setDiscount('percentage', pct)}
+              onClick={() => choose('percentage', pct)}
             >
               {pct}%
             </Button>
@@ -65,6 +79,28 @@ export function DiscountControl() {
           )}
         </div>
       )}
+      {approval.missing && !pending && (
+        <div role="alert" className="flex items-center justify-between gap-2 text-destructive">
+          <span>{approval.reason}</span>
+          <Button
+            size="xs"
+            variant="outline"
+            onClick={() => setPending({ type: pos.discountType, value: pos.discountValue })}
+          >
+            Manager PIN
+          </Button>
+        </div>
+      )}
+      <ManagerApprovalDialog
+        open={pending !== null}
+        onOpenChange={(next) => (next ? undefined : setPending(null))}
+        action="discount.override"
+        reason={approval.reason}
+        onApproved={(granted) => {
+          if (pending) pos.setDiscount(pending.type, pending.value, granted.token);
+          setPending(null);
+        }}
+      />
     </div>
   );
 }

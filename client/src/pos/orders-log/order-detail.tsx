@@ -18,6 +18,7 @@ import {
   TabsList,
   TabsTrigger,
 } from '@/ui';
+import { useAccess } from '@/core/access';
 import { kDefaultClock, outletDateTime, outletTime, type OutletClock } from '@/core/outlet-clock';
 import type { Customer } from '@/data/customers/customer-service';
 import type { Order, OrderAddon, OrderDetail } from '@/data/orders/order-service';
@@ -58,6 +59,7 @@ function paymentBadge(paid: boolean, status: string | undefined) {
 /** One order: action bar, header card with the status control, and three tabs. */
 export function OrderDetailView(props: OrderDetailViewProps) {
   const { record, detail, loading, onBack } = props;
+  const access = useAccess();
   const clock = props.outlet ?? kDefaultClock;
   if (loading) {
     return (
@@ -70,7 +72,13 @@ export function OrderDetailView(props: OrderDetailViewProps) {
   const paid = isOrderPaid(detail, record);
   const badge = paymentBadge(paid, detail?.payment_status ?? record.payment_status);
   const status = detail?.status ?? record.status;
-  const choices = statusChoices(status, detail?.next_statuses ?? record.next_statuses);
+  // Cancelling a paid order, or one whose KOT went to the kitchen, is a manager's decision.
+  const kotSent = Boolean(detail?.kot_number ?? record.kot_number);
+  const mayCancel =
+    (!paid || access.can('order.cancel_paid')) && (!kotSent || access.can('order.void_kot'));
+  const choices = statusChoices(status, detail?.next_statuses ?? record.next_statuses).filter(
+    ([value]) => mayCancel || value !== 'cancelled' || value === status,
+  );
   const tableNumber = detail ? detail.table_number : record.table_number;
 
   return (
@@ -114,6 +122,8 @@ export function OrderDetailView(props: OrderDetailViewProps) {
                 {orderTypeText(detail?.order_type ?? record.order_type)}
               </span>
               {tableNumber ? ` • Table ${tableNumber}` : ''}
+              {(detail?.staff_name ?? record.staff_name) &&
+                ` • Taken by ${detail?.staff_name ?? record.staff_name}`}
             </div>
           </div>
           <div className="flex items-center gap-2 text-sm">

@@ -95,7 +95,14 @@ const OrderRows = memo(function OrderRows({
             <div>{o.customer_name || 'Walk-in Guest'}</div>
             <div className="text-xs text-muted-foreground">{o.customer_phone}</div>
           </td>
-          <td>{outletTime(o.created_at, outlet)}</td>
+          <td>
+            <div>{outletTime(o.created_at, outlet)}</div>
+            {o.staff_name && (
+              <div className="text-xs text-muted-foreground" data-testid="order-staff">
+                by {o.staff_name}
+              </div>
+            )}
+          </td>
           <td>
             <Badge variant={statusVariant(o.status)}>{o.status}</Badge>
           </td>

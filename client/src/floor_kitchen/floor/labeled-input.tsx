@@ -1,1 +1,0 @@
-export { LabeledInput } from '@/ui';
