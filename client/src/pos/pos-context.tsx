@@ -7,6 +7,7 @@ import {
   useState,
   type ReactNode,
 } from 'react';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import { customerService, isCompletePhone } from '@/data/customers/customer-service';
 import { menuService } from '@/data/menu/menu-service';
 import {
@@ -142,10 +143,16 @@ export function POSProvider({
   const stateRef = useRef(state);
   const servicesRef = useRef(services);
   const savedHeld = useRef(state.heldOrders);
+  const outlet = useOutletProfile();
+  const outletRef = useRef(outlet);
 
   useEffect(() => {
     servicesRef.current = services;
   }, [services]);
+
+  useEffect(() => {
+    outletRef.current = outlet;
+  }, [outlet]);
 
   useEffect(() => {
     if (savedHeld.current === state.heldOrders) return;
@@ -306,7 +313,11 @@ export function POSProvider({
       holdCurrentOrder: () => {
         if (stateRef.current.cart.length === 0) return false;
         const now = new Date();
-        apply({ type: 'hold', id: heldOrderId(now.getTime()), heldAt: heldAtLabel(now) });
+        apply({
+          type: 'hold',
+          id: heldOrderId(now.getTime()),
+          heldAt: heldAtLabel(now, outletRef.current),
+        });
         return true;
       },
       recallHeldOrder: (id: string) => {
