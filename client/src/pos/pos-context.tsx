@@ -7,6 +7,8 @@ import {
   useState,
   type ReactNode,
 } from 'react';
+import { scopeKey } from '@/core/data-scope';
+import { useOptionalSession } from '@/core/session';
 import { useOutletProfile } from '@/core/use-outlet-profile';
 import { customerService, isCompletePhone } from '@/data/customers/customer-service';
 import { menuService } from '@/data/menu/menu-service';
@@ -258,9 +260,13 @@ export function POSProvider({
       return result;
     };
 
+    // An answer read for the outlet the terminal has since left is dropped: the load the
+    // switch started brings the new outlet's.
     const loadTables = async () => {
+      const scope = scopeKey();
       try {
         const tables = await servicesRef.current.tables.getTables(false);
+        if (scope !== scopeKey()) return;
         apply({ type: 'tablesLoaded', tables: Array.isArray(tables) ? tables : [] });
       } catch (err) {
         console.warn('Failed to load tables in POSContext:', err);
@@ -268,8 +274,10 @@ export function POSProvider({
     };
 
     const loadMenus = async () => {
+      const scope = scopeKey();
       try {
         const menus = await servicesRef.current.menus.getMenus(false);
+        if (scope !== scopeKey()) return;
         apply({ type: 'menusLoaded', menus: Array.isArray(menus) ? menus : [] });
       } catch (err) {
         console.warn('Failed to load menus in POSContext:', err);
@@ -335,10 +343,14 @@ export function POSProvider({
     };
   }, []);
 
+  // Tables and menus belong to the outlet: loaded at start and again after every outlet switch
+  // or sign-in to another business (the cart is kept; a table of the old outlet is let go).
+  const session = useOptionalSession();
+  const outletKey = session ? `${session.business?.id}.${session.selectedLocationId}` : '';
   useEffect(() => {
     void ops.loadTables();
     void ops.loadMenus();
-  }, [ops]);
+  }, [ops, outletKey]);
 
   const bill = useMemo(
     () => computeBill(state.cart, state.discountType, state.discountValue, state.chargeAmount),
