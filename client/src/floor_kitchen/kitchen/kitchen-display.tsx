@@ -105,7 +105,8 @@ export function KitchenDisplay({ source = kitchenTicketService }: { source?: Tic
 
   async function bump(id: number) {
     setTickets((list) => list.map((t) => (t.id === id ? { ...t, status: 'ready' } : t)));
-    await source.updateTicketStatus(id, 'ready');
+    // Queued or taken, the wall keeps the bump; refused, it shows the back end's status again.
+    if (!(await source.updateTicketStatus(id, 'ready'))) await load();
   }
 
   return (
