@@ -110,12 +110,12 @@ describe('live data against the real back end', () => {
     await stack?.close();
   });
 
-  it('shows a fresh outlet with no orders as empty: no sample order, ticket or badge, ₹0 sales', async () => {
+  it('shows a fresh outlet with no orders as empty: no sample order, ticket or badge, ₹0.00 sales', async () => {
     expect(await ordersOf(stack.session.locationId)).toEqual([]);
     await openPage('operations_pos', 'Dashboard');
     await page.getByText('Operations Dashboard').waitFor();
     await page.getByTestId('figure-Total Orders Today').filter({ hasText: /^0$/ }).waitFor();
-    expect(await page.getByTestId("figure-Today's Sales").textContent()).toMatch(/^₹0(\.00)?$/);
+    expect(await page.getByTestId("figure-Today's Sales").textContent()).toBe('₹0.00');
     expect(await page.getByTestId('demo-badge').count()).toBe(0);
 
     const log = await ordersLogText();

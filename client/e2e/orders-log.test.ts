@@ -139,7 +139,7 @@ describe('Orders Log against the real back end', () => {
       .filter({ hasText: new RegExp(`^${todays.length}$`) })
       .waitFor();
     expect(await page.getByTestId("figure-Today's Sales").textContent()).toBe(
-      `₹${sales.toFixed(0)}`,
+      `₹${sales.toFixed(2)}`,
     );
   });
 });

@@ -42,6 +42,9 @@ const char* kUsage =
     "[--phone TEXT]\n"
     "      [--timezone IANA-NAME] [--day-cutoff-hour 0-23]\n"
     "  zelmora-server seed-demo --db URL --workspace NAME\n"
+    "  zelmora-server migrate --db URL [--up-to-version N]\n"
+    "  --up-to-version stops at schema version N, as an older build left the database "
+    "(for upgrade tests)\n"
     "URL is sqlite:PATH (default sqlite:zelmora.db) or postgresql://...\n";
 
 struct Args {
@@ -333,6 +336,25 @@ int seed(const Args& a) {
   return 0;
 }
 
+// Brings the database to this build's schema, or only to --up-to-version.
+int migrate(const Args& a) {
+  int up_to = store::latest_schema_version();
+  if (auto it = a.one.find("up-to-version"); it != a.one.end()) {
+    char* end = nullptr;
+    long v = std::strtol(it->second.c_str(), &end, 10);
+    if (it->second.empty() || *end != '\0' || v < 1 || v > up_to) {
+      return fail("--up-to-version must be a schema version from 1 to " + std::to_string(up_to));
+    }
+    up_to = static_cast<int>(v);
+  }
+  auto db = store::open_database(database_url(a));
+  if (!db) return fail(db.error().message);
+  auto st = store::migrate(**db, up_to);
+  if (!st) return fail(st.error().message);
+  std::printf("schema at version %d\n", up_to);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,6 +372,7 @@ int main(int argc, char** argv) {
   if (cmd == "serve") return serve(a);
   if (cmd == "init") return init(a);
   if (cmd == "seed-demo") return seed(a);
+  if (cmd == "migrate") return migrate(a);
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -606,6 +606,43 @@ TEST_P(ApiTest, OrdersKeepWhatTheTillSentAndTheKitchenSeesIt) {
   EXPECT_EQ(detail["kot_number"], kot);
 }
 
+// The kitchen's outbox resends a status change whose answer was lost, perhaps long after: the
+// same key answers what the first send did, the same status twice changes nothing, and a ticket
+// its order has closed never comes back to the wall.
+TEST_P(ApiTest, KitchenTicketStatusIsSafeToResend) {
+  json order = place_order(alpha());
+  std::string ticket;
+  const json wall = alpha().get("/v2/kitchen/tickets").body["data"];
+  for (const auto& t : wall) {
+    if (t["order_id"] == order["id"]) ticket = "/v2/kitchen/tickets/" + t["id"].dump() + "/status";
+  }
+  ASSERT_FALSE(ticket.empty());
+  const std::map<std::string, std::string> key = {{"Idempotency-Key", "kds-bump-1"}};
+  auto first = alpha().put(ticket, {{"status", "ready"}}, key);
+  ASSERT_EQ(first.status, 200) << first.body.dump();
+  EXPECT_EQ(first.body["data"]["status"], "ready");
+  EXPECT_EQ(alpha().put(ticket, {{"status", "ready"}}).body["data"]["status"], "ready");
+
+  // Served, the order completes its ticket; a late bump cannot reopen it.
+  ASSERT_EQ(
+      alpha().put("/v2/orders/" + order["id"].dump() + "/status", {{"status", "served"}}).status,
+      200);
+  auto again = alpha().put(ticket, {{"status", "ready"}}, key);
+  EXPECT_EQ(again.status, 200) << again.body.dump();
+  EXPECT_EQ(again.body, first.body);
+  auto late = alpha().put(ticket, {{"status", "ready"}}, {{"Idempotency-Key", "kds-bump-2"}});
+  EXPECT_EQ(late.status, 409) << late.body.dump();
+  EXPECT_EQ(late.body["message"], "The kitchen ticket is completed and cannot change its status");
+  EXPECT_EQ(alpha().put(ticket, {{"status", "completed"}}).status, 200);
+  auto reused = alpha().put(ticket, {{"status", "new"}}, key);
+  EXPECT_EQ(reused.status, 409) << reused.body.dump();
+  for (const auto& t : alpha().get("/v2/kitchen/tickets").body["data"].get<std::vector<json>>()) {
+    EXPECT_NE(t["order_id"], order["id"]);
+  }
+  // Another outlet's key space: beta's resend under the same key is its own request.
+  EXPECT_EQ(beta().put(ticket, {{"status", "ready"}}, key).status, 404);
+}
+
 TEST_P(ApiTest, LoyaltyPointsAreSpentOnceUnderConcurrentSettlements) {
   json guest =
       alpha()

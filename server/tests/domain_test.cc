@@ -172,6 +172,30 @@ TEST(OrderRulesTest, TicketsLinesAndTablesFollowTheOrder) {
   }
 }
 
+TEST(OrderRulesTest, ADoneTicketKeepsItsStatus) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"new", "ready", true},
+      {"ready", "preparing", true},
+      {"ready", "ready", true},
+      {"completed", "completed", true},  // a resend
+      {"completed", "ready", false},
+      {"cancelled", "ready", false},
+      {"cancelled", "completed", false},
+  };
+  for (const auto& c : cases) {
+    auto st = check_ticket_move(c.from, c.to);
+    EXPECT_EQ(st.ok(), c.allowed) << c.from << " -> " << c.to;
+    if (!st.ok()) {
+      EXPECT_EQ(st.error().kind, ErrorKind::kConflict);
+    }
+  }
+}
+
 TEST(OrderRulesTest, ATableOnlyForDineIn) {
   EXPECT_TRUE(check_order_table("dine_in", true).ok());
   EXPECT_TRUE(check_order_table("takeaway", false).ok());

@@ -265,8 +265,11 @@ HttpResult Session::post(const std::string& path, const json& body,
   for (auto& [k, v] : extra) h[k] = v;
   return http_call(port, "POST", path, body.dump(), h);
 }
-HttpResult Session::put(const std::string& path, const json& body) const {
-  return http_call(port, "PUT", path, body.dump(), headers());
+HttpResult Session::put(const std::string& path, const json& body,
+                        std::map<std::string, std::string> extra) const {
+  auto h = headers();
+  for (auto& [k, v] : extra) h[k] = v;
+  return http_call(port, "PUT", path, body.dump(), h);
 }
 HttpResult Session::del(const std::string& path) const {
   return http_call(port, "DELETE", path, "", headers());

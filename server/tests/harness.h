@@ -75,7 +75,8 @@ struct Session {
   HttpResult get(const std::string& path) const;
   HttpResult post(const std::string& path, const json& body,
                   std::map<std::string, std::string> extra = {}) const;
-  HttpResult put(const std::string& path, const json& body) const;
+  HttpResult put(const std::string& path, const json& body,
+                 std::map<std::string, std::string> extra = {}) const;
   HttpResult del(const std::string& path) const;
 };
 

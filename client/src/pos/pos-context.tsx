@@ -7,6 +7,9 @@ import {
   useState,
   type ReactNode,
 } from 'react';
+import { scopeKey } from '@/core/data-scope';
+import { useOptionalSession } from '@/core/session';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import { customerService, isCompletePhone } from '@/data/customers/customer-service';
 import { menuService } from '@/data/menu/menu-service';
 import {
@@ -143,10 +146,16 @@ export function POSProvider({
   const stateRef = useRef(state);
   const servicesRef = useRef(services);
   const savedHeld = useRef(state.heldOrders);
+  const outlet = useOutletProfile();
+  const outletRef = useRef(outlet);
 
   useEffect(() => {
     servicesRef.current = services;
   }, [services]);
+
+  useEffect(() => {
+    outletRef.current = outlet;
+  }, [outlet]);
 
   useEffect(() => {
     if (savedHeld.current === state.heldOrders) return;
@@ -253,9 +262,13 @@ export function POSProvider({
       return result;
     };
 
+    // An answer read for the outlet the terminal has since left is dropped: the load the
+    // switch started brings the new outlet's.
     const loadTables = async () => {
+      const scope = scopeKey();
       try {
         const tables = await servicesRef.current.tables.getTables(false);
+        if (scope !== scopeKey()) return;
         apply({ type: 'tablesLoaded', tables: Array.isArray(tables) ? tables : [] });
       } catch (err) {
         console.warn('Failed to load tables in POSContext:', err);
@@ -263,8 +276,10 @@ export function POSProvider({
     };
 
     const loadMenus = async () => {
+      const scope = scopeKey();
       try {
         const menus = await servicesRef.current.menus.getMenus(false);
+        if (scope !== scopeKey()) return;
         apply({ type: 'menusLoaded', menus: Array.isArray(menus) ? menus : [] });
       } catch (err) {
         console.warn('Failed to load menus in POSContext:', err);
@@ -308,7 +323,11 @@ export function POSProvider({
       holdCurrentOrder: () => {
         if (stateRef.current.cart.length === 0) return false;
         const now = new Date();
-        apply({ type: 'hold', id: heldOrderId(now.getTime()), heldAt: heldAtLabel(now) });
+        apply({
+          type: 'hold',
+          id: heldOrderId(now.getTime()),
+          heldAt: heldAtLabel(now, outletRef.current),
+        });
         return true;
       },
       recallHeldOrder: (id: string) => {
@@ -326,10 +345,14 @@ export function POSProvider({
     };
   }, []);
 
+  // Tables and menus belong to the outlet: loaded at start and again after every outlet switch
+  // or sign-in to another business (the cart is kept; a table of the old outlet is let go).
+  const session = useOptionalSession();
+  const outletKey = session ? `${session.business?.id}.${session.selectedLocationId}` : '';
   useEffect(() => {
     void ops.loadTables();
     void ops.loadMenus();
-  }, [ops]);
+  }, [ops, outletKey]);
 
   const bill = useMemo(
     () => computeBill(state.cart, state.discountType, state.discountValue, state.chargeAmount),

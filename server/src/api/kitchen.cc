@@ -20,12 +20,13 @@ void add_kitchen_routes(http::Router& r, Services s) {
   store::OrderStore& orders = s.stores.orders;
   r.add("GET", "/v2/kitchen/tickets",
         [&orders](http::Context& ctx) { return reply(orders.kitchen_tickets(ctx.tenant)); });
-  r.add("PUT", "/v2/kitchen/tickets/{id}/status",
-        [&orders](http::Context& ctx) -> Result<http::Reply> {
-          TicketStatusInput in;
-          ZM_CHECK(read_fields(ctx.body, kTicketStatusFields, in));
-          return reply(orders.set_ticket_status(ctx.tenant, ctx.ids[0], in.status));
-        });
+  r.add(
+      "PUT", "/v2/kitchen/tickets/{id}/status",
+      [&orders](http::Context& ctx) -> Result<http::Reply> {
+        TicketStatusInput in;
+        ZM_CHECK(read_fields(ctx.body, kTicketStatusFields, in));
+        return reply(orders.set_ticket_status(ctx.tenant, ctx.ids[0], in.status, ctx.idempotency));
+      });
 }
 
 }  // namespace zelmora::api

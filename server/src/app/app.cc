@@ -222,7 +222,7 @@ struct App::Impl {
     Result<Reply> reply = [&]() -> Result<Reply> {
       if (route->authenticated) ZM_CHECK(authenticate(req, ctx));
       if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_body(req, ctx));
-      if (req.method == "POST") ZM_CHECK(read_idempotency(req, ctx));
+      if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_idempotency(req, ctx));
       return route->fn(ctx);
     }();
     if (!reply) {

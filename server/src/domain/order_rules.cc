@@ -61,6 +61,12 @@ Status check_order_move(std::string_view from, std::string_view payment, std::st
   return Error::conflict("A paid order cannot go back to " + std::string(to));
 }
 
+Status check_ticket_move(std::string_view from, std::string_view to) {
+  if (from == to || (from != "completed" && from != "cancelled")) return ok_status();
+  return Error::conflict("The kitchen ticket is " + std::string(from) +
+                         " and cannot change its status");
+}
+
 Status check_payable(std::string_view status, std::string_view payment) {
   if (status == "cancelled") return Error::conflict("The order is cancelled");
   if (payment == "paid") return Error::conflict("The order is already paid");

@@ -28,6 +28,10 @@ std::vector<std::string_view> next_statuses(std::string_view status, std::string
 // resent request). A 409 naming the rule otherwise.
 Status check_order_move(std::string_view from, std::string_view payment, std::string_view to);
 
+// Whether a kitchen ticket now `from` may be set to `to`: any ticket status while the ticket is
+// open, `from` itself always (a resent request). A completed or cancelled ticket is done: a 409.
+Status check_ticket_move(std::string_view from, std::string_view to);
+
 // Whether an order now `status` (`payment` unpaid, partly_paid or paid) may take a payment; a 409
 // otherwise.
 Status check_payable(std::string_view status, std::string_view payment);

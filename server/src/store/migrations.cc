@@ -341,8 +341,9 @@ int latest_schema_version() {
   return latest;
 }
 
-Status migrate(Database& db) {
+Status migrate(Database& db, int up_to) {
   for (const auto& m : kMigrations) {
+    if (m.version > up_to) continue;
     Status st = db.transact(true, [&](Connection& c) -> Status {
       if (c.dialect() == Dialect::kPostgres) {
         // Serialises concurrent starters; released at the end of the transaction.

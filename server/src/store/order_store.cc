@@ -474,19 +474,25 @@ Result<std::string> OrderStore::kitchen_tickets(const Tenant& t) {
   });
 }
 
-Result<std::string> OrderStore::set_ticket_status(const Tenant& t, std::int64_t id,
-                                                  const std::string& status) {
-  return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
-    ZM_TRY(upd, c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2 AND "
-                        "+business_id = $3 AND +location_id = $4 RETURNING id",
-                        {status, id, t.business_id, t.location_id}));
-    if (upd.empty()) return Error::not_found("Kitchen ticket " + std::to_string(id) + " not found");
-    ZM_TRY(rows, select_tickets(c, "k.id = $1", {id}));
-    std::string text;
-    JsonWriter w(text);
-    write_ticket(w, rows, 0, TicketCols(rows));
-    return text;
-  });
+Result<Created> OrderStore::set_ticket_status(const Tenant& t, std::int64_t id,
+                                              const std::string& status,
+                                              const std::optional<Idempotency>& idem) {
+  return idempotent(
+      db_, clock_, t, "kitchen_ticket_status", idem, [&](Connection& c) -> Result<Created> {
+        ZM_TRY(now, c.query("SELECT status FROM kitchen_tickets WHERE id = $1 AND "
+                            "+business_id = $2 AND +location_id = $3",
+                            {id, t.business_id, t.location_id}));
+        if (now.empty()) {
+          return Error::not_found("Kitchen ticket " + std::to_string(id) + " not found");
+        }
+        ZM_CHECK(domain::check_ticket_move(now.s(0, "status"), status));
+        ZM_CHECK(c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2", {status, id}));
+        ZM_TRY(rows, select_tickets(c, "k.id = $1", {id}));
+        std::string text;
+        JsonWriter w(text);
+        write_ticket(w, rows, 0, TicketCols(rows));
+        return Created::from_text(200, std::move(text));
+      });
 }
 
 }  // namespace zelmora::store

@@ -65,9 +65,11 @@ class OrderStore {
                                   const std::string& splits_json);
   // The outlet's open kitchen tickets, oldest first, as JSON text.
   Result<std::string> kitchen_tickets(const Tenant& t);
-  // The ticket as JSON text; `status` is one of domain::ticket_statuses().
-  Result<std::string> set_ticket_status(const Tenant& t, std::int64_t id,
-                                        const std::string& status);
+  // The ticket (200) after the move; `status` is one of domain::ticket_statuses(). The same
+  // status again changes nothing; a completed or cancelled ticket refuses another (409). With a
+  // key, a resend answers what the first send did, whatever the ticket became since.
+  Result<Created> set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status,
+                                    const std::optional<Idempotency>& idem);
 
  private:
   Database& db_;

@@ -53,6 +53,8 @@ describe('KitchenDisplay', () => {
     expect(screen.getByText('Note: Crispy')).toBeInTheDocument();
     expect(screen.getByText('+ Truffle Oil')).toBeInTheDocument();
     expect(screen.getByText('Note: No Onion / Garlic')).toBeInTheDocument();
+    // Taken at 09:05 UTC: the wall shows the outlet's clock (India), not the terminal's.
+    expect(cooking).toHaveTextContent('14:35');
 
     fireEvent.click(screen.getAllByRole('button', { name: 'Bump Ready' })[0]);
     await waitFor(() => expect(api.callsTo('PUT')).toHaveLength(1));

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { CheckCircle2, ChefHat, Clock, RefreshCw } from 'lucide-react';
+import { outletTime, type OutletClock } from '@/core/outlet-clock';
+import { useOutletProfile } from '@/core/use-outlet-profile';
 import { Badge, Button, Card, EmptyState, cn } from '@/ui';
 import {
   kitchenTicketService,
@@ -16,15 +18,20 @@ export function ticketBorder(status: string): string {
   return 'border-t-blue-500';
 }
 
-/** Hour and minute of the local time, two digits each. */
-export function clockTime(iso: string): string {
-  const d = new Date(iso);
-  if (Number.isNaN(d.getTime())) return '--:--';
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${pad(d.getHours())}:${pad(d.getMinutes())}`;
+/** Hour and minute on the outlet's clock, whatever the terminal's zone; "--:--" when unreadable. */
+export function clockTime(iso: string, clock: Pick<OutletClock, 'timeZone'>): string {
+  return outletTime(iso, clock) || '--:--';
 }
 
-function TicketCard({ ticket, onBump }: { ticket: KitchenTicket; onBump: () => void }) {
+function TicketCard({
+  ticket,
+  clock,
+  onBump,
+}: {
+  ticket: KitchenTicket;
+  clock: Pick<OutletClock, 'timeZone'>;
+  onBump: () => void;
+}) {
   const ready = ticket.status === 'ready';
   const kind = ticket.table_number
     ? `${ticket.order_type} (${ticket.table_number})`
@@ -61,7 +68,7 @@ function TicketCard({ ticket, onBump }: { ticket: KitchenTicket; onBump: () => v
       </div>
       <div className="flex items-center justify-between gap-2 border-t border-border p-4">
         <span className="flex items-center gap-1 text-sm text-muted-foreground">
-          <Clock className="size-4" aria-hidden /> {clockTime(ticket.created_at)}
+          <Clock className="size-4" aria-hidden /> {clockTime(ticket.created_at, clock)}
         </span>
         <Button
           size="sm"
@@ -80,6 +87,7 @@ function TicketCard({ ticket, onBump }: { ticket: KitchenTicket; onBump: () => v
 export function KitchenDisplay({ source = kitchenTicketService }: { source?: TicketSource }) {
   const [tickets, setTickets] = useState<KitchenTicket[]>([]);
   const [loading, setLoading] = useState(false);
+  const outlet = useOutletProfile();
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -97,7 +105,8 @@ export function KitchenDisplay({ source = kitchenTicketService }: { source?: Tic
 
   async function bump(id: number) {
     setTickets((list) => list.map((t) => (t.id === id ? { ...t, status: 'ready' } : t)));
-    await source.updateTicketStatus(id, 'ready');
+    // Queued or taken, the wall keeps the bump; refused, it shows the back end's status again.
+    if (!(await source.updateTicketStatus(id, 'ready'))) await load();
   }
 
   return (
@@ -119,7 +128,7 @@ export function KitchenDisplay({ source = kitchenTicketService }: { source?: Tic
       ) : (
         <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
           {tickets.map((t) => (
-            <TicketCard key={t.id} ticket={t} onBump={() => void bump(t.id)} />
+            <TicketCard key={t.id} ticket={t} clock={outlet} onBump={() => void bump(t.id)} />
           ))}
         </div>
       )}

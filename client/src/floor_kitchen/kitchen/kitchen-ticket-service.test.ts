@@ -1,6 +1,8 @@
 import { setDemoMode } from '@/core/data-scope';
 import { describe, expect, it, vi } from 'vitest';
-import { FakeApi, fail, memoryCache, ok } from '@/data/test-fakes';
+import { Outbox } from '@/data/outbox/outbox';
+import { MemoryOutboxStore } from '@/data/outbox/outbox-store';
+import { FakeApi, FakeBackEnd, fail, memoryCache, offline, ok } from '@/data/test-fakes';
 import {
   KitchenTicketService,
   fromServerStatus,
@@ -133,17 +135,67 @@ describe('KitchenTicketService', () => {
     spy.mockRestore();
   });
 
-  it('stores a status change, updates its list and drops the cached tickets', async () => {
+  it('sends a status change with a key, drops the cached tickets and reports a refusal', async () => {
     const api = new FakeApi()
       .on('GET', '/v2/kitchen/tickets', ok([serverTicket]))
-      .on('PUT', '/v2/kitchen/tickets/9/status', fail(404));
+      .on('PUT', '/v2/kitchen/tickets/9/status', ok({ ...serverTicket, status: 'completed' }))
+      .on('PUT', '/v2/kitchen/tickets/404/status', fail(404, 'Kitchen ticket 404 not found'));
     const service = new KitchenTicketService(api, memoryCache());
     await service.getTickets();
     expect(await service.updateTicketStatus(9, 'delivered')).toBe(true);
-    expect(api.callsTo('PUT')[0].body).toEqual({ status: 'completed' });
-    expect(await service.updateTicketStatus(404, 'pending')).toBe(true);
+    const [sent] = api.callsTo('PUT');
+    expect(sent.body).toEqual({ status: 'completed' });
+    expect(sent.headers?.['Idempotency-Key']).toMatch(/\S{8,}/);
+    expect(await service.updateTicketStatus(404, 'pending')).toBe(false);
     expect(api.callsTo('PUT')[1].body).toEqual({ status: 'new' });
     await service.getTickets();
     expect(api.callsTo('GET')).toHaveLength(2);
+  });
+
+  it('keeps a bump on the wall while the server is away and across a restart, then sends it once', async () => {
+    const server = new FakeBackEnd();
+    let stored = 'new';
+    server.api.on('GET', '/v2/kitchen/tickets', () =>
+      server.up ? ok([{ ...serverTicket, status: stored }]) : offline,
+    );
+    const store = new MemoryOutboxStore();
+    const cache = memoryCache();
+    const open = () => {
+      const outbox = new Outbox(server.api, store);
+      return { outbox, service: new KitchenTicketService(server.api, cache, outbox) };
+    };
+    server.up = true;
+    const first = open();
+    await first.service.getTickets();
+    server.up = false;
+
+    expect(await first.service.updateTicketStatus(9, 'ready')).toBe(true);
+    expect(first.outbox.pending.map((e) => e.kind)).toEqual(['kitchen_ticket_status']);
+    expect((await first.service.getTickets(true)).map((t) => t.status)).toEqual(['ready']);
+
+    // Restarted, with the server back but not yet sent the bump: its answer is older.
+    server.up = true;
+    const second = open();
+    expect((await second.service.getTickets(true)).map((t) => t.status)).toEqual(['ready']);
+    await second.outbox.flush();
+    expect(server.writes()).toEqual(['PUT /v2/kitchen/tickets/9/status']);
+    expect(server.accepted[0].body).toEqual({ status: 'ready' });
+    stored = 'ready';
+    expect((await second.service.getTickets(true)).map((t) => t.status)).toEqual(['ready']);
+    expect(second.outbox.pending).toEqual([]);
+  });
+
+  it('shows the back end status again once a bump is refused', async () => {
+    const api = new FakeApi()
+      .on('GET', '/v2/kitchen/tickets', ok([{ ...serverTicket, status: 'cancelled' }]))
+      .on('PUT', '/v2/kitchen/tickets/9/status', fail(409, 'Kitchen ticket 9 is cancelled'));
+    const outbox = new Outbox(api, new MemoryOutboxStore());
+    const service = new KitchenTicketService(api, memoryCache(), outbox);
+    await service.getTickets();
+    expect(await service.updateTicketStatus(9, 'ready')).toBe(false);
+    expect(outbox.refused.map((e) => e.refused?.message)).toEqual([
+      'Kitchen ticket 9 is cancelled',
+    ]);
+    expect((await service.getTickets()).map((t) => t.status)).toEqual(['cancelled']);
   });
 });

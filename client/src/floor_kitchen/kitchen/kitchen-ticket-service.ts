@@ -2,8 +2,16 @@ import { apiClient } from '@/core/api-client';
 import { ScopedValue } from '@/core/data-scope';
 import { anyList, readThrough } from '@/core/read-through';
 import { tenantCache } from '@/core/scoped-cache';
-import { warn, type DataApi, type DataCache } from '@/data/deps';
+import { type DataApi, type DataCache } from '@/data/deps';
 import { firstUsable, isRecord, numberOr, textOr, toNumber, type Raw } from '@/data/normalize';
+import {
+  entryScope,
+  memoryOutbox,
+  outbox as sharedOutbox,
+  withOutboxNudge,
+  type Outbox,
+} from '@/data/outbox/outbox';
+import { OutboxWriter } from '@/data/outbox/outbox-writer';
 
 export interface KitchenTicketItem {
   id: number;
@@ -30,6 +38,7 @@ export interface KitchenTicket {
 
 const TICKETS_KEY = 'kitchen_tickets';
 const TICKETS_TTL_SECONDS = 30;
+const STATUS_WRITE = 'kitchen_ticket_status';
 
 /** The back end's ticket status as the client names it. */
 export function fromServerStatus(status: unknown): string {
@@ -138,17 +147,22 @@ export function sampleTickets(start = Date.now()): KitchenTicket[] {
 
 /**
  * Kitchen order tickets of the outlet, cached briefly; falls back to its last list. Sample
- * tickets show only in the demo, never on a real outlet's wall.
+ * tickets show only in the demo, never on a real outlet's wall. Status changes go through the
+ * outbox: the wall shows them at once and keeps showing them, over whatever the back end
+ * answers, until the back end has taken them.
  */
 export class KitchenTicketService {
   private readonly scoped: ScopedValue<KitchenTicket[]>;
+  private readonly writer: OutboxWriter<KitchenTicket>;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = tenantCache,
+    private readonly outbox: Outbox = memoryOutbox(api),
     start = Date.now(),
   ) {
     this.scoped = new ScopedValue((demo) => (demo ? sampleTickets(start) : []));
+    this.writer = new OutboxWriter<KitchenTicket>(outbox, 'kitchen_ticket');
   }
 
   private get tickets(): KitchenTicket[] {
@@ -170,21 +184,44 @@ export class KitchenTicketService {
       fallback: () => this.tickets,
       failure: 'Failed to fetch kitchen tickets from API, using fallback:',
     });
-    this.tickets = read.value;
+    await this.writer.restored;
+    this.tickets = this.withUnsentStatuses(read.value);
     return this.tickets;
   }
 
-  /** Stores the status; always true, because the kitchen keeps working while the back end is away. */
+  /**
+   * Shows the status at once and sends it through the outbox. True when the back end took it
+   * or it waits to be sent (the kitchen keeps working while the back end is away); false when
+   * the back end refused it, after which the wall shows the back end's status again.
+   */
   async updateTicketStatus(id: number, status: string): Promise<boolean> {
-    try {
-      await this.api.put(`/v2/kitchen/tickets/${id}/status`, { status: toServerStatus(status) });
-    } catch (error) {
-      warn(`Failed to update ticket ${id} status on API:`, error);
-    }
+    await this.writer.restored;
     const ticket = this.tickets.find((t) => t.id === id);
     if (ticket) ticket.status = status;
+    const outcome = await this.writer.write({
+      kind: STATUS_WRITE,
+      method: 'PUT',
+      path: '/v2/kitchen/tickets/{id}/status',
+      body: { status: toServerStatus(status) },
+      id,
+      label: `Kitchen ticket ${ticket?.ticket_number || id} → ${status}`,
+      meta: { status },
+    });
     await this.invalidateCache();
-    return true;
+    return outcome.state !== 'refused';
+  }
+
+  /** The tickets with the statuses still waiting in the outbox laid over them, newest last. */
+  private withUnsentStatuses(tickets: KitchenTicket[]): KitchenTicket[] {
+    const scope = this.outbox.scope();
+    const unsent = new Map<number, string>();
+    for (const entry of this.outbox.pending) {
+      const status = entry.meta?.status;
+      if (entry.kind !== STATUS_WRITE || !entry.ref || typeof status !== 'string') continue;
+      if (entryScope(entry) === scope) unsent.set(entry.ref.id, status);
+    }
+    if (unsent.size === 0) return tickets;
+    return tickets.map((t) => (unsent.has(t.id) ? { ...t, status: unsent.get(t.id)! } : t));
   }
 
   async invalidateCache(): Promise<void> {
@@ -193,4 +230,8 @@ export class KitchenTicketService {
   }
 }
 
-export const kitchenTicketService = new KitchenTicketService();
+export const kitchenTicketService = new KitchenTicketService(
+  withOutboxNudge(apiClient, sharedOutbox),
+  tenantCache,
+  sharedOutbox,
+);

@@ -260,12 +260,11 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
       };
     }
     case 'menusLoaded': {
+      // A menu of another outlet (after a switch) or one removed gives way to the active one.
       const active = action.menus.find((m) => m.status === 'active');
-      return {
-        ...state,
-        menus: action.menus,
-        ...(state.selectedMenuId === 0 && active ? { selectedMenuId: active.id } : {}),
-      };
+      const kept = action.menus.some((m) => m.id === state.selectedMenuId);
+      if (kept || (state.selectedMenuId === 0 && !active)) return { ...state, menus: action.menus };
+      return { ...state, menus: action.menus, selectedMenuId: active?.id ?? 0 };
     }
   }
 }

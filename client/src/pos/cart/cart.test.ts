@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { cartLineId, computeBill, heldOrderId, type CartLine, type DiscountType } from './cart';
+import {
+  cartLineId,
+  computeBill,
+  heldAtLabel,
+  heldOrderId,
+  type CartLine,
+  type DiscountType,
+} from './cart';
 import { cartReducer, initialCartState, type CartAction, type CartState } from './cart-state';
 
 const arancini = { id: 1, name: 'Arancini', price: 300, dietary_type: 'veg' };
@@ -191,4 +198,12 @@ describe('cartReducer', () => {
 
 it('numbers held orders from the last six digits of the clock', () => {
   expect(heldOrderId(1718900123456)).toBe('HOLD-123456');
+});
+
+// The outlet's clock, not the terminal's: 09:05 UTC is 14:35 in India and 13:05 in Dubai.
+it.each([
+  ['Asia/Kolkata', '14:35'],
+  ['Asia/Dubai', '13:05'],
+])('labels a held order with the time in %s', (timeZone, label) => {
+  expect(heldAtLabel(new Date('2026-08-13T09:05:00Z'), { timeZone })).toBe(label);
 });

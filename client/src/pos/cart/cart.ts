@@ -1,4 +1,5 @@
 import { billOf, discountOn, linesSubtotal, type DiscountType } from '@/core/bill';
+import { outletTime, type OutletClock } from '@/core/outlet-clock';
 
 export { lineAmount, unitTotal, type DiscountType } from '@/core/bill';
 
@@ -139,6 +140,7 @@ export function heldOrderId(nowMs: number): string {
   return 'HOLD-' + String(Math.trunc(nowMs)).slice(-6);
 }
 
-export function heldAtLabel(now: Date): string {
-  return now.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+/** When an order was held, on the outlet's clock ("21:05") whatever the terminal's zone. */
+export function heldAtLabel(now: Date, clock: Pick<OutletClock, 'timeZone'>): string {
+  return outletTime(now, clock);
 }

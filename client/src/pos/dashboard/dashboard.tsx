@@ -4,11 +4,11 @@ import { ClipboardList, Grid3x3, RefreshCw, ShoppingCart } from 'lucide-react';
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, KeyFigure } from '@/ui';
 import type { PageProps } from '@/core/page-registry';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
+import { formatRupees } from '@/core/money';
 import { useOutletProfile } from '@/core/use-outlet-profile';
 import { orderService, type Order } from '@/data/orders/order-service';
 import { tableService, type DiningTable } from '@/data/tables/table-service';
 import { dashboardFigures, kitchenOrders, kitchenTypeText } from './dashboard-figures';
-import { wholeRupees } from '../orders-log/orders-filter';
 
 export interface DashboardServices {
   orders: Pick<typeof orderService, 'getOrders'>;
@@ -79,7 +79,7 @@ export function OperationsDashboard({
 
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
         <KeyFigure label="Active Orders" value={String(figures.active)} />
-        <KeyFigure label="Today's Sales" value={wholeRupees(figures.todaySales)} />
+        <KeyFigure label="Today's Sales" value={formatRupees(figures.todaySales)} />
         <KeyFigure label="Total Orders Today" value={String(figures.todayOrders)} />
         <KeyFigure label="Table Occupancy" value={figures.occupancy.text} />
       </div>
@@ -171,7 +171,7 @@ function KitchenList({ orders }: { orders: Order[] }) {
                   {(o.items ?? []).length} items
                 </div>
                 <div role="cell" className={`${cell} text-right`}>
-                  ₹{String(o.total_amount)}
+                  {formatRupees(Number(o.total_amount))}
                 </div>
                 <div role="cell" className={`${cell} text-right`}>
                   <Badge variant={o.status === 'cooking' ? 'warning' : 'default'}>{o.status}</Badge>

@@ -2,6 +2,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import userEvent from '@testing-library/user-event';
 import { useEffect } from 'react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClient } from '@/core/api-client';
+import { AuthProvider, useAuth, type AuthContextValue } from '@/core/session';
 import type { Order } from '@/data/orders/order-service';
 import { gridColumns } from './dish-grid';
 import type { TerminalDish } from './dish';
@@ -404,4 +406,82 @@ it('dims an unavailable dish and never adds it', async () => {
 it('usePOS outside the provider fails', () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   expect(() => render(<Probe />)).toThrow('usePOS must be used within POSProvider');
+});
+
+describe('outlet switch', () => {
+  let auth: AuthContextValue;
+  function AuthProbe() {
+    const value = useAuth();
+    useEffect(() => {
+      auth = value;
+    });
+    return null;
+  }
+
+  it("loads the new outlet's tables and menus, keeps the cart and drops a late answer for the old outlet", async () => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('{}', { status: 503 })),
+    );
+    Object.entries({
+      zelmora_auth_token: 'tok',
+      zelmora_domain_input: 'localhost:9',
+      zelmora_user_data: JSON.stringify({ first_name: 'Meera' }),
+      zelmora_business_data: JSON.stringify({ id: 1, name: 'Dosa House' }),
+      zelmora_locations_data: JSON.stringify([
+        { id: 3, name: 'Indiranagar' },
+        { id: 4, name: 'Airport' },
+      ]),
+      zelmora_selected_location_id: '3',
+    }).forEach(([k, v]) => localStorage.setItem(k, v));
+    const floors: Record<number, POSValue['tables']> = {
+      3: [{ id: 31, table_number: 'A-1' }],
+      4: [{ id: 41, table_number: 'B-1' }],
+    };
+    const menus: Record<number, POSValue['menus']> = {
+      3: [{ id: 300, name: 'Indiranagar Menu', status: 'active' }],
+      4: [{ id: 400, name: 'Airport Menu', status: 'active' }],
+    };
+    // The first outlet's reads hang until released, as on a slow network.
+    let release = () => {};
+    const slow = new Promise<void>((resolve) => (release = resolve));
+    const forOutlet = async <T,>(byOutlet: Record<number, T[]>): Promise<T[]> => {
+      const outlet = apiClient.getConfig().locationId ?? 0;
+      if (outlet === 3) await slow;
+      return byOutlet[outlet] ?? [];
+    };
+    const { services } = fakeServices();
+    services.tables = { getTables: () => forOutlet(floors) };
+    services.menus = { getMenus: () => forOutlet(menus) };
+    try {
+      render(
+        <AuthProvider>
+          <AuthProbe />
+          <POSProvider services={services}>
+            <Probe />
+          </POSProvider>
+        </AuthProvider>,
+      );
+      await waitFor(() => expect(auth.session?.selectedLocationId).toBe(3));
+      act(() => pos.addToCart(dishes[1]));
+
+      act(() => auth.setSelectedLocation(4));
+      await waitFor(() => expect(pos.tables.map((t) => t.id)).toEqual([41]));
+      await waitFor(() => expect(pos.selectedMenuId).toBe(400));
+      act(() => pos.setSelectedTable(41, 'B-1'));
+      // The answers read for the outlet the terminal left arrive last and change nothing.
+      await act(async () => release());
+      expect(pos.tables.map((t) => t.id)).toEqual([41]);
+      expect(pos.menus.map((m) => m.id)).toEqual([400]);
+
+      act(() => auth.setSelectedLocation(3));
+      await waitFor(() => expect(pos.tables.map((t) => t.id)).toEqual([31]));
+      await waitFor(() => expect(pos.selectedMenuId).toBe(300));
+      // The other outlet's table is no choice here; the cart stays as it was.
+      expect(pos.selectedTableId).toBe(0);
+      expect(pos.cart).toMatchObject([{ menu_item_id: 3, quantity: 1 }]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
 });
