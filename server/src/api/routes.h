@@ -31,8 +31,15 @@ void add_menu_routes(http::Router& r, Services s);
 void add_customer_routes(http::Router& r, Services s);
 void add_kitchen_routes(http::Router& r, Services s);
 void add_inventory_routes(http::Router& r, Services s);
+// Staff, roles, PIN sign-in and approvals, the manager audit trail.
+void add_staff_routes(http::Router& r, Services s);
 // Families this server does not offer yet: a clear 404.
 void add_later_routes(http::Router& r);
+
+// The member a request acts for, as the stores record them.
+inline store::ActingStaff acting_staff(const http::Context& ctx) {
+  return {ctx.staff_id, ctx.staff_name, ctx.role};
+}
 
 // Turns a store result into a reply with a status.
 inline Result<http::Reply> reply(Result<nlohmann::json> r, int status = 200) {

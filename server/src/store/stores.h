@@ -2,6 +2,7 @@
 // The family stores of one database, each over the same pool and clock. A new family is a new
 // store beside these, never more methods on one of them.
 #include "server/src/domain/clock.h"
+#include "server/src/store/audit.h"
 #include "server/src/store/auth_store.h"
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
@@ -12,6 +13,7 @@
 #include "server/src/store/outlet_store.h"
 #include "server/src/store/payment_store.h"
 #include "server/src/store/recipe_store.h"
+#include "server/src/store/staff_store.h"
 
 namespace zelmora::store {
 
@@ -25,7 +27,9 @@ struct Stores {
         payments(db, clock),
         outlets(db),
         inventory(db, clock),
-        recipes(db, clock) {}
+        recipes(db, clock),
+        staff(db, clock),
+        audit(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
@@ -35,6 +39,8 @@ struct Stores {
   OutletStore outlets;
   InventoryStore inventory;
   RecipeStore recipes;
+  StaffStore staff;
+  AuditStore audit;
 };
 
 }  // namespace zelmora::store
