@@ -87,9 +87,10 @@ class StaffTest : public ::testing::TestWithParam<std::string> {
   }
 
   std::int64_t first_dish(const Session& s) const {
-    for (const auto& c : s.get("/v2/menu").body["data"]["categories"]) {
+    const json menu = s.get("/v2/menu").body;
+    for (const auto& c : menu["data"]["categories"]) {
       for (const auto& i : c["items"]) {
-        if (i["is_available"] == true || i["is_available"] == 1) return i["id"];
+        if (i["name"] == "Fresh Passionfruit & Mint Mojito") return i["id"];
       }
     }
     ADD_FAILURE() << "no dish";
@@ -450,8 +451,8 @@ TEST_P(StaffTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
       R"({"name":{"a":1},"role":["owner"]})",
       R"({"pin":12345678901234567890})",
       R"({"pin":["1234"],"staff_id":-1})",
-      R"({"staff_id":1e300,"pin":"1234"})",
-      R"({"staff_id":"1; DROP TABLE users","pin":"1234"})",
+      R"({"staff_id":1e300,"pin":"1234567"})",
+      R"({"staff_id":"1; DROP TABLE users","pin":"1234567"})",
       R"({"outlet_ids":"all","name":"x","role":"cashier"})",
       R"({"outlet_ids":[[1]],"name":"x","role":"cashier"})",
       R"({"active":"maybe"})",
