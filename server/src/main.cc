@@ -31,6 +31,7 @@ const char* kUsage =
     "      [--max-connections N] [--header-timeout-ms N] [--body-timeout-ms N]\n"
     "      [--idle-timeout-ms N] [--hash-concurrency N]\n"
     "      [--session-idle-hours N (default 12)] [--session-max-hours N (default 72)]\n"
+    "      [--discount-threshold-percent N (default 10)] [--idle-lock-minutes N (default 5)]\n"
     "  --dev also admits the client's development server, http://localhost:1420\n"
     "      [--tls auto | --tls-cert FILE --tls-key FILE] [--handshake-timeout-ms N] "
     "[--insecure-lan]\n"
@@ -121,6 +122,12 @@ bool read_limits(const Args& a, http::ListenerOptions& o, http::Config& config) 
       {"session-idle-hours", [&](long long v) { config.session_idle_ms = v * kHourMs; }},
       {"session-max-hours", [&](long long v) { config.session_max_ms = v * kHourMs; }},
       {"handshake-timeout-ms", [&](long long v) { o.handshake_timeout = ms(v); }},
+      {"discount-threshold-percent",
+       [&](long long v) {
+         config.discount_threshold_percent = static_cast<int>(std::min(v, 100LL));
+       }},
+      {"idle-lock-minutes",
+       [&](long long v) { config.idle_lock_minutes = static_cast<int>(std::min(v, 1440LL)); }},
   };
   for (const auto& [name, set] : kOptions) {
     auto it = a.one.find(name);
@@ -211,6 +218,7 @@ int serve(const Args& a) {
   if (!st) return fail(st.error().message);
   store::Stores stores(**st, kClock);
   app::App app(stores, kClock, config);
+  if (auto st = app.check_routes(); !st) return fail(st.error().message);
   http::Listener listener(host, static_cast<std::uint16_t>(port), limits,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();

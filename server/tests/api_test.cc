@@ -406,6 +406,8 @@ TEST_P(ApiTest, OrdersListTheOutletsRecentOrdersNewestFirstAndDetailCarriesPayme
                {"received_at", first["received_at"]},
                {"created_at", first["created_at"]},
                {"updated_at", first["updated_at"]},
+               {"staff_id", first["staff_id"]},
+               {"staff_name", "Admin"},
                {"items", first["items"]}};
   EXPECT_EQ(list[1], want);
   const std::set<std::string> item_keys = {

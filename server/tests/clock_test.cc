@@ -231,5 +231,23 @@ TEST_F(ClockTest, ALockOutEndsWithItsWindowAndOldFailuresAreForgotten) {
                       {"address:127.0.0.1", 1}, {"email:ghost3@example.com|127.0.0.1", 1}}));
 }
 
+// Five wrong PINs in a row lock a member for five minutes of the server's clock, not longer.
+TEST_F(ClockTest, AMemberLockedOutByWrongPinsSignsInAgainAfterFiveMinutes) {
+  Session device = login(port_, "clock@example.com", "clock-secret-1");
+  auto made = device.post("/v2/staff", {{"name", "Lata"}, {"role", "cashier"}, {"pin", "5151"}});
+  ASSERT_EQ(made.status, 201) << made.text;
+  json sign_in = {{"staff_id", made.body["data"]["id"]}, {"pin", "0000"}};
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(device.post("/v2/auth/pin", sign_in).status, i < 5 ? 401 : 429) << i;
+  }
+  sign_in["pin"] = "5151";
+  clock_->advance(5 * kMinute - 1000);
+  EXPECT_EQ(device.post("/v2/auth/pin", sign_in).status, 429) << "still locked";
+  clock_->advance(1000);
+  auto back = device.post("/v2/auth/pin", sign_in);
+  EXPECT_EQ(back.status, 200) << back.text;
+  EXPECT_EQ(back.body["data"]["staff"]["name"], "Lata");
+}
+
 }  // namespace
 }  // namespace zelmora::testing

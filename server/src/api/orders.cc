@@ -1,6 +1,7 @@
 // /v2/orders, /v2/orders/{id}[/status|/cancel|/split-bill] and POST /v2/payments.
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
+#include "server/src/crypto/secrets.h"
 #include "server/src/domain/business_day.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/order_rules.h"
@@ -123,6 +124,10 @@ Result<OrderInput> read_order(const json& body) {
     ZM_CHECK(read_addons(items[i], path, line));
     in.lines.push_back(std::move(line));
   }
+  ZM_TRY(approval, read_field(body, text("approval_token", 128)));
+  if (approval && !std::get<std::string>(*approval).empty()) {
+    in.approval_token_hash = crypto::sha256_hex(std::get<std::string>(*approval));
+  }
   return in;
 }
 
@@ -157,10 +162,12 @@ void add_order_routes(http::Router& r, Services s) {
   r.add("GET", "/v2/orders", [&orders, days](http::Context& ctx) {
     return reply(orders.recent_orders(ctx.tenant, days));
   });
-  r.add("POST", "/v2/orders", [&orders](http::Context& ctx) -> Result<http::Reply> {
+  int threshold = s.config.discount_threshold_percent;
+  r.add("POST", "/v2/orders", [&orders, threshold](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_order(ctx.body));
     in.user_id = ctx.user_id;
-    return reply(orders.create_order(ctx.tenant, in, ctx.idempotency));
+    return reply(
+        orders.create_order(ctx.tenant, in, ctx.idempotency, {acting_staff(ctx), threshold}));
   });
   // What a cart would cost, worked out as an order's bill is, with nothing stored.
   r.add("POST", "/v2/orders/quote", [&orders](http::Context& ctx) -> Result<http::Reply> {
@@ -182,12 +189,12 @@ void add_order_routes(http::Router& r, Services s) {
   r.add("PUT", "/v2/orders/{id}/status", [&orders](http::Context& ctx) -> Result<http::Reply> {
     StatusInput in;
     ZM_CHECK(read_fields(ctx.body, kOrderStatusFields, in));
-    return reply(orders.set_order_status(ctx.tenant, ctx.ids[0], in.status));
+    return reply(orders.set_order_status(ctx.tenant, ctx.ids[0], in.status, acting_staff(ctx)));
   });
   r.add("POST", "/v2/orders/{id}/cancel", [&orders](http::Context& ctx) -> Result<http::Reply> {
     CancelInput in;
     ZM_CHECK(read_fields(ctx.body, kCancelFields, in));
-    return reply(orders.cancel_order(ctx.tenant, ctx.ids[0], in.reason));
+    return reply(orders.cancel_order(ctx.tenant, ctx.ids[0], in.reason, acting_staff(ctx)));
   });
   r.add("POST", "/v2/orders/{id}/split-bill", [&orders](http::Context& ctx) -> Result<http::Reply> {
     SplitInput in;
@@ -204,7 +211,7 @@ void add_order_routes(http::Router& r, Services s) {
   store::PaymentStore& payments = s.stores.payments;
   r.add("POST", "/v2/payments", [&payments](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_payment(ctx.body));
-    return reply(payments.record_payment(ctx.tenant, in, ctx.idempotency));
+    return reply(payments.record_payment(ctx.tenant, in, ctx.idempotency, acting_staff(ctx)));
   });
 }
 

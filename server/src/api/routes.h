@@ -37,8 +37,16 @@ void add_accounts_routes(http::Router& r, Services s);
 
 // The calendar date, as days since 1970-01-01, in the time zone of the tenant's outlet now.
 Result<std::int64_t> outlet_today(Services s, const domain::Tenant& t);
+
+// Staff, roles, PIN sign-in and approvals, the manager audit trail.
+void add_staff_routes(http::Router& r, Services s);
 // Families this server does not offer yet: a clear 404.
 void add_later_routes(http::Router& r);
+
+// The member a request acts for, as the stores record them.
+inline store::ActingStaff acting_staff(const http::Context& ctx) {
+  return {ctx.staff_id, ctx.staff_name, ctx.role};
+}
 
 // Turns a store result into a reply with a status.
 inline Result<http::Reply> reply(Result<nlohmann::json> r, int status = 200) {

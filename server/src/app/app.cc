@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 
+#include "server/src/api/route_actions.h"
 #include "server/src/api/routes.h"
 #include "server/src/crypto/secrets.h"
+#include "server/src/domain/permissions.h"
 #include "server/src/domain/validation.h"
 #include "server/src/http/compression.h"
 #include "server/src/http/errors.h"
@@ -89,6 +92,7 @@ struct App::Impl {
     api::add_inventory_routes(router, services);
     api::add_outlet_routes(router, services);
     api::add_accounts_routes(router, services);
+    api::add_staff_routes(router, services);
     api::add_later_routes(router);
     router.add(
         "GET", "/healthz",
@@ -96,6 +100,34 @@ struct App::Impl {
           return http::ok(json{{"status", "ok"}});
         },
         false);
+    for (const auto& route : router.routes()) {
+      if (!route.authenticated) continue;
+      if (auto row = api::route_action(route.method, route.pattern)) {
+        actions.emplace(&route, *row);
+      } else {
+        unmapped.push_back(route.method + " " + route.pattern);
+      }
+    }
+  }
+
+  // What each authenticated route is in the permission table; routes missing from it are listed
+  // in `unmapped` and refused.
+  std::map<const Route*, api::RouteAction> actions;
+  std::vector<std::string> unmapped;
+
+  // Whether the acting member may use the route: a locked terminal only signs in by PIN, and
+  // the member's role must hold the route's action.
+  Status check_permission(const Route& route, const Context& ctx, bool locked) {
+    auto it = actions.find(&route);
+    if (it == actions.end()) return Error::forbidden("This request is not in the permission table");
+    const api::RouteAction& row = it->second;
+    if (locked && !row.while_locked) {
+      return Error::forbidden("Terminal locked — sign in with your PIN");
+    }
+    if (row.action == api::kAnyRole || domain::role_allows(ctx.role, row.action)) {
+      return ok_status();
+    }
+    return Error::forbidden(domain::refusal_text(row.action));
   }
 
   bool origin_allowed(const std::string& origin) const {
@@ -114,7 +146,7 @@ struct App::Impl {
     return ok_status();
   }
 
-  Status authenticate(const Request& req, Context& ctx) {
+  Status authenticate(const Request& req, Context& ctx, bool& locked) {
     std::string auth = req.header("authorization");
     const std::string prefix = "Bearer ";
     if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0) {
@@ -139,6 +171,11 @@ struct App::Impl {
     }
     ctx.tenant = {session->business_id, location};
     ctx.user_id = session->user_id;
+    ctx.staff_id = session->staff_id;
+    ctx.staff_name = session->staff_name;
+    ctx.role = session->role;
+    ctx.session_key = crypto::sha256_hex(token);
+    locked = session->locked;
     return ok_status();
   }
 
@@ -218,9 +255,13 @@ struct App::Impl {
       if (known) return method_not_allowed(req);
       return error_response(Error::not_found("No such endpoint: " + req.method + " " + req.path));
     }
-    Context ctx{req, json::object(), {}, 0, std::move(ids), std::nullopt};
+    Context ctx{req, json::object(), {}, 0, 0, {}, {}, {}, std::move(ids), std::nullopt};
     Result<Reply> reply = [&]() -> Result<Reply> {
-      if (route->authenticated) ZM_CHECK(authenticate(req, ctx));
+      if (route->authenticated) {
+        bool locked = false;
+        ZM_CHECK(authenticate(req, ctx, locked));
+        ZM_CHECK(check_permission(*route, ctx, locked));
+      }
       if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_body(req, ctx));
       if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_idempotency(req, ctx));
       return route->fn(ctx);
@@ -266,6 +307,13 @@ struct App::Impl {
 App::App(store::Stores& stores, const domain::Clock& clock, Config config)
     : impl_(std::make_unique<Impl>(stores, clock, std::move(config))) {}
 App::~App() = default;
+
+Status App::check_routes() const {
+  if (impl_->unmapped.empty()) return ok_status();
+  std::string list;
+  for (const auto& r : impl_->unmapped) list += (list.empty() ? "" : ", ") + r;
+  return Error::internal("Routes without an action in the permission table: " + list);
+}
 
 Response App::handle(const Request& req) {
   auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "server/src/domain/result.h"
 #include "server/src/http/config.h"
 #include "server/src/http/listener.h"
 
@@ -20,6 +21,9 @@ class App {
  public:
   App(store::Stores& stores, const domain::Clock& clock, http::Config config);
   ~App();
+  // Refuses (naming them) authenticated routes that the route→action table lacks; such a route
+  // answers 403 to everyone, and the server does not start with one.
+  Status check_routes() const;
   // A failure inside a handler answers 500 (503 when memory ran out) and is logged.
   http::Response handle(const http::Request& req);
 

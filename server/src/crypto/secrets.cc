@@ -23,6 +23,21 @@ Result<std::string> hash_password(const std::string& password) {
   return std::string(out);
 }
 
+// A PIN has at most a million values, so no hash cost keeps a stolen hash from being searched
+// for long; what protects a PIN is the lock after five wrong tries and that hashes never leave
+// the server. The hash only keeps the PIN out of backups and database views in plain text, so a
+// light Argon2id (2 passes over 8 MiB, a few milliseconds) suffices, and it keeps cheap what
+// hashes many PINs in one request: the uniqueness check against every colleague of an outlet
+// and the search for the manager whose PIN approves an override.
+Result<std::string> hash_pin(const std::string& pin) {
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(out, pin.data(), pin.size(), 2, 8u << 20,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    return Error::internal("Out of memory while hashing the PIN");
+  }
+  return std::string(out);
+}
+
 bool verify_password(const std::string& hash, const std::string& password) {
   if (hash.size() >= crypto_pwhash_STRBYTES) return false;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;

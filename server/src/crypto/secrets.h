@@ -10,6 +10,8 @@ namespace zelmora::crypto {
 bool init_crypto();
 Result<std::string> hash_password(const std::string& password);
 bool verify_password(const std::string& hash, const std::string& password);
+// A POS PIN's Argon2id hash, checked with verify_password.
+Result<std::string> hash_pin(const std::string& pin);
 // 32 random bytes as 64 hex digits.
 std::string random_token();
 // A password of 20 characters from an alphabet without look-alikes.

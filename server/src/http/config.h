@@ -21,6 +21,9 @@ struct Config {
   std::int64_t session_idle_ms = 12LL * 3600 * 1000;
   std::int64_t session_max_ms = 72LL * 3600 * 1000;
   std::size_t hash_concurrency = 0;  // password hashes at once; 0: the number of cores
+  // A discount above this share of the bill needs discount.override or a manager's PIN.
+  int discount_threshold_percent = 10;
+  int idle_lock_minutes = 5;  // the terminal locks itself after this long without use
 };
 
 }  // namespace zelmora::http

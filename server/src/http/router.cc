@@ -32,7 +32,7 @@ bool parse_id(const std::string& s, std::int64_t& out) {
 
 void Router::add(const std::string& method, const std::string& pattern, RouteFn fn,
                  bool authenticated) {
-  routes_.push_back(Route{method, split(pattern), authenticated, std::move(fn)});
+  routes_.push_back(Route{method, pattern, split(pattern), authenticated, std::move(fn)});
 }
 
 const Route* Router::match(const std::string& method, const std::string& path,

@@ -22,9 +22,13 @@ using nlohmann::json;
 
 struct Context {
   const Request& request;
-  json body;              // {} when the request had none
-  domain::Tenant tenant;  // set on authenticated routes
-  std::int64_t user_id = 0;
+  json body;                 // {} when the request had none
+  domain::Tenant tenant;     // set on authenticated routes
+  std::int64_t user_id = 0;  // the session's user (who signed the device in)
+  // The member the request acts for (signed in by PIN on the device, else the user), their role
+  // code and the SHA-256 of the session's token; set on authenticated routes.
+  std::int64_t staff_id = 0;
+  std::string staff_name, role, session_key;
   std::vector<std::int64_t> ids;  // the {id} segments of the path, in order
   std::optional<domain::Idempotency> idempotency;
 };
@@ -43,7 +47,7 @@ struct Reply {
 using RouteFn = std::function<Result<Reply>(Context&)>;
 
 struct Route {
-  std::string method;
+  std::string method, pattern;
   std::vector<std::string> segments;  // "{id}" matches a positive integer
   bool authenticated = true;
   RouteFn fn;
@@ -56,6 +60,8 @@ class Router {
   // The route for a method and path, its path ids, and whether the path exists at all.
   const Route* match(const std::string& method, const std::string& path,
                      std::vector<std::int64_t>& ids, bool& path_known) const;
+  // Every route, in the order added.
+  const std::vector<Route>& routes() const { return routes_; }
 
  private:
   std::vector<Route> routes_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "server/src/domain/permissions.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
 
@@ -29,10 +30,13 @@ Result<Workspace> AuthStore::create_workspace(const NewWorkspace& w) {
     out.location_id = lid;
     ZM_TRY(uid, insert_id(c,
                           "INSERT INTO users (business_id, email, password_hash, first_name, "
-                          "last_name, role, created_at) VALUES ($1, $2, $3, 'Admin', '', "
-                          "'Administrator / Owner', $4)",
+                          "last_name, role, role_code, created_at) VALUES ($1, $2, $3, 'Admin', "
+                          "'', 'Administrator / Owner', 'owner', $4)",
                           {bid, w.admin_email, w.password_hash, now}));
     out.user_id = uid;
+    ZM_CHECK(
+        c.query("INSERT INTO staff_outlets (business_id, user_id, location_id) VALUES ($1, $2, $3)",
+                {bid, uid, lid}));
     return out;
   });
 }
@@ -91,14 +95,26 @@ Result<std::optional<SessionInfo>> AuthStore::live_session(const std::string& to
   bool user_active = false;
   ZM_TRY(found, unwrapped<R>(db_, [&](Connection& c) -> Result<R> {
            ZM_TRY(rows, c.query("SELECT s.user_id, s.business_id, s.expires_at, s.created_at, "
-                                "u.active, l.id AS location_id FROM sessions s LEFT JOIN users u "
-                                "ON u.id = s.user_id LEFT JOIN locations l ON l.business_id = "
-                                "s.business_id WHERE s.token_hash = $1 AND s.revoked = 0 AND "
-                                "s.expires_at > $2 AND s.created_at > $3 ORDER BY l.id",
+                                "s.locked, u.active, a.id AS staff_id, a.first_name, a.last_name, "
+                                "a.role_code, a.active AS staff_active, l.id AS location_id FROM "
+                                "sessions s LEFT JOIN users u ON u.id = s.user_id LEFT JOIN users "
+                                "a ON a.id = COALESCE(s.acting_user_id, s.user_id) AND "
+                                "a.business_id = s.business_id LEFT JOIN locations l ON "
+                                "l.business_id = s.business_id WHERE s.token_hash = $1 AND "
+                                "s.revoked = 0 AND s.expires_at > $2 AND s.created_at > $3 "
+                                "ORDER BY l.id",
                                 {token_hash, domain::iso_time(now),
                                  domain::iso_time(now - limits.max_ms)}));
            if (rows.empty()) return R{};
-           SessionInfo info{rows.i(0, "user_id"), rows.i(0, "business_id"), {}};
+           SessionInfo info;
+           info.user_id = rows.i(0, "user_id");
+           info.business_id = rows.i(0, "business_id");
+           info.staff_id = rows.i(0, "staff_id");
+           info.staff_name = domain::trim(rows.s(0, "first_name") + " " + rows.s(0, "last_name"));
+           info.role = rows.s(0, "role_code");
+           // A member deactivated while acting leaves the device locked, not signed in as them.
+           info.locked = rows.i(0, "locked") == 1 || rows.is_null(0, "staff_active") ||
+                         rows.i(0, "staff_active") != 1;
            expires_at = rows.s(0, "expires_at");
            created_at = rows.s(0, "created_at");
            user_active = !rows.is_null(0, "active") && rows.i(0, "active") == 1;
@@ -133,6 +149,21 @@ Result<std::optional<SessionInfo>> AuthStore::live_session(const std::string& to
 Status AuthStore::revoke_session(const std::string& token_hash) {
   return db_.transact(true, [&](Connection& c) -> Status {
     ZM_CHECK(c.query("UPDATE sessions SET revoked = 1 WHERE token_hash = $1", {token_hash}));
+    return ok_status();
+  });
+}
+
+Status AuthStore::set_acting_staff(const std::string& token_hash, std::int64_t staff_id) {
+  return db_.transact(true, [&](Connection& c) -> Status {
+    ZM_CHECK(c.query("UPDATE sessions SET acting_user_id = $1, locked = 0 WHERE token_hash = $2",
+                     {staff_id, token_hash}));
+    return ok_status();
+  });
+}
+
+Status AuthStore::lock_session(const std::string& token_hash) {
+  return db_.transact(true, [&](Connection& c) -> Status {
+    ZM_CHECK(c.query("UPDATE sessions SET locked = 1 WHERE token_hash = $1", {token_hash}));
     return ok_status();
   });
 }
@@ -212,7 +243,19 @@ Result<json> AuthStore::login_profile(std::int64_t user_id) {
                      {"email", b.s(0, "email")},
                      {"phone", b.s(0, "phone")},
                      {"status", "active"}};
-    return json{{"user", user}, {"business", business}, {"locations", locations}};
+    std::string code = u.s(0, "role_code");
+    auto info = domain::role_info(code);
+    json staff = {{"id", user_id},
+                  {"name", user["name"]},
+                  {"role", code},
+                  {"role_label", info ? std::string(info->label) : code}};
+    json permissions = json::array();
+    for (auto a : domain::role_actions(code)) permissions.push_back(a);
+    return json{{"user", user},
+                {"business", business},
+                {"locations", locations},
+                {"staff", staff},
+                {"permissions", permissions}};
   });
 }
 

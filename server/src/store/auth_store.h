@@ -33,6 +33,10 @@ struct SessionLimits {
 struct SessionInfo {
   std::int64_t user_id = 0, business_id = 0;
   std::vector<std::int64_t> location_ids;  // the business's outlets, in id order
+  // The member the session acts as: the one who signed in by PIN last, else its user.
+  std::int64_t staff_id = 0;
+  std::string staff_name, role;  // role: a code of domain/permissions.h
+  bool locked = false;           // until the next PIN sign-in
 };
 
 class AuthStore {
@@ -56,6 +60,9 @@ class AuthStore {
   Result<std::optional<SessionInfo>> live_session(const std::string& token_hash,
                                                   const SessionLimits& limits);
   Status revoke_session(const std::string& token_hash);
+  // The session acts as `staff_id` from now on and is unlocked.
+  Status set_acting_staff(const std::string& token_hash, std::int64_t staff_id);
+  Status lock_session(const std::string& token_hash);
 
   // Failed logins, counted per key in fixed windows of `window_ms` that start at a key's first
   // failure. The counts of `keys` in their current windows (absent: none).
@@ -64,6 +71,8 @@ class AuthStore {
   // Counts one failure under each of `keys`, and forgets every key whose window has ended.
   Status add_login_failure(const std::vector<std::string>& keys, std::int64_t window_ms);
   Status clear_login_failures(const std::string& key);
+  // The login answer of a user: user, business, outlets, and the member it acts as ("staff") with
+  // the actions of their role ("permissions").
   Result<json> login_profile(std::int64_t user_id);
 
  private:

@@ -313,6 +313,41 @@ CREATE INDEX menu_audit_business ON menu_audit(business_id, id);
 CREATE TABLE menu_settings (
   business_id BIGINT PRIMARY KEY REFERENCES businesses(id), settings_json TEXT NOT NULL)
 )SQL"},
+    // Users become staff: a role code of the permission table, a phone, a POS PIN (Argon2id) with
+    // its wrong-PIN count and lock, and the outlets they work at (every outlet for those before).
+    // The first user of each business and every "Administrator / Owner" become owners. A session
+    // may act as another member (signed in by PIN on the device) and may be locked. Orders and
+    // payments name the member who took them; the manager audit trail and approvals by PIN.
+    {10, R"SQL(
+ALTER TABLE users ADD COLUMN role_code TEXT NOT NULL DEFAULT 'cashier';
+ALTER TABLE users ADD COLUMN phone TEXT NOT NULL DEFAULT '';
+ALTER TABLE users ADD COLUMN pin_hash TEXT NOT NULL DEFAULT '';
+ALTER TABLE users ADD COLUMN pin_failures BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN pin_locked_until TEXT NOT NULL DEFAULT '';
+UPDATE users SET role_code = 'owner' WHERE role = 'Administrator / Owner' OR
+  id IN (SELECT MIN(id) FROM users GROUP BY business_id);
+CREATE TABLE staff_outlets (
+  business_id BIGINT NOT NULL, user_id BIGINT NOT NULL REFERENCES users(id),
+  location_id BIGINT NOT NULL, PRIMARY KEY (user_id, location_id));
+CREATE INDEX staff_outlets_location ON staff_outlets(business_id, location_id);
+INSERT INTO staff_outlets (business_id, user_id, location_id)
+  SELECT u.business_id, u.id, l.id FROM users u JOIN locations l ON l.business_id = u.business_id;
+ALTER TABLE sessions ADD COLUMN acting_user_id BIGINT;
+ALTER TABLE sessions ADD COLUMN locked BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE orders ADD COLUMN staff_id BIGINT;
+ALTER TABLE orders ADD COLUMN staff_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE payments ADD COLUMN staff_id BIGINT;
+ALTER TABLE payments ADD COLUMN staff_name TEXT NOT NULL DEFAULT '';
+CREATE TABLE manager_audit (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  action TEXT NOT NULL, staff_id BIGINT, user_name TEXT NOT NULL, details TEXT NOT NULL,
+  entity TEXT NOT NULL, entity_id BIGINT, created_at TEXT NOT NULL);
+CREATE INDEX manager_audit_recent ON manager_audit(business_id, location_id, created_at);
+CREATE TABLE approvals (
+  token_hash TEXT PRIMARY KEY, business_id BIGINT NOT NULL, location_id BIGINT NOT NULL,
+  approver_id BIGINT NOT NULL, action TEXT NOT NULL, expires_at TEXT NOT NULL,
+  used BIGINT NOT NULL DEFAULT 0)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

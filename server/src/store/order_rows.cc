@@ -123,7 +123,9 @@ OrderCols::OrderCols(const Rows& r)
       business_date(r.col("business_date")),
       received_at(r.col("received_at")),
       created_at(r.col("created_at")),
-      updated_at(r.col("updated_at")) {}
+      updated_at(r.col("updated_at")),
+      staff_id(r.col("staff_id")),
+      staff_name(r.col("staff_name")) {}
 
 std::string order_table_label(const Rows& r, std::size_t i, const OrderCols& c) {
   std::string label = r.s(i, c.table_label);
@@ -187,6 +189,8 @@ void write_order_head(JsonWriter& w, const Rows& r, std::size_t i, const OrderCo
   put_text(w, "received_at", r, i, c.received_at);
   put_text(w, "created_at", r, i, c.created_at);
   put_text(w, "updated_at", r, i, c.updated_at);
+  put_id_or_null(w, "staff_id", r, i, c.staff_id);
+  put_text(w, "staff_name", r, i, c.staff_name);
   w.key("items").begin_array();
   std::string line_state(domain::line_status(status));
   for (std::size_t j : item_rows) write_item(w, items, j, ic, line_state);
@@ -219,7 +223,8 @@ json payment_json(const Rows& r, std::size_t i) {
             {"amount", from_paise(r.i(i, "amount_paise"))},
             {"status", r.s(i, "status")},
             {"transaction_reference", r.s(i, "transaction_reference")},
-            {"created_at", r.s(i, "created_at")}};
+            {"created_at", r.s(i, "created_at")},
+            {"staff_name", r.s(i, "staff_name")}};
   // Until the payments cover the bill there is no invoice (stored as 0).
   if (r.i(i, "invoice_id") > 0) p["invoice_id"] = r.i(i, "invoice_id");
   if (r.i(i, "loyalty_points_redeemed") > 0) {

@@ -24,7 +24,7 @@ struct OrderCols {
   Col id, business_id, location_id, order_number, order_type, table_id, table_label, customer_id,
       customer_name, customer_phone, customer_email, guest_count, status, payment_status, subtotal,
       discount, charge, cgst, sgst, tax, total, paid, notes, delivery_address, kot_number,
-      invoice_number, business_date, received_at, created_at, updated_at;
+      invoice_number, business_date, received_at, created_at, updated_at, staff_id, staff_name;
   explicit OrderCols(const Rows& r);
 };
 

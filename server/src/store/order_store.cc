@@ -1,6 +1,7 @@
 // Orders and kitchen tickets of an outlet.
 #include "server/src/store/order_store.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_amounts.h"
 #include "server/src/domain/order_rules.h"
+#include "server/src/domain/permissions.h"
+#include "server/src/store/audit.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_audit.h"
@@ -174,6 +177,39 @@ Result<std::string> next_ticket_number(Connection& c, const Tenant& t) {
   return domain::ticket_number(seq.i(0, "last_value"));
 }
 
+std::string rupees(std::int64_t paise) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "\u20b9%.2f", from_paise(paise));
+  return buf;
+}
+
+// Refuses a cancel the member's role may not do; whether it voids a sent KOT (and its number).
+Result<std::optional<std::string>> check_cancel(Connection& c, const Tenant& t, std::int64_t id,
+                                                const OrderState& o, const ActingStaff& by) {
+  using R = std::optional<std::string>;
+  if (o.payment_status != "unpaid" && !domain::role_allows(by.role, "order.cancel_paid")) {
+    return Error::forbidden(domain::refusal_text("order.cancel_paid"));
+  }
+  ZM_TRY(r, c.query("SELECT order_number, kot_number FROM orders WHERE id = $1 AND "
+                    "+business_id = $2",
+                    {id, t.business_id}));
+  if (r.empty() || r.is_null(0, "kot_number")) return R{};
+  if (!domain::role_allows(by.role, "order.void_kot")) {
+    return Error::forbidden(domain::refusal_text("order.void_kot"));
+  }
+  return R{r.s(0, "order_number")};
+}
+
+Status audit_void(Connection& c, const Tenant& t, std::int64_t id, const std::string& number,
+                  const std::string& reason, const ActingStaff& by, const std::string& now) {
+  return write_audit(
+      c, t,
+      {"Order Void", by.staff_id, by.name, by.role,
+       "Cancelled " + number + " after its KOT was sent" + (reason.empty() ? "" : ": " + reason),
+       "order", id},
+      now);
+}
+
 }  // namespace
 
 // Built answers of recent_orders per outlet and window, each with the stamp of the snapshot it
@@ -308,7 +344,8 @@ Result<domain::Bill> OrderStore::quote_order(const Tenant& t, const OrderInput& 
 }
 
 Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
-                                         const std::optional<Idempotency>& idem) {
+                                         const std::optional<Idempotency>& idem,
+                                         const OrderActor& by) {
   return idempotent(db_, clock_, t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
     ZM_CHECK(domain::check_order_table(in.order_type, in.table_id.has_value()));
     if (in.table_id) {
@@ -321,6 +358,18 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
     ZM_TRY(lines, price_lines(c, t, in, clock_.now_ms()));
     ZM_TRY(bill, bill_of(lines, in));
     std::int64_t now_ms = clock_.now_ms();
+    const int threshold = by.discount_threshold_percent;
+    bool above = domain::discount_above_threshold(bill.discount, bill.subtotal, threshold);
+    std::optional<Approver> approver;
+    if (above && !domain::role_allows(by.staff.role, "discount.override")) {
+      if (in.approval_token_hash.empty()) {
+        return Error::forbidden("A manager's PIN is needed for a discount above " +
+                                std::to_string(threshold) + "%");
+      }
+      ZM_TRY(approval, use_approval(c, t, in.approval_token_hash, "discount.override", now_ms));
+      if (!approval) return Error::forbidden("That approval has expired or was already used");
+      approver = *approval;
+    }
     std::int64_t taken_ms = in.created_at_ms.value_or(now_ms);
     ZM_CHECK(domain::check_taken_time(taken_ms, now_ms));
     std::string now = domain::iso_time(now_ms), taken = domain::iso_time(taken_ms);
@@ -332,9 +381,10 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                          "guest_count, status, subtotal_paise, discount_paise, charge_paise, "
                          "cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise, "
                          "payment_status, notes, delivery_address, cancel_reason, kot_number, "
-                         "business_date, received_at, created_at, updated_at) VALUES ($1, $2, '', "
-                         "$3, $4, $5, $6, $7, $8, $9, 'placed', $10, $11, $12, $13, $14, $15, $16, "
-                         "0, 'unpaid', $17, $18, '', $19, $20, $21, $22, $21)",
+                         "business_date, received_at, created_at, updated_at, staff_id, "
+                         "staff_name) VALUES ($1, $2, '', $3, $4, $5, $6, $7, $8, $9, 'placed', "
+                         "$10, $11, $12, $13, $14, $15, $16, 0, 'unpaid', $17, $18, '', $19, $20, "
+                         "$21, $22, $21, $23, $24)",
                          {t.business_id,
                           t.location_id,
                           in.order_type,
@@ -356,9 +406,32 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                           kot,
                           day,
                           now,
-                          taken}));
-    ZM_CHECK(c.query("UPDATE orders SET order_number = $1 WHERE id = $2",
-                     {domain::order_number(id), id}));
+                          taken,
+                          by.staff.staff_id > 0 ? Value{by.staff.staff_id} : Value{nullptr},
+                          by.staff.name}));
+    std::string number = domain::order_number(id);
+    ZM_CHECK(c.query("UPDATE orders SET order_number = $1 WHERE id = $2", {number, id}));
+    if (above) {
+      char share[16];
+      std::snprintf(share, sizeof share, "%.1f%%",
+                    bill.subtotal > 0 ? 100.0 * static_cast<double>(bill.discount) /
+                                            static_cast<double>(bill.subtotal)
+                                      : 100.0);
+      std::string details = rupees(bill.discount) + " (" + share + ") off " + number;
+      if (approver) details += ", approved by " + approver->name;
+      ZM_CHECK(write_audit(c, t,
+                           {"Discount Override", by.staff.staff_id, by.staff.name, by.staff.role,
+                            details, "order", id},
+                           now));
+    }
+    if (approver) {
+      ZM_CHECK(write_audit(c, t,
+                           {"PIN Override", approver->id, approver->name, approver->role,
+                            "Approved a discount above " + std::to_string(threshold) + "% on " +
+                                number + " for " + by.staff.name,
+                            "order", id},
+                           now));
+    }
     json ticket_items = json::array();
     std::int64_t n = 0;
     for (const auto& line : lines) {
@@ -415,9 +488,14 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
 }
 
 Result<std::string> OrderStore::set_order_status(const Tenant& t, std::int64_t id,
-                                                 const std::string& status) {
+                                                 const std::string& status, const ActingStaff& by) {
   return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(order, load_order_state(c, t, id, true));
+    if (status == "cancelled" && order.status != "cancelled") {
+      // The audit entry rolls back with the transaction if the move below is refused.
+      ZM_TRY(voided, check_cancel(c, t, id, order, by));
+      if (voided) ZM_CHECK(audit_void(c, t, id, *voided, "", by, clock_.now_iso()));
+    }
     ZM_CHECK(domain::check_order_move(order.status, order.payment_status, status));
     ZM_CHECK(c.query(
         "UPDATE orders SET status = $1, updated_at = $2, version = version + 1 WHERE id = $3 AND "
@@ -430,11 +508,13 @@ Result<std::string> OrderStore::set_order_status(const Tenant& t, std::int64_t i
 }
 
 Result<std::string> OrderStore::cancel_order(const Tenant& t, std::int64_t id,
-                                             const std::string& reason) {
+                                             const std::string& reason, const ActingStaff& by) {
   return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
     ZM_TRY(order, load_order_state(c, t, id, true));
     if (order.status == "cancelled") return load_order_text(c, t, id, false);
+    ZM_TRY(voided, check_cancel(c, t, id, order, by));
     ZM_CHECK(domain::check_order_move(order.status, order.payment_status, "cancelled"));
+    if (voided) ZM_CHECK(audit_void(c, t, id, *voided, reason, by, clock_.now_iso()));
     ZM_CHECK(
         c.query("UPDATE orders SET status = 'cancelled', cancel_reason = $1, version = version + "
                 "1, updated_at = $2 WHERE id = $3 AND +business_id = $4",

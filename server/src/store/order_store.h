@@ -37,6 +37,15 @@ struct OrderInput {
   std::int64_t discount = 0, charge = 0;  // paise
   std::vector<OrderLineInput> lines;
   std::int64_t user_id = 0;  // who takes the order: named in the audit of a price override
+  // SHA-256 of the body's approval_token (a manager's approval by PIN); "" when none.
+  std::string approval_token_hash;
+};
+
+// Who acts on an order and the discount share above which their role needs discount.override or
+// a manager's approval.
+struct OrderActor {
+  ActingStaff staff;
+  int discount_threshold_percent = 10;
 };
 
 class OrderStore {
@@ -52,14 +61,21 @@ class OrderStore {
   // The new order (201) with its kitchen ticket. Refused: a table against the order type's rule
   // or of another outlet, an unknown customer, a dish unknown or unavailable, amounts beyond
   // their bounds or a subtotal other than the lines', a taken time out of bounds.
+  // The order records `by` as its member. A discount above the threshold by a role without
+  // discount.override spends the input's approval (403 without a valid one); either way it is
+  // written to the manager audit trail, with the approval's use, in the order's transaction.
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
-                               const std::optional<Idempotency>& idem);
+                               const std::optional<Idempotency>& idem, const OrderActor& by);
   // The bill the order would have, by the same pricing and amount checks as create_order, with
   // nothing stored (the table, customer and taken time are not looked at).
   Result<domain::Bill> quote_order(const Tenant& t, const OrderInput& in);
   // The order as JSON text after the move; `status` is one of domain::order_statuses().
-  Result<std::string> set_order_status(const Tenant& t, std::int64_t id, const std::string& status);
-  Result<std::string> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason);
+  // Cancelling (here or by cancel_order) an order whose KOT was sent needs order.void_kot, one
+  // with money paid order.cancel_paid (403 otherwise); a void is written to the audit trail.
+  Result<std::string> set_order_status(const Tenant& t, std::int64_t id, const std::string& status,
+                                       const ActingStaff& by);
+  Result<std::string> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason,
+                                   const ActingStaff& by);
   // Records how the bill of an order is split; the new split's id.
   Result<std::int64_t> split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
                                   const std::string& splits_json);

@@ -111,7 +111,8 @@ Value money_or_null(const std::optional<std::int64_t>& v) { return v ? Value{*v}
 }  // namespace
 
 Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput& in,
-                                             const std::optional<Idempotency>& idem) {
+                                             const std::optional<Idempotency>& idem,
+                                             const ActingStaff& by) {
   return idempotent(
       db_, clock_, t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
         ZM_TRY(order, load_order_state(c, t, in.order_id, true));
@@ -126,18 +127,18 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
           ZM_CHECK(spend_points(c, t, account->id, in.loyalty_points_redeemed));
         }
         std::string now = clock_.now_iso();
-        ZM_TRY(
-            payment_id,
-            insert_id(c,
-                      "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
-                      "method, amount_paise, status, transaction_reference, card_last4, "
-                      "cash_tendered_paise, change_paise, loyalty_points_redeemed, loyalty_paise, "
-                      "created_at) VALUES ($1, $2, $3, 0, $4, $5, 'completed', $6, $7, $8, $9, "
-                      "$10, $11, $12)",
-                      {t.business_id, t.location_id, in.order_id, in.method, tender.applied,
-                       in.transaction_reference, in.card_last4, money_or_null(tender.cash_tendered),
-                       money_or_null(tender.change), in.loyalty_points_redeemed,
-                       tender.points_value, now}));
+        ZM_TRY(payment_id,
+               insert_id(
+                   c,
+                   "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
+                   "method, amount_paise, status, transaction_reference, card_last4, "
+                   "cash_tendered_paise, change_paise, loyalty_points_redeemed, loyalty_paise, "
+                   "created_at, staff_id, staff_name) VALUES ($1, $2, $3, 0, $4, $5, "
+                   "'completed', $6, $7, $8, $9, $10, $11, $12, $13, $14)",
+                   {t.business_id, t.location_id, in.order_id, in.method, tender.applied,
+                    in.transaction_reference, in.card_last4, money_or_null(tender.cash_tendered),
+                    money_or_null(tender.change), in.loyalty_points_redeemed, tender.points_value,
+                    now, by.staff_id > 0 ? Value{by.staff_id} : Value{nullptr}, by.name}));
         if (in.transaction_reference.empty()) {
           ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
                            {"TXN-" + std::to_string(payment_id), payment_id}));

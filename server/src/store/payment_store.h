@@ -25,9 +25,10 @@ class PaymentStore {
 
   // 201 {payment, invoice, order_id, order}: `invoice` is null until the order's payments and
   // redeemed points cover its total. Refusals are those of domain::settle_tender, a redemption
-  // that another payment spent first (409), and an order cancelled or already paid (409).
+  // that another payment spent first (409), and an order cancelled or already paid (409). The
+  // payment records `by` as the member who took it.
   Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
-                                 const std::optional<Idempotency>& idem);
+                                 const std::optional<Idempotency>& idem, const ActingStaff& by);
 
  private:
   Database& db_;

@@ -20,6 +20,13 @@ using nlohmann::json;
 using domain::Idempotency;
 using domain::Tenant;
 
+// The staff member a write is done by, as the session names them: what orders, payments and the
+// audit trail record. `role` is a code of domain/permissions.h.
+struct ActingStaff {
+  std::int64_t staff_id = 0;
+  std::string name, role;
+};
+
 struct Created {
   Created() = default;
   Created(int s, json d, bool was_replayed = false)

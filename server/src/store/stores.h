@@ -3,6 +3,7 @@
 // store beside these, never more methods on one of them.
 #include "server/src/domain/clock.h"
 #include "server/src/store/accounts_store.h"
+#include "server/src/store/audit.h"
 #include "server/src/store/auth_store.h"
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
@@ -15,6 +16,7 @@
 #include "server/src/store/outlet_store.h"
 #include "server/src/store/payment_store.h"
 #include "server/src/store/recipe_store.h"
+#include "server/src/store/staff_store.h"
 
 namespace zelmora::store {
 
@@ -31,7 +33,9 @@ struct Stores {
         inventory(db, clock),
         recipes(db, clock),
         outlet_setup(db, clock),
-        accounts(db, clock) {}
+        accounts(db, clock),
+        staff(db, clock),
+        audit(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   MenuAdminStore menu_admin;
@@ -44,6 +48,8 @@ struct Stores {
   RecipeStore recipes;
   OutletSetupStore outlet_setup;
   AccountsStore accounts;
+  StaffStore staff;
+  AuditStore audit;
 };
 
 }  // namespace zelmora::store

@@ -1,0 +1,477 @@
+// Staff, roles and PIN sign-in end to end against the real server binary, over SQLite and over
+// PostgreSQL, with a second workspace so that a leak between tenants fails a test.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "server/tests/harness.h"
+
+namespace zelmora::testing {
+namespace {
+
+struct Backend {
+  std::string tmp, url;
+  std::unique_ptr<PostgresCluster> pg;
+  std::unique_ptr<ServerProcess> server;
+  Session owner, beta;
+  // One signed-in session per role, made by the owner through /v2/staff.
+  std::map<std::string, Session> by_role;
+  std::map<std::string, std::int64_t> ids;  // member id per role
+};
+
+std::map<std::string, std::unique_ptr<Backend>>& backends() {
+  static std::map<std::string, std::unique_ptr<Backend>> m;
+  return m;
+}
+
+// Each role's member: name, PIN, e-mail, password.
+const char* kRoles[] = {"manager", "cashier", "captain", "kitchen"};
+std::string pin_of(const std::string& role) {
+  return role == "manager"   ? "4321"
+         : role == "cashier" ? "1111"
+         : role == "captain" ? "2222"
+                             : "3333";
+}
+
+class StaffTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    auto& slot = backends()[GetParam()];
+    if (!slot) {
+      auto b = std::make_unique<Backend>();
+      b->tmp = make_temp_dir();
+      if (GetParam() == "postgres") {
+        b->pg = std::make_unique<PostgresCluster>();
+        ASSERT_TRUE(b->pg->ok()) << "could not start PostgreSQL";
+        b->url = b->pg->create_database("zelmora_staff");
+      } else {
+        b->url = "sqlite:" + b->tmp + "/staff.db";
+      }
+      init_two_workspaces(b->url, b->tmp);
+      b->server = std::make_unique<ServerProcess>(b->url);
+      b->owner = login(b->server->port(), "alpha@example.com", "alpha-secret-1");
+      b->beta = login(b->server->port(), "beta@example.com", "beta-secret-1");
+      for (std::string role : kRoles) {
+        std::string email = role + "@alpha.example.com";
+        auto r = b->owner.post("/v2/staff", {{"name", "Asha " + role},
+                                             {"role", role},
+                                             {"pin", pin_of(role)},
+                                             {"email", email},
+                                             {"password", "staff-secret-1"}});
+        ASSERT_EQ(r.status, 201) << r.text;
+        b->ids[role] = r.body["data"]["id"];
+        b->by_role[role] = login(b->server->port(), email, "staff-secret-1");
+      }
+      b->by_role["owner"] = b->owner;
+      slot = std::move(b);
+    }
+    b_ = slot.get();
+  }
+  static void TearDownTestSuite() {
+    for (auto& [name, b] : backends()) {
+      if (!b) continue;
+      b->server.reset();
+      b->pg.reset();
+      run_command({"rm", "-rf", b->tmp});
+    }
+    backends().clear();
+  }
+
+  unsigned short port() const { return b_->server->port(); }
+  const Session& owner() const { return b_->owner; }
+  const Session& as(const std::string& role) const { return b_->by_role.at(role); }
+  Session fresh_owner_device() const {
+    return login(port(), "alpha@example.com", "alpha-secret-1");
+  }
+
+  std::int64_t first_dish(const Session& s) const {
+    const json menu = s.get("/v2/menu").body;
+    for (const auto& c : menu["data"]["categories"]) {
+      for (const auto& i : c["items"]) {
+        if (i["name"] == "Fresh Passionfruit & Mint Mojito") return i["id"];
+      }
+    }
+    ADD_FAILURE() << "no dish";
+    return 0;
+  }
+  // A takeaway order of one ₹1000 line with `discount` rupees off.
+  json order_body(double discount = 0) const {
+    return {{"order_type", "takeaway"},
+            {"discount_amount", discount},
+            {"items", {{{"menu_item_id", first_dish(owner())}, {"unit_price", 1000}}}}};
+  }
+  json place(const Session& s, double discount = 0) const {
+    auto r = s.post("/v2/orders", order_body(discount));
+    EXPECT_EQ(r.status, 201) << r.text;
+    return r.body["data"];
+  }
+
+  Backend* b_ = nullptr;
+};
+
+TEST_P(StaffTest, EveryRoleIsAllowedOrRefusedEachActionByTheServer) {
+  struct Probe {
+    const char* action;
+    std::function<HttpResult(const Session&)> call;
+  };
+  auto paid_order = [this]() {
+    json o = place(owner());
+    auto p = owner().post(
+        "/v2/payments", {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", "cash"}});
+    EXPECT_EQ(p.status, 201) << p.text;
+    return o["id"].get<std::int64_t>();
+  };
+  const Probe probes[] = {
+      {"order.take", [](const Session& s) { return s.get("/v2/orders"); }},
+      {"order.void_kot",
+       [this](const Session& s) {
+         return s.post("/v2/orders/" + place(owner())["id"].dump() + "/cancel", json::object());
+       }},
+      {"order.cancel_paid",
+       [&](const Session& s) {
+         return s.post("/v2/orders/" + std::to_string(paid_order()) + "/cancel", json::object());
+       }},
+      {"payment.take", [](const Session& s) { return s.post("/v2/payments", json::object()); }},
+      {"discount.override",
+       [this](const Session& s) { return s.post("/v2/orders", order_body(150)); }},
+      {"menu.view", [](const Session& s) { return s.get("/v2/menu"); }},
+      {"menu.edit", [](const Session& s) { return s.post("/v2/menu/categories", json::object()); }},
+      {"floor.manage", [](const Session& s) { return s.get("/v2/tables"); }},
+      {"kitchen.view", [](const Session& s) { return s.get("/v2/kitchen/tickets"); }},
+      {"kitchen.update",
+       [](const Session& s) { return s.put("/v2/kitchen/tickets/999999/status", json::object()); }},
+      {"customer.view", [](const Session& s) { return s.get("/v2/customers"); }},
+      {"customer.edit", [](const Session& s) { return s.post("/v2/customers", json::object()); }},
+      {"inventory.view", [](const Session& s) { return s.get("/v2/inventory/items"); }},
+      {"inventory.edit",
+       [](const Session& s) { return s.post("/v2/inventory/items", json::object()); }},
+      {"staff.view", [](const Session& s) { return s.get("/v2/staff"); }},
+      {"staff.manage", [](const Session& s) { return s.post("/v2/staff", json::object()); }},
+      {"audit.view", [](const Session& s) { return s.get("/v2/audit/manager"); }},
+  };
+  // What each role may do, from the answer the client is given.
+  json table = owner().get("/v2/auth/permissions").body["data"];
+  ASSERT_EQ(table["roles"].size(), 5u);
+  EXPECT_EQ(table["discount_threshold_percent"], 10);
+  EXPECT_EQ(table["idle_lock_minutes"], 5);
+  for (const json& role : table["roles"]) {
+    std::string name = role["name"];
+    std::set<std::string> granted(role["actions"].begin(), role["actions"].end());
+    for (const auto& p : probes) {
+      auto r = p.call(as(name));
+      bool allowed = granted.count(p.action) == 1;
+      if (allowed) {
+        EXPECT_NE(r.status, 403) << name << " × " << p.action << ": " << r.text;
+      } else {
+        EXPECT_EQ(r.status, 403) << name << " × " << p.action << ": " << r.text;
+        std::string message = r.body.value("message", "");
+        EXPECT_TRUE(message.rfind("Your role may not", 0) == 0 ||
+                    message == "A manager's PIN is needed for a discount above 10%")
+            << message;
+      }
+    }
+  }
+  // The login answer carries the member and their actions.
+  auto cashier =
+      http_call(port(), "POST", "/v2/auth/login",
+                json{{"email", "cashier@alpha.example.com"}, {"password", "staff-secret-1"}}.dump(),
+                {{"Content-Type", "application/json"}});
+  EXPECT_EQ(cashier.body["data"]["staff"]["role_label"], "POS Cashier");
+  EXPECT_EQ(cashier.body["data"]["permissions"].size(), 11u);
+}
+
+TEST_P(StaffTest, StaffAreKeptWithoutSecretsAndBadChangesAreRefused) {
+  auto created = owner().post(
+      "/v2/staff", {{"name", "Ravi"}, {"role", "captain"}, {"pin", "0470"}, {"phone", "98450"}});
+  ASSERT_EQ(created.status, 201) << created.text;
+  const json& row = created.body["data"];
+  EXPECT_EQ(row["role_label"], "Waiter / Captain");
+  EXPECT_EQ(row["has_pin"], true);
+  EXPECT_EQ(row["email"], "");
+  EXPECT_EQ(row["outlet_ids"], json::array({owner().location_id}));
+  std::int64_t ravi = row["id"];
+  std::string listed = owner().get("/v2/staff").text;
+  for (const char* secret : {"0470", "argon2", "pin_hash", "password"}) {
+    EXPECT_EQ(listed.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(created.text.find(secret), std::string::npos) << secret;
+  }
+  const std::string ravi_path = "/v2/staff/" + std::to_string(ravi);
+  const std::string owner_path =
+      "/v2/staff/" +
+      std::to_string(owner().get("/v2/staff").body["data"][0]["id"].get<std::int64_t>());
+  struct Case {
+    const char* what;
+    const Session* by;
+    std::string method, path;
+    json body;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"letters in a PIN",
+       &owner(),
+       "POST",
+       "/v2/staff",
+       {{"name", "X"}, {"role", "cashier"}, {"pin", "12a4"}},
+       400,
+       "PIN must be 4 to 6 digits"},
+      {"a short PIN",
+       &owner(),
+       "PUT",
+       ravi_path,
+       {{"pin", "123"}},
+       400,
+       "PIN must be 4 to 6 digits"},
+      {"a PIN as a number",
+       &owner(),
+       "PUT",
+       ravi_path,
+       {{"pin", 1234}},
+       400,
+       "PIN must be 4 to 6 digits"},
+      {"a colleague's PIN",
+       &owner(),
+       "POST",
+       "/v2/staff",
+       {{"name", "X"}, {"role", "kitchen"}, {"pin", "1111"}},
+       400,
+       "That PIN is already used at this outlet"},
+      {"an unknown role",
+       &owner(),
+       "POST",
+       "/v2/staff",
+       {{"name", "X"}, {"role", "chef"}},
+       400,
+       "Unknown role"},
+      {"the last owner demoted",
+       &owner(),
+       "PUT",
+       owner_path,
+       {{"role", "manager"}},
+       400,
+       "The last owner cannot be removed or changed"},
+      {"the last owner deactivated",
+       &owner(),
+       "PUT",
+       owner_path,
+       {{"active", false}},
+       400,
+       "The last owner cannot be removed or changed"},
+      {"a manager makes an owner",
+       &as("manager"),
+       "POST",
+       "/v2/staff",
+       {{"name", "X"}, {"role", "owner"}},
+       403,
+       "Your role may not create or change an owner"},
+      {"a manager edits the owner",
+       &as("manager"),
+       "PUT",
+       owner_path,
+       {{"name", "X"}},
+       403,
+       "Your role may not create or change an owner"},
+      {"a manager raises a captain to owner",
+       &as("manager"),
+       "PUT",
+       ravi_path,
+       {{"role", "owner"}},
+       403,
+       "Your role may not create or change an owner"},
+      {"a cashier raises themselves",
+       &as("cashier"),
+       "PUT",
+       "/v2/staff/" + std::to_string(b_->ids["cashier"]),
+       {{"role", "manager"}},
+       403,
+       "Your role may not manage staff"},
+      {"another outlet's id",
+       &owner(),
+       "PUT",
+       ravi_path,
+       {{"outlet_ids", {999999}}},
+       400,
+       "outlet_ids: 999999 is not an outlet"},
+      {"another business's member", &b_->beta, "GET", ravi_path, nullptr, 404, ""},
+      {"another business's member changed", &b_->beta, "PUT", ravi_path, {{"name", "X"}}, 404, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = c.method == "GET"   ? c.by->get(c.path)
+             : c.method == "PUT" ? c.by->put(c.path, c.body)
+                                 : c.by->post(c.path, c.body);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.body.value("message", ""), c.message) << c.what;
+    }
+  }
+  // A manager changes a captain; a deactivated member's token stops working.
+  auto edited = as("manager").put(ravi_path, {{"role", "cashier"}, {"name", "Ravi K"}});
+  ASSERT_EQ(edited.status, 200) << edited.text;
+  EXPECT_EQ(edited.body["data"]["role"], "cashier");
+  auto temp = owner().post("/v2/staff", {{"name", "Temp"},
+                                         {"role", "kitchen"},
+                                         {"email", "temp@alpha.example.com"},
+                                         {"password", "temp-secret-1"}});
+  ASSERT_EQ(temp.status, 201) << temp.text;
+  Session temp_session = login(port(), "temp@alpha.example.com", "temp-secret-1");
+  ASSERT_EQ(temp_session.get("/v2/menu").status, 200);
+  auto off = owner().put("/v2/staff/" + temp.body["data"]["id"].dump(), {{"active", false}});
+  ASSERT_EQ(off.status, 200) << off.text;
+  EXPECT_EQ(off.body["data"]["active"], false);
+  EXPECT_EQ(temp_session.get("/v2/menu").status, 401);
+}
+
+TEST_P(StaffTest, ADeviceSwitchesStaffByPinLocksAndLocksOutAfterFiveWrongPins) {
+  Session device = fresh_owner_device();
+  auto roster = device.get("/v2/auth/pin/staff");
+  ASSERT_EQ(roster.status, 200);
+  bool listed = false;
+  for (const auto& m : roster.body["data"]) listed |= m["id"] == b_->ids["cashier"];
+  EXPECT_TRUE(listed) << roster.text;
+  auto sign_in = [&](const std::string& role, const std::string& pin) {
+    return device.post("/v2/auth/pin", {{"staff_id", b_->ids[role]}, {"pin", pin}});
+  };
+  auto wrong = sign_in("cashier", "9999");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(wrong.body["message"], "Wrong PIN");
+  auto right = sign_in("cashier", "1111");
+  ASSERT_EQ(right.status, 200) << right.text;
+  EXPECT_EQ(right.body["data"]["staff"]["role"], "cashier");
+  EXPECT_EQ(right.body["data"]["permissions"].size(), 11u);
+  // The device now acts as the cashier: what the cashier may not do is refused.
+  EXPECT_EQ(device.post("/v2/staff", json::object()).status, 403);
+  json order = place(device);
+  EXPECT_EQ(order["staff_id"], b_->ids["cashier"]);
+  EXPECT_EQ(order["staff_name"], "Asha cashier");
+  auto paid = device.post(
+      "/v2/payments",
+      {{"order_id", order["id"]}, {"amount", order["total_amount"]}, {"method", "cash"}});
+  ASSERT_EQ(paid.status, 201) << paid.text;
+  EXPECT_EQ(paid.body["data"]["payment"]["staff_name"], "Asha cashier");
+  // Locked: only the PIN screen's requests are answered.
+  auto locked = device.post("/v2/auth/lock", json::object());
+  ASSERT_EQ(locked.status, 200);
+  EXPECT_EQ(locked.body["data"]["locked"], true);
+  auto refused = device.get("/v2/orders");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body["message"], "Terminal locked \u2014 sign in with your PIN");
+  EXPECT_EQ(device.get("/v2/auth/pin/staff").status, 200);
+  EXPECT_EQ(device.get("/v2/auth/permissions").status, 200);
+  ASSERT_EQ(sign_in("captain", "2222").status, 200);
+  EXPECT_EQ(device.get("/v2/orders").status, 200);
+  EXPECT_EQ(device.post("/v2/payments", json::object()).status, 403);
+  // Five wrong PINs in a row lock the member out, even with the right PIN after.
+  for (int i = 1; i <= 5; ++i) {
+    auto r = sign_in("kitchen", "0000");
+    EXPECT_EQ(r.status, i < 5 ? 401 : 429) << i;
+  }
+  auto after = sign_in("kitchen", "3333");
+  EXPECT_EQ(after.status, 429);
+  EXPECT_EQ(after.body["message"], "Too many wrong PINs \u2014 try again in 5 minutes");
+}
+
+TEST_P(StaffTest, ACashiersLargeDiscountNeedsAManagersPinAndTheTrailRecordsIt) {
+  Session device = fresh_owner_device();
+  ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
+            200);
+  auto refused = device.post("/v2/orders", order_body(150));
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body["message"], "A manager's PIN is needed for a discount above 10%");
+  EXPECT_EQ(device.post("/v2/orders", order_body(100)).status, 201) << "10% is not above 10%";
+  struct Try {
+    json body;
+    int status;
+  } tries[] = {{{{"pin", "1111"}, {"action", "discount.override"}}, 401},  // a cashier's PIN
+               {{{"pin", "9876"}, {"action", "discount.override"}}, 401},
+               {{{"pin", "4321"}, {"action", "teleport"}}, 400},
+               {{{"pin", "43x1"}, {"action", "discount.override"}}, 400}};
+  for (const auto& t : tries) {
+    EXPECT_EQ(device.post("/v2/auth/approve", t.body).status, t.status) << t.body.dump();
+  }
+  auto approval =
+      device.post("/v2/auth/approve", {{"pin", "4321"}, {"action", "discount.override"}});
+  ASSERT_EQ(approval.status, 200) << approval.text;
+  EXPECT_EQ(approval.body["data"]["approved_by"]["role"], "manager");
+  json body = order_body(150);
+  body["approval_token"] = approval.body["data"]["approval_token"];
+  auto approved = device.post("/v2/orders", body);
+  ASSERT_EQ(approved.status, 201) << approved.text;
+  EXPECT_EQ(approved.body["data"]["staff_name"], "Asha cashier");
+  EXPECT_EQ(device.post("/v2/orders", body).status, 403) << "an approval is spent once";
+  // A manager voids it; the owner changes a role.
+  auto cancel = as("manager").post("/v2/orders/" + approved.body["data"]["id"].dump() + "/cancel",
+                                   {{"reason", "guest left"}});
+  ASSERT_EQ(cancel.status, 200) << cancel.text;
+  auto ravi = owner().post("/v2/staff", {{"name", "Meena"}, {"role", "kitchen"}});
+  ASSERT_EQ(ravi.status, 201);
+  ASSERT_EQ(
+      owner().put("/v2/staff/" + ravi.body["data"]["id"].dump(), {{"role", "captain"}}).status,
+      200);
+  auto trail = owner().get("/v2/audit/manager");
+  ASSERT_EQ(trail.status, 200) << trail.text;
+  std::map<std::string, json> newest;
+  for (const auto& e : trail.body["data"]) {
+    if (!newest.count(e["action"])) newest[e["action"]] = e;
+  }
+  for (const char* action :
+       {"Discount Override", "PIN Override", "Order Void", "Staff Change", "Permission Change"}) {
+    EXPECT_TRUE(newest.count(action)) << action << " missing from " << trail.text;
+  }
+  EXPECT_EQ(newest["PIN Override"]["user"], "Asha manager (Manager)");
+  EXPECT_EQ(newest["Discount Override"]["user"], "Asha cashier (Cashier)");
+  EXPECT_EQ(newest["Discount Override"]["entity_id"], approved.body["data"]["id"]);
+  EXPECT_EQ(newest["Order Void"]["user"], "Asha manager (Manager)");
+  EXPECT_EQ(newest["Permission Change"]["details"], "Meena: Kitchen Staff \u2192 Waiter / Captain");
+  EXPECT_EQ(newest["Staff Change"]["timestamp"].get<std::string>().size(), 19u);
+  auto only = owner().get("/v2/audit/manager?type=PIN%20Override&from=2020-01-01&to=2099-12-31");
+  ASSERT_EQ(only.status, 200);
+  for (const auto& e : only.body["data"]) {
+    EXPECT_EQ(e["action"], "PIN Override");
+  }
+  EXPECT_FALSE(only.body["data"].empty());
+  EXPECT_TRUE(owner().get("/v2/audit/manager?to=2000-01-01").body["data"].empty());
+  EXPECT_EQ(owner().get("/v2/audit/manager?from=yesterday").status, 400);
+  EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
+}
+
+TEST_P(StaffTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
+  Session device = fresh_owner_device();
+  const std::string member = "/v2/staff/" + std::to_string(b_->ids["kitchen"]);
+  const std::vector<std::pair<std::string, std::string>> routes = {{"POST", "/v2/staff"},
+                                                                   {"PUT", member},
+                                                                   {"POST", "/v2/auth/pin"},
+                                                                   {"POST", "/v2/auth/approve"}};
+  const std::vector<std::string> bodies = {
+      "[]",
+      "\"x\"",
+      "null",
+      "{",
+      std::string(200, '[') + std::string(200, ']'),
+      R"({"name":{"a":1},"role":["owner"]})",
+      R"({"pin":12345678901234567890})",
+      R"({"pin":["1234"],"staff_id":-1})",
+      R"({"staff_id":1e300,"pin":"1234567"})",
+      R"({"staff_id":"1; DROP TABLE users","pin":"1234567"})",
+      R"({"outlet_ids":"all","name":"x","role":"cashier"})",
+      R"({"outlet_ids":[[1]],"name":"x","role":"cashier"})",
+      R"({"active":"maybe"})",
+      R"({"action":7,"pin":"4321"})",
+      "{\"name\":\"" + std::string(5000, 'a') + "\"}",
+      "{\"action\":\"" + std::string(5000, 'a') + "\",\"pin\":\"4321\"}",
+      R"({"name":"x\u0000y","role":"cashier","email":"not-an-email"})"};
+  for (const auto& [method, path] : routes) {
+    for (const auto& body : bodies) {
+      auto r = http_call(port(), method, path, body, device.headers());
+      EXPECT_GE(r.status, 400) << method << " " << path << " " << body.substr(0, 60);
+      EXPECT_LT(r.status, 500) << method << " " << path << " " << body.substr(0, 60) << r.text;
+      EXPECT_EQ(http_call(port(), "GET", "/healthz").status, 200);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StaffTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace zelmora::testing
