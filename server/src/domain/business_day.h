@@ -1,6 +1,7 @@
 #pragma once
 // The business day of an outlet: a shift that runs past midnight belongs to the day it began.
 // Pure functions; the outlet's time zone and day cut-off hour come from its row.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ Result<std::int64_t> parse_iso_instant(std::string_view text);
 std::optional<std::int64_t> parse_date(std::string_view text);
 // The calendar date, at `offset_minutes` from UTC, of the instant `unix_ms`.
 std::string local_date(std::int64_t unix_ms, int offset_minutes);
+
+// The weekdays in the order a week is shown and stored; index 0 is Monday.
+inline constexpr std::array<std::string_view, 7> kWeekdays = {
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 // Minutes after midnight of a 24-hour "HH:MM" ("00:00" to "23:59"); nullopt otherwise.
 std::optional<int> parse_clock_time(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/src/domain/business_day.h"
 #include "server/src/domain/result.h"
 
 namespace zelmora::domain {
@@ -57,11 +58,7 @@ struct WeeklySchedule {
   bool always = true;
   std::array<std::vector<Slot>, 7> days;
 };
-inline constexpr std::array<std::string_view, 7> kWeekdays = {
-    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-// Minutes after midnight of "HH:MM" (00:00 to 23:59); nullopt otherwise.
-std::optional<int> parse_clock_time(std::string_view text);
 // "HH:MM" of minutes after midnight.
 std::string clock_time(int minutes);
 // The schedule of {"days":[{"weekday":"Monday","slots":[{"open":"11:00","close":"15:00"}]}]}

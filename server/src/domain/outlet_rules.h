@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/src/domain/business_day.h"
 #include "server/src/domain/result.h"
 
 namespace zelmora::domain {
@@ -22,9 +23,6 @@ struct DocumentStatus {
 inline constexpr std::int64_t kExpiringSoonDays = 30;
 DocumentStatus document_status(std::int64_t expiry_day, std::int64_t today);
 
-// The weekdays in the order an outlet's week is shown; index 0 is Monday.
-inline constexpr std::string_view kWeekdays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                                 "Friday", "Saturday", "Sunday"};
 struct OpenSlot {
   int open = 0, close = 0;  // minutes after midnight; close < open runs past midnight
 };
