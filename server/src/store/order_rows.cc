@@ -6,6 +6,7 @@
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_rules.h"
+#include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
@@ -75,6 +76,7 @@ void write_item(JsonWriter& w, const Rows& r, std::size_t i, const ItemCols& c,
   put_text(w, "notes", r, i, c.notes);
   put_stored_list(w, "addons", r.text(i, c.addons));
   w.field("status", line_state);
+  w.field("refunded_quantity", r.i(i, c.refunded_quantity));
   w.end_object();
 }
 
@@ -91,7 +93,8 @@ ItemCols::ItemCols(const Rows& r)
       unit_price(r.col("unit_price_paise")),
       total_price(r.col("total_price_paise")),
       notes(r.col("notes")),
-      addons(r.col("addons_json")) {}
+      addons(r.col("addons_json")),
+      refunded_quantity(r.col("refunded_quantity")) {}
 
 OrderCols::OrderCols(const Rows& r)
     : id(r.col("id")),
@@ -123,7 +126,12 @@ OrderCols::OrderCols(const Rows& r)
       business_date(r.col("business_date")),
       received_at(r.col("received_at")),
       created_at(r.col("created_at")),
-      updated_at(r.col("updated_at")) {}
+      updated_at(r.col("updated_at")),
+      customer_gstin(r.col("customer_gstin")),
+      place_of_supply(r.col("place_of_supply")),
+      aggregator_name(r.col("aggregator_name")),
+      aggregator_gstin(r.col("aggregator_gstin")),
+      refunded(r.col("refunded_paise")) {}
 
 std::string order_table_label(const Rows& r, std::size_t i, const OrderCols& c) {
   std::string label = r.s(i, c.table_label);
@@ -180,6 +188,11 @@ void write_order_head(JsonWriter& w, const Rows& r, std::size_t i, const OrderCo
   std::int64_t paid = r.i(i, c.paid);
   w.field("amount_paid", from_paise(paid));
   w.field("amount_due", from_paise(std::max<std::int64_t>(0, r.i(i, c.total) - paid)));
+  put_text(w, "customer_gstin", r, i, c.customer_gstin);
+  put_text(w, "place_of_supply", r, i, c.place_of_supply);
+  put_text(w, "aggregator_name", r, i, c.aggregator_name);
+  put_text(w, "aggregator_gstin", r, i, c.aggregator_gstin);
+  w.field("amount_refunded", from_paise(r.i(i, c.refunded)));
   w.key("next_statuses").begin_array();
   for (auto s : domain::next_statuses(status, r.text(i, c.payment_status))) w.value(s);
   w.end_array();
@@ -307,9 +320,10 @@ Result<std::string> load_order_text(Connection& c, const Tenant& t, std::int64_t
 
 Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
   std::string sql =
-      "SELECT status, payment_status, customer_phone, customer_id, subtotal_paise, "
-      "discount_paise, charge_paise, cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise "
-      "FROM orders WHERE id = $1 AND +business_id = $2 AND +location_id = $3";
+      "SELECT status, payment_status, customer_phone, customer_name, customer_id, subtotal_paise, "
+      "discount_paise, charge_paise, cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise, "
+      "refunded_paise, order_number FROM orders WHERE id = $1 AND +business_id = $2 AND "
+      "+location_id = $3";
   if (lock) sql += for_update(c);
   ZM_TRY(r, c.query(sql, {id, t.business_id, t.location_id}));
   if (r.empty()) return Error::not_found("Order " + std::to_string(id) + " not found");
@@ -317,6 +331,7 @@ Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t
   o.status = r.s(0, "status");
   o.payment_status = r.s(0, "payment_status");
   o.customer_phone = r.s(0, "customer_phone");
+  o.customer_name = r.s(0, "customer_name");
   if (!r.is_null(0, "customer_id")) o.customer_id = r.i(0, "customer_id");
   o.subtotal = r.i(0, "subtotal_paise");
   o.discount = r.i(0, "discount_paise");
@@ -326,7 +341,28 @@ Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t
   o.tax = r.i(0, "tax_paise");
   o.total = r.i(0, "total_paise");
   o.paid = r.i(0, "paid_paise");
+  o.refunded = r.i(0, "refunded_paise");
+  o.order_number = r.s(0, "order_number");
   return o;
+}
+
+Result<std::optional<LoyaltyAccount>> loyalty_account(Connection& c, const Tenant& t,
+                                                      const OrderState& order) {
+  using R = std::optional<LoyaltyAccount>;
+  Result<Rows> rows = Rows{};
+  if (order.customer_id) {
+    rows = c.query("SELECT id, loyalty_points FROM customers WHERE id = $1 AND business_id = $2",
+                   {*order.customer_id, t.business_id});
+  } else {
+    std::string digits = domain::phone_key(order.customer_phone);
+    if (digits.empty()) return R{};
+    rows = c.query(
+        "SELECT id, loyalty_points FROM customers WHERE business_id = $1 AND phone_digits = $2",
+        {t.business_id, digits});
+  }
+  if (!rows) return rows.error();
+  if (rows->empty()) return R{};
+  return R{LoyaltyAccount{rows->i(0, "id"), rows->i(0, "loyalty_points")}};
 }
 
 Status sync_tickets(Connection& c, const Tenant& t, std::int64_t order_id,

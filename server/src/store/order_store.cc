@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "server/src/domain/business_day.h"
+#include "server/src/domain/gst.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_amounts.h"
@@ -89,7 +90,8 @@ Result<domain::Bill> bill_of(const std::vector<PricedLine>& lines, const OrderIn
   std::int64_t line_sum = 0;
   for (const auto& l : lines) line_sum += l.amount;  // at most 500 lines of ₹10,00,000
   ZM_CHECK(domain::check_order_amounts(line_sum, in.subtotal, in.discount, in.charge));
-  return domain::compute_bill(line_sum, in.discount, in.charge);
+  domain::Bill bill = domain::compute_bill(line_sum, in.discount, in.charge);
+  return in.aggregator_name.empty() ? bill : domain::without_gst(bill);
 }
 
 // The customer fields an order stores: the body's, with blanks filled from the linked customer
@@ -295,9 +297,10 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                          "guest_count, status, subtotal_paise, discount_paise, charge_paise, "
                          "cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise, "
                          "payment_status, notes, delivery_address, cancel_reason, kot_number, "
-                         "business_date, received_at, created_at, updated_at) VALUES ($1, $2, '', "
+                         "business_date, received_at, created_at, updated_at, customer_gstin, "
+                         "place_of_supply, aggregator_name, aggregator_gstin) VALUES ($1, $2, '', "
                          "$3, $4, $5, $6, $7, $8, $9, 'placed', $10, $11, $12, $13, $14, $15, $16, "
-                         "0, 'unpaid', $17, $18, '', $19, $20, $21, $22, $21)",
+                         "0, 'unpaid', $17, $18, '', $19, $20, $21, $22, $21, $23, $24, $25, $26)",
                          {t.business_id,
                           t.location_id,
                           in.order_type,
@@ -319,7 +322,11 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                           kot,
                           day,
                           now,
-                          taken}));
+                          taken,
+                          in.customer_gstin,
+                          in.place_of_supply,
+                          in.aggregator_name,
+                          in.aggregator_gstin}));
     ZM_CHECK(c.query("UPDATE orders SET order_number = $1 WHERE id = $2",
                      {domain::order_number(id), id}));
     json ticket_items = json::array();
