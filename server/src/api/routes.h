@@ -31,6 +31,7 @@ void add_menu_routes(http::Router& r, Services s);
 void add_customer_routes(http::Router& r, Services s);
 void add_kitchen_routes(http::Router& r, Services s);
 void add_inventory_routes(http::Router& r, Services s);
+void add_gst_routes(http::Router& r, Services s);
 // Families this server does not offer yet: a clear 404.
 void add_later_routes(http::Router& r);
 

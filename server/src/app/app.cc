@@ -86,6 +86,7 @@ struct App::Impl {
     api::add_customer_routes(router, services);
     api::add_kitchen_routes(router, services);
     api::add_inventory_routes(router, services);
+    api::add_gst_routes(router, services);
     api::add_later_routes(router);
     router.add(
         "GET", "/healthz",

@@ -6,6 +6,7 @@
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
+#include "server/src/store/gst_store.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_store.h"
 #include "server/src/store/order_store.h"
@@ -25,7 +26,8 @@ struct Stores {
         payments(db, clock),
         outlets(db),
         inventory(db, clock),
-        recipes(db, clock) {}
+        recipes(db, clock),
+        gst(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   FloorStore floor;
@@ -35,6 +37,7 @@ struct Stores {
   OutletStore outlets;
   InventoryStore inventory;
   RecipeStore recipes;
+  GstStore gst;
 };
 
 }  // namespace zelmora::store
