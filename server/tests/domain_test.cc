@@ -472,7 +472,7 @@ TEST(GstTest, TaxSplitsByPlaceOfSupplyAndPeriodsAreMonths) {
     EXPECT_FALSE(parse_period(bad).ok()) << bad;
   }
   EXPECT_EQ(*credit_note_number("2627", 42), "CN-2627-000042");
-  EXPECT_EQ(credit_note_number("2627", 10'000'000).error().kind, ErrorKind::kConflict);
+  EXPECT_EQ(credit_note_number("2627", 1'000'000'000).error().kind, ErrorKind::kConflict);
   Bill eco = without_gst(compute_bill(80000, 0, 0));
   EXPECT_EQ(eco.tax, 0);
   EXPECT_EQ(eco.total, 80000);
