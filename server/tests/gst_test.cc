@@ -121,7 +121,6 @@ TEST_P(GstTest, AMonthOfSalesGivesExactGstr1FiguresAndDocumentRanges) {
   json b2c = order(s, {{1000, 2}});  // 2000 + 50 + 50
   pay(s, b2c, "card");
   json b2b = order(s, {{500, 2}}, {{"customer_gstin", kBuyerA}, {"customer_name", "Acme Foods"}});
-  EXPECT_EQ(b2b["customer_gstin"], kBuyerA);
   json paid_b2b = pay(s, b2b, "upi");
   EXPECT_EQ(paid_b2b["invoice"]["invoice_number"], "INV-" + fy + "-000002");
   json cancelled = order(s, {{999, 1}});
@@ -157,8 +156,6 @@ TEST_P(GstTest, AMonthOfSalesGivesExactGstr1FiguresAndDocumentRanges) {
   EXPECT_EQ(note["total_amount"], 210);
   EXPECT_EQ(note["issued_by"], "Admin");
   EXPECT_EQ(note["refunds"], json::parse(R"([{"method":"cash","amount":210.0}])"));
-  EXPECT_EQ(refund.body["data"]["order"]["amount_refunded"], 210);
-  EXPECT_EQ(refund.body["data"]["order"]["items"][1]["refunded_quantity"], 1);
 
   auto report = s.get("/v2/tax/gstr1-report?period_month=" + month);
   ASSERT_EQ(report.status, 200) << report.text;
@@ -262,7 +259,6 @@ TEST_P(GstTest, RefundsReverseTendersAndLoyaltyAndStopAtWhatWasPaid) {
       note["refunds"],
       json::parse(R"([{"method":"cash","amount":1100.0},{"method":"card","amount":1000.0}])"));
   EXPECT_EQ(rest.body["data"]["order"]["payment_status"], "refunded");
-  EXPECT_EQ(rest.body["data"]["order"]["amount_refunded"], 3150);
   EXPECT_EQ(s.get(cpath).body["data"]["loyalty_points"], 0);
   auto again = s.post(path_of(o, "/refund"), {{"reason", "Again"}});
   EXPECT_EQ(again.status, 409);
@@ -342,8 +338,10 @@ TEST_P(GstTest, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
   EXPECT_EQ(foreign_line.status, 400);
   EXPECT_EQ(foreign_line.body["message"], "lines[0].order_item_id: is not a line of this order");
   auto after = s.get("/v2/orders/" + o["id"].dump()).body["data"]["order"];
-  EXPECT_EQ(after["amount_refunded"], 0);
   EXPECT_EQ(after["payment_status"], "paid");
+  for (const auto& n : json(s.get("/v2/credit-notes").body["data"])) {
+    EXPECT_NE(n["order_id"], o["id"]);
+  }
 }
 
 TEST_P(GstTest, AWorkspaceNeverSeesOrRefundsAnothersDocuments) {

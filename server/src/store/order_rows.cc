@@ -76,7 +76,6 @@ void write_item(JsonWriter& w, const Rows& r, std::size_t i, const ItemCols& c,
   put_text(w, "notes", r, i, c.notes);
   put_stored_list(w, "addons", r.text(i, c.addons));
   w.field("status", line_state);
-  w.field("refunded_quantity", r.i(i, c.refunded_quantity));
   w.end_object();
 }
 
@@ -93,8 +92,7 @@ ItemCols::ItemCols(const Rows& r)
       unit_price(r.col("unit_price_paise")),
       total_price(r.col("total_price_paise")),
       notes(r.col("notes")),
-      addons(r.col("addons_json")),
-      refunded_quantity(r.col("refunded_quantity")) {}
+      addons(r.col("addons_json")) {}
 
 OrderCols::OrderCols(const Rows& r)
     : id(r.col("id")),
@@ -126,12 +124,7 @@ OrderCols::OrderCols(const Rows& r)
       business_date(r.col("business_date")),
       received_at(r.col("received_at")),
       created_at(r.col("created_at")),
-      updated_at(r.col("updated_at")),
-      customer_gstin(r.col("customer_gstin")),
-      place_of_supply(r.col("place_of_supply")),
-      aggregator_name(r.col("aggregator_name")),
-      aggregator_gstin(r.col("aggregator_gstin")),
-      refunded(r.col("refunded_paise")) {}
+      updated_at(r.col("updated_at")) {}
 
 std::string order_table_label(const Rows& r, std::size_t i, const OrderCols& c) {
   std::string label = r.s(i, c.table_label);
@@ -188,11 +181,6 @@ void write_order_head(JsonWriter& w, const Rows& r, std::size_t i, const OrderCo
   std::int64_t paid = r.i(i, c.paid);
   w.field("amount_paid", from_paise(paid));
   w.field("amount_due", from_paise(std::max<std::int64_t>(0, r.i(i, c.total) - paid)));
-  put_text(w, "customer_gstin", r, i, c.customer_gstin);
-  put_text(w, "place_of_supply", r, i, c.place_of_supply);
-  put_text(w, "aggregator_name", r, i, c.aggregator_name);
-  put_text(w, "aggregator_gstin", r, i, c.aggregator_gstin);
-  w.field("amount_refunded", from_paise(r.i(i, c.refunded)));
   w.key("next_statuses").begin_array();
   for (auto s : domain::next_statuses(status, r.text(i, c.payment_status))) w.value(s);
   w.end_array();

@@ -16,7 +16,7 @@ namespace zelmora::store {
 
 struct ItemCols {
   Col id, order_id, menu_item_id, variant_id, item_name, variant_name, quantity, unit_price,
-      total_price, notes, addons, refunded_quantity;
+      total_price, notes, addons;
   explicit ItemCols(const Rows& r);
 };
 
@@ -24,8 +24,7 @@ struct OrderCols {
   Col id, business_id, location_id, order_number, order_type, table_id, table_label, customer_id,
       customer_name, customer_phone, customer_email, guest_count, status, payment_status, subtotal,
       discount, charge, cgst, sgst, tax, total, paid, notes, delivery_address, kot_number,
-      invoice_number, business_date, received_at, created_at, updated_at, customer_gstin,
-      place_of_supply, aggregator_name, aggregator_gstin, refunded;
+      invoice_number, business_date, received_at, created_at, updated_at;
   explicit OrderCols(const Rows& r);
 };
 
