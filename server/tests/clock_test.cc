@@ -94,6 +94,42 @@ TEST_F(ClockTest, InvoiceNumbersRestartWhenTheFinancialYearTurns) {
   EXPECT_EQ(paid_order_invoice(s), "INV-2728-000002");
 }
 
+// Credit notes have their own series per outlet and financial year, and count in the month in
+// India they are issued in, whatever the month of the invoice they reduce.
+TEST_F(ClockTest, CreditNoteNumbersRestartWhenTheFinancialYearTurns) {
+  clock_->set(kLastMinuteOfYear + 30'000);  // 23:59:30 IST on 31 March
+  Session s = login(port_, "clock@example.com", "clock-secret-1");
+  auto paid_order = [&] {
+    auto order = s.post("/v2/orders", {{"order_type", "takeaway"},
+                                       {"items", {{{"menu_item_id", 6}, {"unit_price", 100}}}}});
+    EXPECT_EQ(order.status, 201) << order.text;
+    auto paid = s.post("/v2/payments", {{"order_id", order.body["data"]["id"]},
+                                        {"amount", order.body["data"]["total_amount"]}});
+    EXPECT_EQ(paid.status, 201) << paid.text;
+    return order.body["data"]["id"].dump();
+  };
+  auto refund = [&](const std::string& id) {
+    auto r = s.post("/v2/orders/" + id + "/refund", {{"reason", "Year end"}});
+    EXPECT_EQ(r.status, 201) << r.text;
+    return r.body["data"]["credit_note"]["credit_note_number"].get<std::string>();
+  };
+  std::string march = paid_order(), march_too = paid_order();
+  EXPECT_EQ(refund(march), "CN-2627-000001");
+  clock_->set(kLastMinuteOfYear + 60'000);  // 1 April 00:00 IST
+  EXPECT_EQ(refund(march_too), "CN-2728-000001");
+  EXPECT_EQ(refund(paid_order()), "CN-2728-000002");
+  // March holds its invoices and its own note; April the two notes, one for a March invoice.
+  auto march_report = s.get("/v2/tax/gstr1-report?period_month=2027-03").body["data"];
+  auto april_report = s.get("/v2/tax/gstr1-report?period_month=2027-04").body["data"];
+  EXPECT_EQ(march_report["credit_note_count"], 1);
+  EXPECT_EQ(april_report["credit_note_count"], 2);
+  EXPECT_EQ(april_report["documents_issued"][1]["from"], "CN-2728-000001");
+  EXPECT_EQ(april_report["documents_issued"][1]["to"], "CN-2728-000002");
+  // April's sales of 100 each less the two notes of 100 each.
+  std::int64_t april_invoices = april_report["documents_issued"][0]["total"];
+  EXPECT_EQ(april_report["gstr1_report"]["total_b2c_sales"], april_invoices * 100 - 200);
+}
+
 // An order belongs to its outlet's business day (India, turning at 04:00) of the time it was
 // taken: the till's time when it sends one, else the receipt time.
 TEST_F(ClockTest, OrdersBelongToTheBusinessDayOfTheirTakenTime) {

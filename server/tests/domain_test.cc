@@ -12,6 +12,7 @@
 
 #include "server/src/domain/business_day.h"
 #include "server/src/domain/clock.h"
+#include "server/src/domain/gst.h"
 #include "server/src/domain/loyalty.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
@@ -502,6 +503,109 @@ TEST(JsonWriterTest, WritesNumbersAndStringsAsNlohmannDumpsThem) {
   tree["nan"] = nullptr;
   tree["raw"] = {1, 2};
   EXPECT_EQ(text, tree.dump());
+}
+
+TEST(GstTest, BuyerGstinsCarryTheirCheckCharacter) {
+  const struct {
+    const char* gstin;
+    bool valid;
+  } cases[] = {
+      {"27AAPFU0939F1ZV", true},  {"27AABCS1234D1ZV", true},
+      {"29AAICS1234K1Z5", true},  {"27AAPFU0939F1ZW", false},  // wrong check character
+      {"99AAPFU0939F1ZV", false},                              // no such state
+      {"27AAPF10939F1ZV", false},                              // PAN pattern broken
+      {"27AAPFU0939F0ZV", false},                              // entity number 0
+      {"27AAPFU0939F1YV", false},                              // no Z
+      {"27aapfu0939f1zv", false},                              // lower case
+      {"27AAPFU0939F1Z", false},                               // 14 characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_gstin_with_check(c.gstin), c.valid) << c.gstin;
+}
+
+TEST(GstTest, TaxSplitsByPlaceOfSupplyAndPeriodsAreMonths) {
+  EXPECT_EQ(split_tax(2500, 2500, "29", "29").igst, 0);
+  EXPECT_EQ(split_tax(2500, 2500, "27", "29").igst, 5000);
+  EXPECT_EQ(split_tax(2500, 2500, "27", "29").cgst, 0);
+  EXPECT_EQ(split_tax(2500, 2500, "", "29").cgst, 2500);
+  EXPECT_EQ(*place_of_supply("", "", "27AAPFB1234C1Z9"), "27");
+  EXPECT_FALSE(place_of_supply("77", "29", "").ok());
+  for (const char* ok : {"2026-08", "2000-01", "2099-12"}) EXPECT_TRUE(parse_period(ok).ok()) << ok;
+  for (const char* bad : {"2026-13", "2026-00", "26-08", "2026/08", "2026-8", "1999-12", ""}) {
+    EXPECT_FALSE(parse_period(bad).ok()) << bad;
+  }
+  EXPECT_EQ(*credit_note_number("2627", 42), "CN-2627-000042");
+  EXPECT_EQ(credit_note_number("2627", 1'000'000'000).error().kind, ErrorKind::kConflict);
+  Bill eco = without_gst(compute_bill(80000, 0, 0));
+  EXPECT_EQ(eco.tax, 0);
+  EXPECT_EQ(eco.total, 80000);
+}
+
+// Partial credit notes are proportional and rounded; the last takes exactly what is left, so an
+// invoice's notes add up to it to the paisa.
+TEST(GstTest, CreditNotesOfAnInvoiceAddUpToIt) {
+  const DocAmounts invoice{70000, 1750, 1750, 0, 73500};
+  DocAmounts one = credit_share(invoice, {}, 20000, 70000, false);
+  EXPECT_EQ(one.taxable, 20000);
+  EXPECT_EQ(one.cgst, 500);
+  EXPECT_EQ(one.total, 21000);
+  // A third of 1750 paise is 583.33: rounded to 583.
+  DocAmounts third = credit_share({30000, 1750, 1750, 0, 33500}, {}, 10000, 30000, false);
+  EXPECT_EQ(third.cgst, 583);
+  DocAmounts rest = credit_share(invoice, one, 50000, 70000, true);
+  EXPECT_EQ(rest.taxable + one.taxable, invoice.taxable);
+  EXPECT_EQ(rest.cgst + one.cgst, invoice.cgst);
+  EXPECT_EQ(rest.total + one.total, invoice.total);
+}
+
+TEST(GstTest, RefundsComeFromTendersInOrderUpToWhatEachPaid) {
+  std::vector<TenderBalance> paid = {{"cash", 1100}, {"card", 1000}, {"loyalty", 0}};
+  auto r = allocate_refund(2000, paid);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ((*r)[0].amount, 1100);
+  EXPECT_EQ((*r)[1].method, "card");
+  EXPECT_EQ((*r)[1].amount, 900);
+  auto above = allocate_refund(2101, paid);
+  ASSERT_FALSE(above.ok());
+  EXPECT_EQ(above.error().kind, ErrorKind::kConflict);
+  EXPECT_EQ(above.error().message,
+            "A refund of ₹21.01 is more than the ₹21.00 paid and not yet refunded");
+}
+
+TEST(GstTest, Gstr1SplitsSuppliesAndCountsDocumentRanges) {
+  auto doc = [](const char* number, SupplyKind kind, std::int64_t taxable, const char* pos) {
+    Gstr1Doc d;
+    d.number = number;
+    d.kind = kind;
+    d.place_of_supply = pos;
+    d.buyer_gstin = kind == SupplyKind::kB2b ? "27AAPFU0939F1ZV" : "";
+    d.eco_gstin = kind == SupplyKind::kEco ? "29AAICS1234K1Z5" : "";
+    std::int64_t half = taxable / 40;
+    d.amounts = {taxable, half, half, 0, taxable + 2 * half};
+    if (kind == SupplyKind::kEco) d.amounts = {taxable, 0, 0, 0, taxable};
+    d.quantity = 1;
+    return d;
+  };
+  std::vector<Gstr1Doc> invoices = {
+      doc("INV-2627-000007", SupplyKind::kB2c, 200000, "27"),
+      doc("INV-2627-000008", SupplyKind::kB2b, 100000, "27"),
+      doc("INV-2627-000010", SupplyKind::kEco, 80000, "27"),     // 000009 missing: cancelled
+      doc("INV-2627-000011", SupplyKind::kB2c, 20000000, "29"),  // inter-state, above ₹1,00,000
+  };
+  std::vector<Gstr1Doc> notes = {doc("CN-2627-000001", SupplyKind::kB2c, 20000, "27")};
+  Gstr1 g = compute_gstr1(invoices, notes, "27");
+  EXPECT_EQ(g.b2b.taxable, 100000);
+  EXPECT_EQ(g.b2c.taxable, 200000 + 20000000 - 20000);
+  EXPECT_EQ(g.eco.taxable, 80000);
+  ASSERT_EQ(g.b2cs.size(), 1u);
+  EXPECT_EQ(g.b2cs[0].t.taxable, 180000);
+  ASSERT_EQ(g.b2cl_invoices.size(), 1u);
+  ASSERT_EQ(g.invoice_ranges.size(), 1u);
+  EXPECT_EQ(g.invoice_ranges[0].from, "INV-2627-000007");
+  EXPECT_EQ(g.invoice_ranges[0].to, "INV-2627-000011");
+  EXPECT_EQ(g.invoice_ranges[0].total, 5);
+  EXPECT_EQ(g.invoice_ranges[0].cancelled, 1);
+  EXPECT_EQ(g.note_ranges[0].total, 1);
 }
 
 }  // namespace

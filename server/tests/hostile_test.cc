@@ -361,6 +361,64 @@ TEST_F(HostileTest, OrderAndPaymentFieldsRefuseHostileValues) {
   EXPECT_EQ(after["payments"].size(), 0u);
 }
 
+TEST_F(HostileTest, RefundAndInvoiceBodiesRefuseHostileValues) {
+  Session s = login(port(), "alpha@example.com", "alpha-secret-1");
+  auto placed = s.post("/v2/orders",
+                       {{"order_type", "takeaway"},
+                        {"items", {{{"menu_item_id", 6}, {"quantity", 2}, {"unit_price", 280}}}}});
+  ASSERT_EQ(placed.status, 201) << placed.body.dump();
+  const json order = placed.body["data"];
+  ASSERT_EQ(
+      s.post("/v2/payments", {{"order_id", order["id"]}, {"amount", order["total_amount"]}}).status,
+      201);
+  const std::string refund = "/v2/orders/" + order["id"].dump() + "/refund";
+  const json line = order["items"][0]["id"];
+  const std::string huge(100'000, '9');
+  json many_lines = json::array();
+  for (int i = 0; i < 501; ++i) many_lines.push_back({{"order_item_id", line}, {"quantity", 1}});
+  const struct {
+    std::string path;
+    json body;
+    int status;
+  } cases[] = {
+      {refund, {{"reason", "x"}, {"lines", "all"}}, 400},
+      {refund, {{"reason", "x"}, {"lines", {{{"order_item_id", line}, {"quantity", 1e300}}}}}, 400},
+      {refund, {{"reason", "x"}, {"lines", {{{"order_item_id", line}, {"quantity", -1}}}}}, 400},
+      {refund,
+       {{"reason", "x"},
+        {"lines",
+         {{{"order_item_id", line}, {"quantity", 2}}, {{"order_item_id", line}, {"quantity", 1}}}}},
+       400},
+      {refund,
+       {{"reason", "x"}, {"lines", {{{"order_item_id", "1 OR 1=1"}, {"quantity", 1}}}}},
+       400},
+      {refund, {{"reason", "x"}, {"lines", {{{"order_item_id", huge}, {"quantity", 1}}}}}, 400},
+      {refund, {{"reason", "x"}, {"lines", json::array({json::array({1})})}}, 400},
+      {refund, {{"reason", "x"}, {"lines", many_lines}}, 400},
+      {refund, {{"reason", huge}}, 400},
+      {refund, {{"reason", {{"a", 1}}}}, 400},
+      {"/v2/orders/999999999/refund", {{"reason", "x"}}, 404},
+      {"/v2/invoices", {{"order_id", order["id"]}, {"customer_gstin", huge}}, 400},
+      {"/v2/invoices",
+       {{"order_id", order["id"]},
+        {"customer_gstin", "27AABCS1234D1ZV"},
+        {"place_of_supply", "2' OR '"}},
+       400},
+      {"/v2/invoices", {{"order_id", "abc"}}, 400},
+      {"/v2/invoices", {{"order_id", -5}}, 400},
+      {"/v2/invoices", {{"customer_gstin", "27AABCS1234D1ZV"}}, 400},
+  };
+  for (const auto& c : cases) {
+    std::string what = c.path + " " + c.body.dump().substr(0, 120);
+    auto r = s.post(c.path, c.body);
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.body.dump().substr(0, 200);
+    EXPECT_TRUE(r.body["message"].is_string()) << what;
+    ASSERT_EQ(health(port()), 200) << "after " << what;
+  }
+  json after = s.get("/v2/orders/" + order["id"].dump()).body["data"]["order"];
+  EXPECT_EQ(after["payment_status"], "paid");
+}
+
 TEST_F(HostileTest, SlowAndIdleConnectionsAreClosed) {
   // Header lines trickled forever: closed once the header deadline (500 ms) has passed.
   RawConnection slow(port());

@@ -121,7 +121,7 @@ void add_auth_routes(http::Router& r, Services s) {
 }
 
 void add_later_routes(http::Router& r) {
-  static const char* kPaths[] = {"/v2/invoices", "/v2/tax/rates", "/v2/tax/gstr1-report"};
+  static const char* kPaths[] = {"/v2/tax/rates"};
   for (const char* p : kPaths) {
     for (const char* m : {"GET", "POST", "PUT", "DELETE"}) {
       r.add(
@@ -132,12 +132,6 @@ void add_later_routes(http::Router& r) {
           false);
     }
   }
-  r.add(
-      "GET", "/v2/payments",
-      [](http::Context&) -> Result<http::Reply> {
-        return Error::not_found("/v2/payments listing is not available on this server yet");
-      },
-      false);
 }
 
 }  // namespace zelmora::api

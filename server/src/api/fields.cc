@@ -172,4 +172,14 @@ Result<std::optional<FieldValue>> read_field(const json& obj, const FieldRule& r
   return std::optional<FieldValue>{std::move(value)};
 }
 
+Status check_buyer(const std::string& gstin, const std::string& place_of_supply) {
+  if (!gstin.empty() && !domain::is_valid_gstin_with_check(domain::upper(gstin))) {
+    return field_error({}, "customer_gstin", "is not a valid GSTIN");
+  }
+  if (!place_of_supply.empty() && !domain::is_valid_state_code(place_of_supply)) {
+    return field_error({}, "place_of_supply", "must be a two-digit GST state code such as 29");
+  }
+  return ok_status();
+}
+
 }  // namespace zelmora::api

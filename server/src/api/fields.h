@@ -83,6 +83,10 @@ bool given(const json& obj, std::string_view name);
 // A refusal of the value at `path` ("items[0].addons[1]") or of member `name` below it.
 Error field_error(std::string_view path, std::string_view name, std::string_view reason);
 
+// A buyer's GSTIN (15 characters, its state code, PAN pattern and check character) when given,
+// and a place of supply (a two-digit GST state code) when given; a 400 naming the field.
+Status check_buyer(const std::string& gstin, const std::string& place_of_supply);
+
 template <typename T>
 using Target = std::variant<std::string T::*, std::int64_t T::*, std::optional<std::int64_t> T::*,
                             double T::*, bool T::*>;

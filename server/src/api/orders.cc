@@ -5,6 +5,7 @@
 #include "server/src/domain/business_day.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/order_rules.h"
+#include "server/src/domain/validation.h"
 
 namespace zelmora::api {
 
@@ -30,6 +31,10 @@ const Field<OrderInput> kOrderFields[] = {
     {money("subtotal"), &OrderInput::subtotal},
     {money("discount_amount"), &OrderInput::discount},
     {money("charge_amount"), &OrderInput::charge},
+    {text("customer_gstin", 15), &OrderInput::customer_gstin},
+    {text("place_of_supply", 2), &OrderInput::place_of_supply},
+    {text("aggregator_name", 100), &OrderInput::aggregator_name},
+    {text("aggregator_gstin", 15), &OrderInput::aggregator_gstin},
 };
 
 const Field<OrderLineInput> kLineFields[] = {
@@ -105,6 +110,19 @@ Result<OrderInput> read_order(const json& body) {
   ZM_CHECK(read_fields(body, kOrderFields, in));
   // A till that names no order type means a dine-in order when it names a table.
   if (in.order_type.empty()) in.order_type = in.table_id ? "dine_in" : "takeaway";
+  ZM_CHECK(check_buyer(in.customer_gstin, in.place_of_supply));
+  in.customer_gstin = domain::upper(in.customer_gstin);
+  in.aggregator_gstin = domain::upper(in.aggregator_gstin);
+  if (!in.aggregator_gstin.empty() && !domain::is_valid_gstin_with_check(in.aggregator_gstin)) {
+    return field_error({}, "aggregator_gstin", "is not a valid GSTIN");
+  }
+  if (!in.aggregator_gstin.empty() && in.aggregator_name.empty()) {
+    return field_error({}, "aggregator_name", "must name the aggregator of aggregator_gstin");
+  }
+  if (!in.aggregator_name.empty() && !in.customer_gstin.empty()) {
+    return field_error({}, "customer_gstin",
+                       "cannot be given for an aggregator order: the aggregator bills the buyer");
+  }
   ZM_TRY(taken, read_field(body, text("created_at", 64)));
   if (taken) {
     ZM_TRY(ms, domain::parse_iso_instant(std::get<std::string>(*taken)));

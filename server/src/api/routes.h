@@ -40,6 +40,8 @@ Result<std::int64_t> outlet_today(Services s, const domain::Tenant& t);
 
 // Staff, roles, PIN sign-in and approvals, the manager audit trail.
 void add_staff_routes(http::Router& r, Services s);
+
+void add_gst_routes(http::Router& r, Services s);
 // Families this server does not offer yet: a clear 404.
 void add_later_routes(http::Router& r);
 

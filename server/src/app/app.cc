@@ -93,6 +93,7 @@ struct App::Impl {
     api::add_outlet_routes(router, services);
     api::add_accounts_routes(router, services);
     api::add_staff_routes(router, services);
+    api::add_gst_routes(router, services);
     api::add_later_routes(router);
     router.add(
         "GET", "/healthz",

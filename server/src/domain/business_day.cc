@@ -160,4 +160,13 @@ Status check_taken_time(std::int64_t taken_ms, std::int64_t now_ms) {
   return ok_status();
 }
 
+std::string local_date(std::int64_t unix_ms, std::string_view zone) {
+  int offset = zone_offset_minutes(zone).value_or(*zone_offset_minutes(kDefaultTimeZone));
+  return business_date(unix_ms, offset, 0);
+}
+
+std::string local_month(std::int64_t unix_ms, std::string_view zone) {
+  return local_date(unix_ms, zone).substr(0, 7);
+}
+
 }  // namespace zelmora::domain

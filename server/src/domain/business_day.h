@@ -24,6 +24,12 @@ std::optional<int> zone_offset_minutes(std::string_view zone);
 // and 04:00 IST to its own day.
 std::string business_date(std::int64_t unix_ms, int offset_minutes, int cutoff_hour);
 
+// "YYYY-MM": the calendar month of `unix_ms` in the time zone `zone` (India's for a zone this
+// server does not know).
+std::string local_month(std::int64_t unix_ms, std::string_view zone);
+// "YYYY-MM-DD": the calendar date of `unix_ms` in `zone`, likewise.
+std::string local_date(std::int64_t unix_ms, std::string_view zone);
+
 // The instant of an ISO 8601 time with its offset ("2026-12-16T09:30:00+05:30",
 // "2026-12-16T04:00:00.250Z"), in milliseconds since the Unix epoch; an error naming what is
 // wrong otherwise. Seconds and fractions are optional; the offset is not.

@@ -84,6 +84,23 @@ bool is_valid_gstin(const std::string& g) {
          all_of(g, 14, 1, is_upper_or_digit);
 }
 
+char gstin_check_character(std::string_view first14) {
+  static constexpr std::string_view kChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  int sum = 0;
+  for (std::size_t i = 0; i < first14.size(); ++i) {
+    std::size_t value = kChars.find(first14[i]);
+    if (value == std::string_view::npos) return '\0';
+    int product = static_cast<int>(value) * (i % 2 ? 2 : 1);
+    sum += product / 36 + product % 36;
+  }
+  return kChars[(36 - sum % 36) % 36];
+}
+
+bool is_valid_gstin_with_check(const std::string& gstin) {
+  return is_valid_gstin(gstin) &&
+         gstin_check_character(std::string_view(gstin).substr(0, 14)) == gstin[14];
+}
+
 bool is_valid_fssai_number(const std::string& number) {
   return number.size() == 14 && all_of(number, 0, 14, is_digit);
 }

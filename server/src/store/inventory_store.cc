@@ -110,16 +110,6 @@ Result<StockItem> load_item(Connection& c, const Tenant& t, std::int64_t id, boo
   return it;
 }
 
-Result<std::string> actor_name(Connection& c, const Tenant& t, const Actor& a) {
-  ZM_TRY(rows, c.query("SELECT first_name, last_name FROM users WHERE id = $1 AND business_id = $2",
-                       {a.user_id, t.business_id}));
-  if (rows.empty()) return std::string("Unknown user");
-  std::string name = rows.s(0, "first_name");
-  std::string last = rows.s(0, "last_name");
-  if (!last.empty()) name += (name.empty() ? "" : " ") + last;
-  return name.empty() ? std::string("Unknown user") : name;
-}
-
 // One ledger row and its balance, in the caller's transaction. Only a sale may leave the
 // store's balance below zero.
 struct Posting {
@@ -287,7 +277,7 @@ Result<Created> InventoryStore::create_item(const Tenant& t, const Actor& a, con
         if (in.opening_milli > 0) {
           ZM_TRY(item, load_item(c, t, id));
           ZM_TRY(store, main_store(c, t, now));
-          ZM_TRY(by, actor_name(c, t, a));
+          ZM_TRY(by, user_display_name(c, t.business_id, a.user_id));
           ZM_CHECK(post(c, t,
                         {&store, &item, "opening", "", std::nullopt, in.opening_milli,
                          in.cost_paise, "Opening stock", by, now, a.user_id}));
@@ -368,7 +358,7 @@ Result<Created> InventoryStore::record_movement(const Tenant& t, const Actor& a,
                                                         static_cast<double>(to.milli_per_unit) /
                                                         static_cast<double>(from.milli_per_unit)));
         }
-        ZM_TRY(by, actor_name(c, t, a));
+        ZM_TRY(by, user_display_name(c, t.business_id, a.user_id));
         ZM_TRY(id, post(c, t,
                         {&store, &item, in.kind, in.reference_type, in.reference_id,
                          in.direction * milli, cost, in.reason, by, now, a.user_id}));
@@ -440,7 +430,7 @@ Result<Created> InventoryStore::create_transfer(const Tenant& t, const Actor& a,
         std::string now = clock_.now_iso();
         ZM_TRY(from, load_store(c, t, in.from_store_id));
         ZM_TRY(to, load_store(c, t, in.to_store_id));
-        ZM_TRY(by, actor_name(c, t, a));
+        ZM_TRY(by, user_display_name(c, t.business_id, a.user_id));
         ZM_TRY(id, insert_id(c,
                              "INSERT INTO stock_transfers (business_id, location_id, "
                              "from_store_id, to_store_id, status, created_by_name, created_at) "
@@ -673,7 +663,7 @@ Result<PurchaseOrder> InventoryStore::receive_purchase_order(const Tenant& t, co
       return Error::conflict("Purchase order " + po.po_number + " is already received");
     }
     ZM_TRY(store, store_or_main(c, t, in.store_id, now));
-    ZM_TRY(by, actor_name(c, t, a));
+    ZM_TRY(by, user_display_name(c, t.business_id, a.user_id));
     std::vector<ReceiptLineInput> receipt = in.lines;
     if (receipt.empty()) {
       for (const auto& l : po.lines) {
@@ -740,9 +730,14 @@ namespace {
 constexpr const char* kSaleAuthor = "POS Auto Deduction";
 }  // namespace
 
-Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
-                            const std::string& order_number, const std::vector<SoldLine>& lines,
-                            const std::string& now) {
+namespace {
+
+// A movement of `sign` (-1 out, +1 back in) of the outlet's main store for every ingredient of
+// the recipe of every line (the variant's recipe, else the dish's): the batch divided by its
+// yield and times the quantity.
+Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                             const std::vector<SoldLine>& lines, int sign, const std::string& kind,
+                             const std::string& reason, const std::string& now) {
   if (lines.empty()) return ok_status();
   std::string sql =
       "SELECT r.menu_item_id, r.variant_id, r.yield_quantity, l.item_id, l.qty_milli FROM "
@@ -783,11 +778,25 @@ Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_i
         store = main;
       }
       ZM_CHECK(post(c, t,
-                    {&*store, &*item, "sale", "ORDER", order_id, -taken, item->cost_paise,
-                     "Order " + order_number, kSaleAuthor, now, 0}));
+                    {&*store, &*item, kind, "ORDER", order_id, sign * taken, item->cost_paise,
+                     reason, kSaleAuthor, now, 0}));
     }
   }
   return ok_status();
+}
+
+}  // namespace
+
+Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                            const std::string& order_number, const std::vector<SoldLine>& lines,
+                            const std::string& now) {
+  return post_recipe_movements(c, t, order_id, lines, -1, "sale", "Order " + order_number, now);
+}
+
+Status return_sold_lines(Connection& c, const Tenant& t, std::int64_t order_id,
+                         const std::vector<SoldLine>& lines, const std::string& reason,
+                         const std::string& now) {
+  return post_recipe_movements(c, t, order_id, lines, 1, "sale_return", reason, now);
 }
 
 Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,

@@ -135,6 +135,11 @@ struct SoldLine {
 Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
                             const std::string& order_number, const std::vector<SoldLine>& lines,
                             const std::string& now);
+// In the caller's transaction: puts back what the recipes of `lines` take (refunded lines of the
+// order), as sale_return movements with `reason`.
+Status return_sold_lines(Connection& c, const Tenant& t, std::int64_t order_id,
+                         const std::vector<SoldLine>& lines, const std::string& reason,
+                         const std::string& now);
 // In the caller's transaction: puts back what the order's sale movements took.
 Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
                               const std::string& now);

@@ -348,6 +348,48 @@ CREATE TABLE approvals (
   approver_id BIGINT NOT NULL, action TEXT NOT NULL, expires_at TEXT NOT NULL,
   used BIGINT NOT NULL DEFAULT 0)
 )SQL"},
+    // GST documents: an invoice's buyer (GSTIN, name), place of supply and IGST, whether it was
+    // a supply through an e-commerce operator under section 9(5), its month in the outlet's zone
+    // and the items it sold; orders that came through an aggregator; credit notes with their own
+    // series per outlet and financial year, and what each order line has had refunded. Invoices
+    // issued before are consumer supplies of the outlet's state in their month in India.
+    {12, R"SQL(
+ALTER TABLE orders ADD COLUMN aggregator_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE orders ADD COLUMN aggregator_gstin TEXT NOT NULL DEFAULT '';
+ALTER TABLE orders ADD COLUMN customer_gstin TEXT NOT NULL DEFAULT '';
+ALTER TABLE orders ADD COLUMN place_of_supply TEXT NOT NULL DEFAULT '';
+ALTER TABLE orders ADD COLUMN refunded_paise BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE order_items ADD COLUMN refunded_quantity BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE invoices ADD COLUMN supply_kind TEXT NOT NULL DEFAULT 'b2c';
+ALTER TABLE invoices ADD COLUMN buyer_gstin TEXT NOT NULL DEFAULT '';
+ALTER TABLE invoices ADD COLUMN buyer_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE invoices ADD COLUMN place_of_supply TEXT NOT NULL DEFAULT '';
+ALTER TABLE invoices ADD COLUMN eco_gstin TEXT NOT NULL DEFAULT '';
+ALTER TABLE invoices ADD COLUMN igst_paise BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE invoices ADD COLUMN item_quantity BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE invoices ADD COLUMN period TEXT NOT NULL DEFAULT '';
+UPDATE invoices SET period = {{IST_MONTH_OF_INVOICE_DATE}},
+  place_of_supply = COALESCE((SELECT l.state_code FROM locations l WHERE l.id = invoices.location_id), ''),
+  item_quantity = COALESCE((SELECT SUM(i.quantity) FROM order_items i WHERE i.order_id = invoices.order_id), 0);
+CREATE INDEX invoices_period ON invoices(business_id, location_id, period);
+CREATE INDEX payments_location ON payments(business_id, location_id, created_at);
+CREATE TABLE credit_note_counters (
+  location_id BIGINT NOT NULL, fy TEXT NOT NULL, last_value BIGINT NOT NULL,
+  PRIMARY KEY (location_id, fy));
+CREATE TABLE credit_notes (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  order_id BIGINT NOT NULL REFERENCES orders(id), invoice_id BIGINT NOT NULL REFERENCES invoices(id),
+  note_number TEXT NOT NULL, note_date TEXT NOT NULL, period TEXT NOT NULL,
+  reason TEXT NOT NULL, issued_by TEXT NOT NULL, issued_by_user_id BIGINT NOT NULL,
+  supply_kind TEXT NOT NULL, buyer_gstin TEXT NOT NULL, buyer_name TEXT NOT NULL,
+  place_of_supply TEXT NOT NULL, eco_gstin TEXT NOT NULL, taxable_paise BIGINT NOT NULL,
+  cgst_paise BIGINT NOT NULL, sgst_paise BIGINT NOT NULL, igst_paise BIGINT NOT NULL,
+  total_paise BIGINT NOT NULL, item_quantity BIGINT NOT NULL, lines_json TEXT NOT NULL,
+  refunds_json TEXT NOT NULL, loyalty_points_reversed BIGINT NOT NULL, created_at TEXT NOT NULL,
+  UNIQUE (location_id, note_number));
+CREATE INDEX credit_notes_period ON credit_notes(business_id, location_id, period);
+CREATE INDEX credit_notes_order ON credit_notes(order_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {
@@ -365,6 +407,10 @@ std::string render(const char* sql, Dialect d) {
               d == Dialect::kSqlite
                   ? "date(created_at, '+90 minutes')"
                   : "to_char(created_at::timestamp + interval '90 minutes', 'YYYY-MM-DD')");
+  replace_all("{{IST_MONTH_OF_INVOICE_DATE}}",
+              d == Dialect::kSqlite
+                  ? "strftime('%Y-%m', invoice_date, '+330 minutes')"
+                  : "to_char(invoice_date::timestamp + interval '330 minutes', 'YYYY-MM')");
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_rules.h"
+#include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
@@ -312,9 +313,10 @@ Result<std::string> load_order_text(Connection& c, const Tenant& t, std::int64_t
 
 Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
   std::string sql =
-      "SELECT status, payment_status, customer_phone, customer_id, subtotal_paise, "
-      "discount_paise, charge_paise, cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise "
-      "FROM orders WHERE id = $1 AND +business_id = $2 AND +location_id = $3";
+      "SELECT status, payment_status, customer_phone, customer_name, customer_id, subtotal_paise, "
+      "discount_paise, charge_paise, cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise, "
+      "refunded_paise, order_number FROM orders WHERE id = $1 AND +business_id = $2 AND "
+      "+location_id = $3";
   if (lock) sql += for_update(c);
   ZM_TRY(r, c.query(sql, {id, t.business_id, t.location_id}));
   if (r.empty()) return Error::not_found("Order " + std::to_string(id) + " not found");
@@ -322,6 +324,7 @@ Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t
   o.status = r.s(0, "status");
   o.payment_status = r.s(0, "payment_status");
   o.customer_phone = r.s(0, "customer_phone");
+  o.customer_name = r.s(0, "customer_name");
   if (!r.is_null(0, "customer_id")) o.customer_id = r.i(0, "customer_id");
   o.subtotal = r.i(0, "subtotal_paise");
   o.discount = r.i(0, "discount_paise");
@@ -331,7 +334,28 @@ Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t
   o.tax = r.i(0, "tax_paise");
   o.total = r.i(0, "total_paise");
   o.paid = r.i(0, "paid_paise");
+  o.refunded = r.i(0, "refunded_paise");
+  o.order_number = r.s(0, "order_number");
   return o;
+}
+
+Result<std::optional<LoyaltyAccount>> loyalty_account(Connection& c, const Tenant& t,
+                                                      const OrderState& order) {
+  using R = std::optional<LoyaltyAccount>;
+  Result<Rows> rows = Rows{};
+  if (order.customer_id) {
+    rows = c.query("SELECT id, loyalty_points FROM customers WHERE id = $1 AND business_id = $2",
+                   {*order.customer_id, t.business_id});
+  } else {
+    std::string digits = domain::phone_key(order.customer_phone);
+    if (digits.empty()) return R{};
+    rows = c.query(
+        "SELECT id, loyalty_points FROM customers WHERE business_id = $1 AND phone_digits = $2",
+        {t.business_id, digits});
+  }
+  if (!rows) return rows.error();
+  if (rows->empty()) return R{};
+  return R{LoyaltyAccount{rows->i(0, "id"), rows->i(0, "loyalty_points")}};
 }
 
 Status sync_tickets(Connection& c, const Tenant& t, std::int64_t order_id,

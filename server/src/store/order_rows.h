@@ -70,12 +70,21 @@ Result<std::string> load_order_text(Connection& c, const Tenant& t, std::int64_t
 
 // What the order and payment rules need of an order of the tenant's outlet, or 404.
 struct OrderState {
-  std::string status, payment_status, customer_phone;
+  std::string status, payment_status, customer_phone, customer_name;
   std::optional<std::int64_t> customer_id;
   std::int64_t subtotal = 0, discount = 0, charge = 0, cgst = 0, sgst = 0, tax = 0, total = 0,
-               paid = 0;
+               paid = 0, refunded = 0;
+  std::string order_number;
 };
 Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t id, bool lock);
+
+// The customer whose points an order redeems and earns: its linked customer, else the customer
+// of the business with the order's phone number; none when neither exists.
+struct LoyaltyAccount {
+  std::int64_t id = 0, points = 0;
+};
+Result<std::optional<LoyaltyAccount>> loyalty_account(Connection& c, const Tenant& t,
+                                                      const OrderState& order);
 
 // Open kitchen tickets follow their order (domain::ticket_status_for).
 Status sync_tickets(Connection& c, const Tenant& t, std::int64_t order_id,

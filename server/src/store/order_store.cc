@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "server/src/domain/business_day.h"
+#include "server/src/domain/gst.h"
 #include "server/src/domain/menu_rules.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
@@ -129,7 +130,8 @@ Result<domain::Bill> bill_of(const std::vector<PricedLine>& lines, const OrderIn
   std::int64_t line_sum = 0;
   for (const auto& l : lines) line_sum += l.amount;  // at most 500 lines of ₹10,00,000
   ZM_CHECK(domain::check_order_amounts(line_sum, in.subtotal, in.discount, in.charge));
-  return domain::compute_bill(line_sum, in.discount, in.charge);
+  domain::Bill bill = domain::compute_bill(line_sum, in.discount, in.charge);
+  return in.aggregator_name.empty() ? bill : domain::without_gst(bill);
 }
 
 // The customer fields an order stores: the body's, with blanks filled from the linked customer
@@ -382,9 +384,10 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                          "cgst_paise, sgst_paise, tax_paise, total_paise, paid_paise, "
                          "payment_status, notes, delivery_address, cancel_reason, kot_number, "
                          "business_date, received_at, created_at, updated_at, staff_id, "
-                         "staff_name) VALUES ($1, $2, '', $3, $4, $5, $6, $7, $8, $9, 'placed', "
-                         "$10, $11, $12, $13, $14, $15, $16, 0, 'unpaid', $17, $18, '', $19, $20, "
-                         "$21, $22, $21, $23, $24)",
+                         "staff_name, customer_gstin, place_of_supply, aggregator_name, "
+                         "aggregator_gstin) VALUES ($1, $2, '', $3, $4, $5, $6, $7, $8, $9, "
+                         "'placed', $10, $11, $12, $13, $14, $15, $16, 0, 'unpaid', $17, $18, "
+                         "'', $19, $20, $21, $22, $21, $23, $24, $25, $26, $27, $28)",
                          {t.business_id,
                           t.location_id,
                           in.order_type,
@@ -408,7 +411,11 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                           now,
                           taken,
                           by.staff.staff_id > 0 ? Value{by.staff.staff_id} : Value{nullptr},
-                          by.staff.name}));
+                          by.staff.name,
+                          in.customer_gstin,
+                          in.place_of_supply,
+                          in.aggregator_name,
+                          in.aggregator_gstin}));
     std::string number = domain::order_number(id);
     ZM_CHECK(c.query("UPDATE orders SET order_number = $1 WHERE id = $2", {number, id}));
     if (above) {

@@ -30,6 +30,11 @@ struct OrderLineInput {
 
 struct OrderInput {
   std::string order_type, customer_name, customer_phone, customer_email, notes, delivery_address;
+  // A registered buyer's GSTIN and the place of supply its invoice names ("": the outlet's state).
+  std::string customer_gstin, place_of_supply;
+  // An order through a delivery aggregator (an e-commerce operator that pays the GST under
+  // section 9(5)) names it; its bill then carries no GST.
+  std::string aggregator_name, aggregator_gstin;
   std::optional<std::int64_t> table_id, customer_id;
   std::optional<std::int64_t> created_at_ms;  // when the till took the order; none: on receipt
   std::int64_t guest_count = 2;

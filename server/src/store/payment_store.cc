@@ -1,6 +1,8 @@
 // Payments, invoices and the loyalty they move.
 #include "server/src/store/payment_store.h"
 
+#include "server/src/domain/business_day.h"
+#include "server/src/domain/gst.h"
 #include "server/src/domain/loyalty.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_rules.h"
@@ -13,31 +15,6 @@
 namespace zelmora::store {
 
 namespace {
-
-// The customer whose points an order redeems and earns: its linked customer, else the customer
-// of the business with the order's phone number; none when neither exists.
-struct LoyaltyAccount {
-  std::int64_t id = 0, points = 0;
-};
-
-Result<std::optional<LoyaltyAccount>> loyalty_account(Connection& c, const Tenant& t,
-                                                      const OrderState& order) {
-  using R = std::optional<LoyaltyAccount>;
-  Result<Rows> rows = Rows{};
-  if (order.customer_id) {
-    rows = c.query("SELECT id, loyalty_points FROM customers WHERE id = $1 AND business_id = $2",
-                   {*order.customer_id, t.business_id});
-  } else {
-    std::string digits = domain::phone_key(order.customer_phone);
-    if (digits.empty()) return R{};
-    rows = c.query(
-        "SELECT id, loyalty_points FROM customers WHERE business_id = $1 AND phone_digits = $2",
-        {t.business_id, digits});
-  }
-  if (!rows) return rows.error();
-  if (rows->empty()) return R{};
-  return R{LoyaltyAccount{rows->i(0, "id"), rows->i(0, "loyalty_points")}};
-}
 
 // Takes `points` from the customer unless another payment spent them first: one statement, so
 // on both stores two payments cannot both spend the same points.
@@ -52,10 +29,28 @@ Status spend_points(Connection& c, const Tenant& t, std::int64_t customer_id, st
                          " points");
 }
 
-// The next invoice of the outlet for the financial year of now; the new invoice's id.
+// The next invoice of the outlet for the financial year of now; the new invoice's id. It names
+// the order's buyer (a registered buyer's GSTIN, or the aggregator of a supply under section
+// 9(5)), the place of supply (the outlet's state unless the order names one; IGST across states)
+// and its month in the outlet's zone.
 Result<std::int64_t> issue_invoice(Connection& c, const Tenant& t, std::int64_t order_id,
-                                   const OrderState& o, const std::string& fy,
-                                   const std::string& now, std::string& number_out) {
+                                   const OrderState& o, const std::string& fy, std::int64_t now_ms,
+                                   std::string& number_out) {
+  ZM_TRY(facts, c.query("SELECT o.customer_name, o.customer_gstin, o.place_of_supply, "
+                        "o.aggregator_name, o.aggregator_gstin, l.state_code, l.gstin, "
+                        "l.timezone, (SELECT COALESCE(SUM(i.quantity), 0) FROM order_items i "
+                        "WHERE i.order_id = o.id) AS item_quantity FROM orders o JOIN locations "
+                        "l ON l.id = o.location_id WHERE o.id = $1 AND o.business_id = $2",
+                        {order_id, t.business_id}));
+  if (facts.empty()) return Error::internal("Order vanished while issuing its invoice");
+  ZM_TRY(outlet_state, domain::place_of_supply("", facts.s(0, "state_code"), facts.s(0, "gstin")));
+  std::string pos = facts.s(0, "place_of_supply");
+  if (pos.empty()) pos = outlet_state;
+  domain::SupplyKind kind = !facts.s(0, "aggregator_name").empty()  ? domain::SupplyKind::kEco
+                            : !facts.s(0, "customer_gstin").empty() ? domain::SupplyKind::kB2b
+                                                                    : domain::SupplyKind::kB2c;
+  domain::TaxSplit tax = domain::split_tax(o.cgst, o.sgst, pos, outlet_state);
+  std::string period = domain::local_month(now_ms, facts.s(0, "timezone"));
   ZM_CHECK(
       c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, $2, 0) ON "
               "CONFLICT DO NOTHING",
@@ -65,13 +60,35 @@ Result<std::int64_t> issue_invoice(Connection& c, const Tenant& t, std::int64_t 
                       {t.location_id, fy}));
   ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
   number_out = number;
-  return insert_id(c,
-                   "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
-                   "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
-                   "sgst_paise, tax_paise, total_paise, status, created_at) VALUES ($1, $2, $3, "
-                   "$4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5)",
-                   {t.business_id, t.location_id, order_id, number, now, o.subtotal, o.discount,
-                    o.charge, o.cgst, o.sgst, o.tax, o.total});
+  std::string now = domain::iso_time(now_ms);
+  return insert_id(
+      c,
+      "INSERT INTO invoices (business_id, location_id, order_id, invoice_number, "
+      "invoice_date, subtotal_paise, discount_paise, charge_paise, cgst_paise, "
+      "sgst_paise, tax_paise, total_paise, status, created_at, supply_kind, buyer_gstin, "
+      "buyer_name, place_of_supply, eco_gstin, igst_paise, item_quantity, period) VALUES ($1, $2, "
+      "$3, $4, $5, $6, $7, $8, $9, $10, $11, $12, 'paid', $5, $13, $14, $15, $16, $17, $18, $19, "
+      "$20)",
+      {t.business_id,
+       t.location_id,
+       order_id,
+       number,
+       now,
+       o.subtotal,
+       o.discount,
+       o.charge,
+       tax.cgst,
+       tax.sgst,
+       o.tax,
+       o.total,
+       std::string(domain::supply_kind_name(kind)),
+       facts.s(0, "customer_gstin"),
+       kind == domain::SupplyKind::kB2b ? facts.s(0, "customer_name") : std::string(),
+       pos,
+       kind == domain::SupplyKind::kEco ? facts.s(0, "aggregator_gstin") : std::string(),
+       tax.igst,
+       facts.i(0, "item_quantity"),
+       period});
 }
 
 // The order is settled: it completes with its invoice, its tickets close, its table frees and
@@ -80,9 +97,10 @@ Result<std::int64_t> complete_settled(Connection& c, const Tenant& t, std::int64
                                       const OrderState& o,
                                       const std::optional<LoyaltyAccount>& account,
                                       std::int64_t paid, const std::string& fy,
-                                      const std::string& now) {
+                                      std::int64_t now_ms) {
   std::string number;
-  ZM_TRY(invoice_id, issue_invoice(c, t, order_id, o, fy, now, number));
+  std::string now = domain::iso_time(now_ms);
+  ZM_TRY(invoice_id, issue_invoice(c, t, order_id, o, fy, now_ms, number));
   ZM_CHECK(c.query("UPDATE payments SET invoice_id = $1 WHERE order_id = $2 AND business_id = $3",
                    {invoice_id, order_id, t.business_id}));
   ZM_CHECK(
@@ -126,7 +144,8 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
         if (in.loyalty_points_redeemed > 0) {
           ZM_CHECK(spend_points(c, t, account->id, in.loyalty_points_redeemed));
         }
-        std::string now = clock_.now_iso();
+        std::int64_t now_ms = clock_.now_ms();
+        std::string now = domain::iso_time(now_ms);
         ZM_TRY(payment_id,
                insert_id(
                    c,
@@ -146,8 +165,8 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
         std::int64_t paid = order.paid + tender.applied + tender.points_value;
         json invoice = nullptr;
         if (tender.due_after == 0) {
-          std::string fy = domain::financial_year(static_cast<std::time_t>(clock_.now_ms() / 1000));
-          ZM_TRY(invoice_id, complete_settled(c, t, in.order_id, order, account, paid, fy, now));
+          std::string fy = domain::financial_year(static_cast<std::time_t>(now_ms / 1000));
+          ZM_TRY(invoice_id, complete_settled(c, t, in.order_id, order, account, paid, fy, now_ms));
           ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
           invoice = invoice_json(inv, 0);
         } else {

@@ -82,6 +82,20 @@ Result<std::vector<Row>> all_rows(Database& db, const std::string& sql, const Pa
   });
 }
 
+// A user's name as records show who did something: first and last name, "Unknown user" when the
+// user is not of the business or has no name.
+inline Result<std::string> user_display_name(Connection& c, std::int64_t business_id,
+                                             std::int64_t user_id) {
+  auto rows = c.query("SELECT first_name, last_name FROM users WHERE id = $1 AND business_id = $2",
+                      {user_id, business_id});
+  if (!rows) return rows.error();
+  if (rows->empty()) return std::string("Unknown user");
+  std::string name = rows->s(0, "first_name");
+  std::string last = rows->s(0, "last_name");
+  if (!last.empty()) name += (name.empty() ? "" : " ") + last;
+  return name.empty() ? std::string("Unknown user") : name;
+}
+
 inline nlohmann::json parse_or(const std::string& text, nlohmann::json fallback) {
   auto j = nlohmann::json::parse(text, nullptr, false);
   return j.is_discarded() ? fallback : j;

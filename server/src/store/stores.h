@@ -8,6 +8,7 @@
 #include "server/src/store/customer_store.h"
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
+#include "server/src/store/gst_store.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_admin_store.h"
 #include "server/src/store/menu_store.h"
@@ -35,7 +36,8 @@ struct Stores {
         outlet_setup(db, clock),
         accounts(db, clock),
         staff(db, clock),
-        audit(db, clock) {}
+        audit(db, clock),
+        gst(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   MenuAdminStore menu_admin;
@@ -50,6 +52,7 @@ struct Stores {
   AccountsStore accounts;
   StaffStore staff;
   AuditStore audit;
+  GstStore gst;
 };
 
 }  // namespace zelmora::store
