@@ -98,10 +98,15 @@ function Shell({
         (moduleId ? findModule(moduleId) : undefined) ??
         (activeModule.items.some((p) => p.id === pageId) ? activeModule : findModuleOfPage(pageId));
       if (!target) return;
-      if (target.id !== activeModule.id) selectModule(target);
+      // Compared with the chosen module, not the one shown: while a stand-in is shown the chosen
+      // one may be a module the acting member may not open.
+      if (target.id !== chosenModule.id) {
+        setActiveModule(target);
+        setExpanded((prev) => new Set(prev).add(target.id));
+      }
       setActivePageId(pageId);
     },
-    [activeModule, selectModule],
+    [activeModule, chosenModule],
   );
 
   const toggleSidebar = useCallback(() => {
