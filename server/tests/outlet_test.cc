@@ -117,7 +117,8 @@ TEST_P(OutletTest, OutletsCarryTheirLegalIdentityAndAreAtOnceUsableBySessions) {
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.body["message"], "Outlet " + o["id"].dump() + " not found");
   }
-  for (const auto& b : beta().get("/v2/outlets").body["data"]) EXPECT_NE(b["id"], o["id"]);
+  const HttpResult listed = beta().get("/v2/outlets");
+  for (const auto& b : listed.body["data"]) EXPECT_NE(b["id"], o["id"]);
   Session intruder = beta();
   intruder.location_id = o["id"];
   EXPECT_EQ(intruder.get("/v2/printers").status, 403);
