@@ -19,23 +19,6 @@ constexpr const char* kBuyerA = "27AABCS1234D1ZV";
 constexpr const char* kBuyerB = "27AAPFU0939F1ZV";
 constexpr const char* kSwiggy = "29AAICS1234K1Z5";
 
-struct Running {
-  std::string tmp = make_temp_dir();
-  std::unique_ptr<PostgresCluster> pg;
-  std::unique_ptr<ServerProcess> server;
-  Session alpha, beta;
-  ~Running() {
-    server.reset();
-    pg.reset();
-    run_command({"rm", "-rf", tmp});
-  }
-};
-
-std::map<std::string, std::unique_ptr<Running>>& running() {
-  static std::map<std::string, std::unique_ptr<Running>> all;
-  return all;
-}
-
 // The month and financial year of now in India, as the server names them.
 std::string ist_month() {
   std::time_t now = std::time(nullptr) + 330 * 60;
@@ -57,25 +40,8 @@ std::string ist_fy() {
 
 class GstTest : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    std::unique_ptr<Running>& r = running()[GetParam()];
-    if (!r) {
-      auto made = std::make_unique<Running>();
-      std::string url = "sqlite:" + made->tmp + "/gst.db";
-      if (GetParam() == "postgres") {
-        made->pg = std::make_unique<PostgresCluster>();
-        ASSERT_TRUE(made->pg->ok()) << "could not start PostgreSQL";
-        url = made->pg->create_database("zelmora_gst");
-      }
-      init_two_workspaces(url, made->tmp);
-      made->server = std::make_unique<ServerProcess>(url);
-      made->alpha = login(made->server->port(), "alpha@example.com", "alpha-secret-1");
-      made->beta = login(made->server->port(), "beta@example.com", "beta-secret-1");
-      r = std::move(made);
-    }
-    r_ = r.get();
-  }
-  static void TearDownTestSuite() { running().clear(); }
+  void SetUp() override { r_ = &two_tenant_server(GetParam(), "gst"); }
+  static void TearDownTestSuite() { stop_two_tenant_servers(); }
 
   const Session& alpha() const { return r_->alpha; }
   const Session& beta() const { return r_->beta; }
@@ -109,7 +75,7 @@ class GstTest : public ::testing::TestWithParam<std::string> {
     return "/v2/orders/" + o["id"].dump() + tail;
   }
 
-  Running* r_ = nullptr;
+  TwoTenantServer* r_ = nullptr;
 };
 
 // Beta's month: B2C, B2B (one within the state, one made out afterwards to a buyer with a place

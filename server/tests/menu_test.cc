@@ -12,44 +12,10 @@
 namespace zelmora::testing {
 namespace {
 
-struct Running {
-  std::string tmp = make_temp_dir();
-  std::unique_ptr<PostgresCluster> pg;
-  std::unique_ptr<ServerProcess> server;
-  Session alpha, beta;
-  ~Running() {
-    server.reset();
-    pg.reset();
-    run_command({"rm", "-rf", tmp});
-  }
-};
-
-std::map<std::string, std::unique_ptr<Running>>& running() {
-  static std::map<std::string, std::unique_ptr<Running>> all;
-  return all;
-}
-
 class MenuTest : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    std::unique_ptr<Running>& r = running()[GetParam()];
-    if (!r) {
-      auto made = std::make_unique<Running>();
-      std::string url = "sqlite:" + made->tmp + "/menu.db";
-      if (GetParam() == "postgres") {
-        made->pg = std::make_unique<PostgresCluster>();
-        ASSERT_TRUE(made->pg->ok()) << "could not start PostgreSQL";
-        url = made->pg->create_database("zelmora_menu");
-      }
-      init_two_workspaces(url, made->tmp);
-      made->server = std::make_unique<ServerProcess>(url);
-      made->alpha = login(made->server->port(), "alpha@example.com", "alpha-secret-1");
-      made->beta = login(made->server->port(), "beta@example.com", "beta-secret-1");
-      r = std::move(made);
-    }
-    r_ = r.get();
-  }
-  static void TearDownTestSuite() { running().clear(); }
+  void SetUp() override { r_ = &two_tenant_server(GetParam(), "menu"); }
+  static void TearDownTestSuite() { stop_two_tenant_servers(); }
 
   const Session& alpha() const { return r_->alpha; }
   const Session& beta() const { return r_->beta; }
@@ -77,7 +43,7 @@ class MenuTest : public ::testing::TestWithParam<std::string> {
     return data(alpha().get("/v2/menu/audit" + query), 200);
   }
 
-  Running* r_ = nullptr;
+  TwoTenantServer* r_ = nullptr;
 };
 
 TEST_P(MenuTest, MenusCountTheirCategoriesAndDishesAndPublishBackAndForth) {
