@@ -14,5 +14,6 @@ export const pages: PageRegistry = {
   kitchen_kds: lazy(() => import('../floor_kitchen/kitchen/kitchen-display')),
   inventory_supply: lazy(() => import('../supply/inventory/inventory-page')),
   recipe_management: lazy(() => import('../supply/recipes/recipe-page')),
+  menu_management: lazy(() => import('../menu/menu-module-pages')),
   admin_mgmt: lazy(() => import('../finance_admin/admin/admin-page')),
 };
