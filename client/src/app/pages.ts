@@ -15,5 +15,6 @@ export const pages: PageRegistry = {
   inventory_supply: lazy(() => import('../supply/inventory/inventory-page')),
   recipe_management: lazy(() => import('../supply/recipes/recipe-page')),
   menu_management: lazy(() => import('../menu/menu-module-pages')),
+  finance_ai: lazy(() => import('../finance_admin/finance/finance-page')),
   admin_mgmt: lazy(() => import('../finance_admin/admin/admin-page')),
 };
