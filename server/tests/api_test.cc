@@ -99,9 +99,9 @@ class ApiTest : public ::testing::TestWithParam<std::string> {
               0);
     for (std::string user : {"gamma2", "gamma3"}) {
       ASSERT_EQ(sql("INSERT INTO users (business_id, email, password_hash, first_name, "
-                    "last_name, role, created_at) SELECT business_id, '" +
+                    "last_name, role, role_code, created_at) SELECT business_id, '" +
                     user +
-                    "@example.com', password_hash, 'Staff', '', role, created_at FROM "
+                    "@example.com', password_hash, 'Staff', '', role, role_code, created_at FROM "
                     "users WHERE email = 'gamma@example.com'"),
                 0);
     }

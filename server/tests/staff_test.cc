@@ -457,6 +457,49 @@ TEST_P(StaffTest, ACashiersLargeDiscountNeedsAManagersPinAndTheTrailRecordsIt) {
   EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
 }
 
+TEST_P(StaffTest, AMemberReachesOnlyTheirOutletsAndASharedApprovalPinNamesNobody) {
+  auto outlet = owner().post("/v2/outlets", {{"name", "Indiranagar"},
+                                             {"address_line1", "100 Feet Road"},
+                                             {"city", "Bengaluru"},
+                                             {"state", "Karnataka"},
+                                             {"postal_code", "560038"}});
+  ASSERT_EQ(outlet.status, 201) << outlet.text;
+  const std::int64_t home = owner().location_id, other = outlet.body["data"]["id"];
+  auto meena = owner().post("/v2/staff", {{"name", "Meena"},
+                                          {"role", "manager"},
+                                          {"pin", "5151"},
+                                          {"email", "meena@alpha.example.com"},
+                                          {"password", "staff-secret-1"},
+                                          {"outlet_ids", {other}}});
+  ASSERT_EQ(meena.status, 201) << meena.text;
+  Session at_other = login(port(), "meena@alpha.example.com", "staff-secret-1");
+  EXPECT_EQ(at_other.location_id, other) << "her only outlet is the one she signs in to";
+  Session at_home = at_other;
+  at_home.location_id = home;
+  auto refused = at_home.get("/v2/orders");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body["message"], "X-Location-ID is not an outlet you work at");
+  EXPECT_EQ(at_other.get("/v2/orders").status, 200);
+  Session owner_at_other = owner();
+  owner_at_other.location_id = other;
+  EXPECT_EQ(owner_at_other.get("/v2/orders").status, 200) << "an owner works everywhere";
+
+  // A manager at home with the same PIN is allowed while they work apart; once Meena joins home
+  // too, an approval by that PIN cannot tell who gave it.
+  ASSERT_EQ(
+      owner().post("/v2/staff", {{"name", "Vikram"}, {"role", "manager"}, {"pin", "5151"}}).status,
+      201);
+  auto moved =
+      owner().put("/v2/staff/" + meena.body["data"]["id"].dump(), {{"outlet_ids", {home, other}}});
+  ASSERT_EQ(moved.status, 200) << moved.text;
+  EXPECT_EQ(at_home.get("/v2/orders").status, 200) << "the same token, now at both outlets";
+  auto shared = fresh_owner_device().post("/v2/auth/approve",
+                                          {{"pin", "5151"}, {"action", "discount.override"}});
+  EXPECT_EQ(shared.status, 409) << shared.text;
+  EXPECT_EQ(shared.body["message"],
+            "That PIN belongs to more than one manager here; one of them must change it");
+}
+
 TEST_P(StaffTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
   Session device = fresh_owner_device();
   const std::string member = "/v2/staff/" + std::to_string(b_->ids["kitchen"]);

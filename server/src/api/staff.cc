@@ -244,7 +244,11 @@ void add_staff_routes(http::Router& r, Services s) {
     ZM_TRY(failures, s.stores.auth.login_failures({key}, kPinLockMs));
     if (failures[key] >= kMaxPinFailures) return Error{ErrorKind::kRateLimited, kTooManyPins};
     ZM_TRY(members, s.stores.staff.pin_members(ctx.tenant, {"owner", "manager"}));
+    // Every eligible member is checked: a PIN that two of them share (possible once a member
+    // moves to another outlet, since salted hashes cannot be compared with each other) names
+    // nobody, rather than whichever came first.
     const store::PinMember* approver = nullptr;
+    bool shared = false;
     {
       HashGate::Pass pass = s.hash_gate.enter();
       if (!pass) return busy();
@@ -252,10 +256,15 @@ void add_staff_routes(http::Router& r, Services s) {
       for (const auto& m : members) {
         if (m.locked_until_ms > now || !domain::role_allows(m.role, wanted)) continue;
         if (crypto::verify_password(m.pin_hash, pin)) {
+          shared = approver != nullptr;
           approver = &m;
-          break;
+          if (shared) break;
         }
       }
+    }
+    if (shared) {
+      return Error::conflict(
+          "That PIN belongs to more than one manager here; one of them must change it");
     }
     if (!approver) {
       ZM_CHECK(s.stores.auth.add_login_failure({key}, kPinLockMs));

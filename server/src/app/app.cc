@@ -168,7 +168,7 @@ struct App::Impl {
     if (req.header("x-location-id").empty()) {
       location = locations.front();
     } else if (std::find(locations.begin(), locations.end(), location) == locations.end()) {
-      return Error::forbidden("X-Location-ID is not an outlet of your workspace");
+      return Error::forbidden("X-Location-ID is not an outlet you work at");
     }
     ctx.tenant = {session->business_id, location};
     ctx.user_id = session->user_id;

@@ -100,7 +100,10 @@ Result<std::optional<SessionInfo>> AuthStore::live_session(const std::string& to
                                 "sessions s LEFT JOIN users u ON u.id = s.user_id LEFT JOIN users "
                                 "a ON a.id = COALESCE(s.acting_user_id, s.user_id) AND "
                                 "a.business_id = s.business_id LEFT JOIN locations l ON "
-                                "l.business_id = s.business_id WHERE s.token_hash = $1 AND "
+                                "l.business_id = s.business_id AND (a.role_code = 'owner' OR "
+                                "EXISTS (SELECT 1 FROM staff_outlets w WHERE w.business_id = "
+                                "s.business_id AND w.user_id = a.id AND w.location_id = l.id)) "
+                                "WHERE s.token_hash = $1 AND "
                                 "s.revoked = 0 AND s.expires_at > $2 AND s.created_at > $3 "
                                 "ORDER BY l.id",
                                 {token_hash, domain::iso_time(now),
@@ -213,7 +216,12 @@ Result<json> AuthStore::login_profile(std::int64_t user_id) {
     if (u.empty()) return Error::unauthorized("Invalid email or password");
     std::int64_t bid = u.i(0, "business_id");
     ZM_TRY(b, c.query("SELECT * FROM businesses WHERE id = $1", {bid}));
-    ZM_TRY(l, c.query("SELECT * FROM locations WHERE business_id = $1 ORDER BY id", {bid}));
+    // The outlets the member works at (an owner works at all of them): the only ones its
+    // requests may name.
+    ZM_TRY(l, c.query("SELECT * FROM locations l WHERE l.business_id = $1 AND ($2 = 'owner' OR "
+                      "EXISTS (SELECT 1 FROM staff_outlets w WHERE w.business_id = l.business_id "
+                      "AND w.user_id = $3 AND w.location_id = l.id)) ORDER BY l.id",
+                      {bid, u.s(0, "role_code"), user_id}));
     json locations = json::array();
     for (std::size_t i = 0; i < l.size(); ++i) {
       json loc = {{"id", l.i(i, "id")}, {"business_id", bid}};

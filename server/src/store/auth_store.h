@@ -32,7 +32,7 @@ struct SessionLimits {
 
 struct SessionInfo {
   std::int64_t user_id = 0, business_id = 0;
-  std::vector<std::int64_t> location_ids;  // the business's outlets, in id order
+  std::vector<std::int64_t> location_ids;  // the acting member's outlets (an owner's: all), by id
   // The member the session acts as: the one who signed in by PIN last, else its user.
   std::int64_t staff_id = 0;
   std::string staff_name, role;  // role: a code of domain/permissions.h
