@@ -457,6 +457,36 @@ TEST_P(StaffTest, ACashiersLargeDiscountNeedsAManagersPinAndTheTrailRecordsIt) {
   EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
 }
 
+TEST_P(StaffTest, PriceOverridesAndRefundsEnterTheManagerTrailUnderWhoDidThem) {
+  Session device = fresh_owner_device();
+  ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
+            200);
+  json body = order_body();
+  body["items"][0]["unit_price"] = 1;  // no dish of the seeded menu costs ₹1
+  auto placed = device.post("/v2/orders", body);
+  ASSERT_EQ(placed.status, 201) << placed.text;
+  const json o = placed.body["data"];
+  ASSERT_EQ(device
+                .post("/v2/payments",
+                      {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", "cash"}})
+                .status,
+            201);
+  auto refund =
+      as("manager").post("/v2/orders/" + o["id"].dump() + "/refund", {{"reason", "cold drink"}});
+  ASSERT_EQ(refund.status, 201) << refund.text;
+  EXPECT_EQ(refund.body["data"]["credit_note"]["issued_by"], "Asha manager");
+  std::map<std::string, json> newest;
+  const auto trail = owner().get("/v2/audit/manager");
+  for (const auto& e : trail.body["data"]) {
+    if (!newest.count(e["action"])) newest[e["action"]] = e;
+  }
+  ASSERT_TRUE(newest.count("Manual Price Override") && newest.count("Refund")) << trail.text;
+  EXPECT_EQ(newest["Manual Price Override"]["user"], "Asha cashier (Cashier)");
+  EXPECT_EQ(newest["Manual Price Override"]["entity_id"], o["id"]);
+  EXPECT_EQ(newest["Refund"]["user"], "Asha manager (Manager)");
+  EXPECT_NE(newest["Refund"]["details"].get<std::string>().find("cold drink"), std::string::npos);
+}
+
 TEST_P(StaffTest, AMemberReachesOnlyTheirOutletsAndASharedApprovalPinNamesNobody) {
   auto outlet = owner().post("/v2/outlets", {{"name", "Indiranagar"},
                                              {"address_line1", "100 Feet Road"},

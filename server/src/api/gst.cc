@@ -422,7 +422,7 @@ void add_gst_routes(http::Router& r, Services s) {
   });
   r.add("POST", "/v2/orders/{id}/refund", [&gst](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_refund(ctx.body));
-    return reply(gst.refund(ctx.tenant, ctx.user_id, ctx.ids[0], in, ctx.idempotency,
+    return reply(gst.refund(ctx.tenant, acting_staff(ctx), ctx.ids[0], in, ctx.idempotency,
                             [](const store::Refund& r) {
                               return json{{"credit_note", credit_note_json(r.note)},
                                           {"order", json::parse(r.order_text)}};

@@ -6,8 +6,10 @@
 
 #include "server/src/domain/business_day.h"
 #include "server/src/domain/loyalty.h"
+#include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/validation.h"
+#include "server/src/store/audit.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/order_rows.h"
@@ -236,9 +238,8 @@ Result<std::vector<CreditNoteRow>> GstStore::credit_notes(const Tenant& t, int d
                                  {t.business_id, t.location_id, cutoff}, note_row);
 }
 
-Result<Created> GstStore::refund(const Tenant& t, std::int64_t issued_by_user,
-                                 std::int64_t order_id, const RefundInput& in,
-                                 const std::optional<Idempotency>& idem,
+Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::int64_t order_id,
+                                 const RefundInput& in, const std::optional<Idempotency>& idem,
                                  const Answer<Refund>& answer) {
   return idempotent(
       db_, clock_, t, "POST /v2/orders/refund", idem, [&](Connection& c) -> Result<Created> {
@@ -367,7 +368,6 @@ Result<Created> GstStore::refund(const Tenant& t, std::int64_t issued_by_user,
                     {amounts.total, final ? "refunded" : "paid", now, order_id, t.business_id}));
 
         ZM_TRY(outlet, load_outlet(c, t));
-        ZM_TRY(by, user_display_name(c, t.business_id, issued_by_user));
         ZM_TRY(note_id,
                insert_id(c,
                          "INSERT INTO credit_notes (business_id, location_id, order_id, "
@@ -386,8 +386,8 @@ Result<Created> GstStore::refund(const Tenant& t, std::int64_t issued_by_user,
                           now,
                           domain::local_month(now_ms, outlet.timezone),
                           in.reason,
-                          by,
-                          issued_by_user,
+                          by.name,
+                          by.staff_id,
                           inv.s(0, "supply_kind"),
                           inv.s(0, "buyer_gstin"),
                           inv.s(0, "buyer_name"),
@@ -402,6 +402,13 @@ Result<Created> GstStore::refund(const Tenant& t, std::int64_t issued_by_user,
                           lines_json.dump(),
                           refunds_json.dump(),
                           points_reversed}));
+        ZM_CHECK(write_audit(
+            c, t,
+            {"Refund", by.staff_id, by.name, by.role,
+             domain::rupees_text(amounts.total) + " back on " + order.order_number +
+                 " by credit note " + number + (in.reason.empty() ? "" : ": " + in.reason),
+             "order", order_id},
+            now));
         ZM_TRY(rows, c.query(std::string(kNoteSelect) + "WHERE n.id = $1", {note_id}));
         ZM_TRY(order_text, load_order_text(c, t, order_id, false));
         return Created{201, answer(Refund{note_row(rows, 0), std::move(order_text)})};

@@ -83,8 +83,8 @@ class GstStore {
   // tender first), the loyalty points the refunded money earned (and gives back points that paid
   // for it), and the stock the lines' recipes took. 201. Refused: an order not paid (409), lines
   // not of the order or above what is left of them (400), more than was paid and not yet
-  // refunded (409). `issued_by_user` is recorded by name.
-  Result<Created> refund(const Tenant& t, std::int64_t issued_by_user, std::int64_t order_id,
+  // refunded (409). The acting member `by` is recorded on the note and in the manager audit trail.
+  Result<Created> refund(const Tenant& t, const ActingStaff& by, std::int64_t order_id,
                          const RefundInput& in, const std::optional<Idempotency>& idem,
                          const Answer<Refund>& answer);
   // The invoices and credit notes of `period` ("YYYY-MM", the outlet's months).

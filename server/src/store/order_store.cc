@@ -459,10 +459,18 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                               {"notes", l.notes},
                               {"addons", std::move(addons)}});
     }
-    // A line charged otherwise than the catalogue is a price override of the menu audit.
+    // A line charged otherwise than the catalogue is a price override, in the menu's audit and
+    // in the manager trail, under the member who charged it.
     for (const auto& line : lines) {
       if (line.in->unit_price == line.catalogue) continue;
-      ZM_CHECK(write_audit(c, clock_, t, in.user_id,
+      ZM_CHECK(write_audit(
+          c, t,
+          {"Manual Price Override", by.staff.staff_id, by.staff.name, by.staff.role,
+           line.name + " charged " + domain::rupees_text(line.in->unit_price) + " instead of " +
+               domain::rupees_text(line.catalogue) + " on " + domain::order_number(id),
+           "order", id},
+          now));
+      ZM_CHECK(write_audit(c, clock_, t, by.staff.staff_id > 0 ? by.staff.staff_id : in.user_id,
                            {"price",
                             line.in->menu_item_id,
                             line.name,
