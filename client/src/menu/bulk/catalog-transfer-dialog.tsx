@@ -42,7 +42,7 @@ const MAX_FILE_BYTES = 10 * 1024 * 1024;
 const SHOWN_ERRORS = 50;
 
 export interface TransferDeps {
-  service: Pick<MenuService, 'getPricingMatrix' | 'getCategories' | 'getSettings'>;
+  service: Pick<MenuService, 'getMenuItems' | 'getPricingMatrix' | 'getCategories' | 'getSettings'>;
   transfer: Pick<MenuImport, 'catalogue' | 'apply'>;
   prices: Pick<MenuPrices, 'list' | 'save'>;
   /** Hands a made file to the user (a download in the browser). */
@@ -117,6 +117,7 @@ export function CatalogTransferDialog({
       return dishes ? itemsTable(dishes) : 'The catalogue could not be read from the server.';
     }
     if (entity === 'categories') return categoriesTable(await deps.service.getCategories(0, true));
+    await deps.service.getMenuItems(0, '', 'all', 0, true);
     const [matrix, stored] = await Promise.all([
       deps.service.getPricingMatrix(),
       deps.prices.list(),

@@ -32,6 +32,8 @@ export function PricingMatrix({
   const sessionOutlets = useOptionalSession()?.locations;
   const { data, loaded, reload } = usePageData(
     async () => {
+      // The matrix is built from the catalogue the service holds: read it fresh first.
+      await service.getMenuItems(0, '', 'all', 0, true);
       const [matrix, stored] = await Promise.all([service.getPricingMatrix(), prices.list()]);
       return { matrix, stored };
     },
