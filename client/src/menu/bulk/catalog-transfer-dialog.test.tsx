@@ -106,4 +106,38 @@ describe('catalogue transfer dialog', () => {
     await screen.findByText('Row 2: tax_group_id must be the id of a tax group');
     screen.getByText('Row 3: name is required');
   });
+
+  it('shows how far a 5,000-row import has come', async () => {
+    const deps = setup();
+    let finish = (_: unknown) => {};
+    deps.transfer.apply.mockImplementationOnce(
+      (rows) =>
+        new Promise((done) => {
+          finish = () =>
+            done({
+              ok: true,
+              value: { created: rows.length, updated: 0, unchanged: 0, categories_created: 1 },
+            });
+        }),
+    );
+    const lines = Array.from({ length: 5000 }, (_, i) => `Dish ${i},Bulk,${100 + (i % 50)}`);
+    render(
+      <CatalogTransferDialog
+        open
+        mode="import"
+        onClose={vi.fn()}
+        onSuccess={vi.fn()}
+        deps={deps}
+      />,
+    );
+    choose(['Dish Name,Category,Base Price (INR)', ...lines].join('\n'));
+    fireEvent.click(screen.getByRole('button', { name: 'Import File' }));
+    await screen.findByText('Applying 5,000 rows in one go...');
+    expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('55');
+    screen.getByRole('button', { name: 'Processing...' });
+    finish(null);
+    await screen.findByText(
+      'Successfully imported 5000 catalog records! (5000 created, 0 updated, 0 unchanged)',
+    );
+  });
 });
