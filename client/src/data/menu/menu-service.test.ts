@@ -431,3 +431,45 @@ describe('catalogPrice', () => {
     expect([priced.price, priced.variants?.[0].price]).toEqual([300, 389]);
   });
 });
+
+describe('dish pictures', () => {
+  afterEach(() => setDemoMode(false));
+
+  it('sends the file as it is and refuses one over 5 MB without sending it', async () => {
+    const api = new FakeApi().on(
+      'PUT',
+      '/v2/menu/items/1/image',
+      ok({ id: 1, image_url: '/v2/menu/items/1/image?v=7' }),
+    );
+    const menu = await liveMenu(api);
+    const file = new Blob([new Uint8Array([0x89, 0x50])], { type: 'image/png' });
+    expect((await menu.uploadItemImage(1, file)).image_url).toBe('/v2/menu/items/1/image?v=7');
+    expect(api.callsTo('PUT', '/v2/menu/items/1/image')[0]).toMatchObject({
+      body: file,
+      headers: { 'Content-Type': 'image/png' },
+    });
+    expect((await menu.getMenuItems()).find((i) => i.id === 1)?.image_url).toBe(
+      '/v2/menu/items/1/image?v=7',
+    );
+    const big = new Blob([new Uint8Array(5 * 1024 * 1024 + 1)]);
+    await expect(menu.uploadItemImage(1, big)).rejects.toThrow('larger than 5 MB');
+    api.on(
+      'PUT',
+      '/v2/menu/items/1/image',
+      fail(400, 'The picture must be a PNG, JPEG or WebP image'),
+    );
+    await expect(menu.uploadItemImage(1, file)).rejects.toThrow('must be a PNG, JPEG or WebP');
+    expect(api.callsTo('PUT', '/v2/menu/items/1/image')).toHaveLength(2);
+  });
+
+  it('fetches a stored picture once and passes other addresses through', async () => {
+    const api = new FakeApi().on('GET', '/v2/menu/items/1/image?v=7', ok(new Blob(['png'])));
+    const menu = new MenuService(api, memoryCache());
+    const src = await menu.imageSource('/v2/menu/items/1/image?v=7');
+    expect(src).toMatch(/^blob:/);
+    expect(await menu.imageSource('/v2/menu/items/1/image?v=7')).toBe(src);
+    expect(api.callsTo('GET')).toHaveLength(1);
+    expect(await menu.imageSource('https://cdn.example/p.jpg')).toBe('https://cdn.example/p.jpg');
+    expect(await menu.imageSource('/v2/menu/items/2/image?v=1')).toBe('');
+  });
+});

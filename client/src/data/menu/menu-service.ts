@@ -64,6 +64,8 @@ const CATALOG_TTL = 600;
 const ITEM_TTL = 300;
 const itemKey = (id: number) => `menu_item_${id}`;
 
+/** The largest picture the server takes. */
+const MAX_IMAGE_BYTES = 5 * 1024 * 1024;
 /** The channels a dish can be priced for at an outlet. */
 const PRICE_CHANNELS = ['dine_in', 'takeaway', 'delivery'] as const;
 /** The bulk actions the server applies in one transaction. */
@@ -178,6 +180,8 @@ export class MenuService {
     items: demo ? sampleItems() : [],
   }));
   private readonly local = new MenuLocalBook();
+  /** Pictures fetched from the server, by their address, as object URLs. */
+  private readonly imageSources = new Map<string, string>();
   /** Category and item writes; what they create stays listed until the back end takes it. */
   private readonly categories: OutboxWriter<MenuCategory>;
   private readonly items: OutboxWriter<MenuItem>;
@@ -706,6 +710,60 @@ export class MenuService {
     const change = this.bulkChange(id, action, payload);
     const item = this.localItems.find((i) => i.id === id);
     if (item && change && change !== 'archive') Object.assign(item, change);
+  }
+
+  // ---- pictures --------------------------------------------------------------------------
+
+  /**
+   * Stores `file` as the dish's picture; the dish as it is now. The server judges the bytes
+   * (PNG, JPEG or WebP, at most 5 MB) and refuses anything else with a text saying why, which
+   * this rejects with; a file over the limit is refused here without being sent. The demo
+   * shows the file from memory.
+   */
+  async uploadItemImage(itemId: number, file: Blob): Promise<MenuItem> {
+    if (file.size > MAX_IMAGE_BYTES) throw new Error('The picture is larger than 5 MB');
+    await this.fetchCatalog();
+    const held = this.localItems.find((i) => i.id === itemId);
+    let imageUrl: string;
+    if (isDemoMode()) {
+      if (!held) throw new Error('Item not found');
+      imageUrl = URL.createObjectURL(file);
+    } else {
+      const result = await this.api.put(`/v2/menu/items/${itemId}/image`, file, {
+        headers: { 'Content-Type': file.type || 'application/octet-stream' },
+        timeoutMs: 60_000,
+      });
+      if (!result.success) {
+        throw new Error(result.status === 404 ? 'Item not found' : result.message || 'HTTP error');
+      }
+      imageUrl = isRecord(result.data) ? textOr('', result.data.image_url) : '';
+    }
+    if (held) held.image_url = imageUrl;
+    await this.invalidate(itemId);
+    return held
+      ? held
+      : { ...(normalizeSingleItem({ id: itemId }) as MenuItem), image_url: imageUrl };
+  }
+
+  /**
+   * An address an <img> can show for a dish's `image_url`: a picture stored by the server is
+   * fetched with the session's credentials and kept in memory for the run (its address changes
+   * with the picture); any other address is returned as it is. "" when it cannot be had.
+   */
+  async imageSource(url: string): Promise<string> {
+    if (!url.startsWith('/v2/')) return url;
+    const known = this.imageSources.get(url);
+    if (known) return known;
+    const result = await this.api.get<Blob>(url, { responseType: 'blob' });
+    if (!result.success || !(result.data instanceof Blob)) return '';
+    const source = URL.createObjectURL(result.data);
+    this.imageSources.set(url, source);
+    return source;
+  }
+
+  /** The address `imageSource` has already made for `url`, without asking. */
+  knownImageSource(url: string): string | undefined {
+    return url.startsWith('/v2/') ? this.imageSources.get(url) : url;
   }
 
   // ---- pricing ---------------------------------------------------------------------------
