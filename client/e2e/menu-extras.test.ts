@@ -73,7 +73,7 @@ describe('menu add-ons, tags, settings and audit against the real back end', () 
     expect(tags.find((t) => t.name === 'Jain Friendly')?.badge_color).toBe('#10b981');
   });
 
-  it('saves a setting that the server then applies to a new dish', async () => {
+  it('saves a setting on the server', async () => {
     await openPage('Menu Settings');
     await page.getByLabel('Default Prep Time (Mins)').fill('25');
     await page.getByRole('button', { name: 'Save Settings' }).click();

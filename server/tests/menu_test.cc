@@ -307,6 +307,9 @@ TEST_P(MenuTest, AnImportAppliesEveryRowOrNoneAndTwiceChangesNothing) {
   json first = data(alpha().post("/v2/menu/import", {{"rows", rows}}), 200);
   EXPECT_EQ(first["created"], 30);
   EXPECT_EQ(first["categories_created"], 1);
+  json first_dish = audit("?limit=40")[1];  // the summary comes last, after the dishes
+  EXPECT_EQ(first_dish["action"], "create");
+  EXPECT_EQ(first_dish["change_summary"], "Imported dish 'Imported Dish 30' at \u20b9130.00");
   EXPECT_TRUE(menu_has("Imported " + tag));
   std::size_t entries = audit("?limit=5000").size();
   json again = data(alpha().post("/v2/menu/import", {{"rows", rows}}), 200);

@@ -654,6 +654,11 @@ Result<json> MenuAdminStore::import_catalogue(const Tenant& t, std::int64_t user
       if (!match) {
         auto id = insert_item(c, t.business_id, in, now);
         if (!id) return Error::invalid(row_no + id.error().message);
+        // Each imported dish has its own entry, so its trail starts with the import.
+        ZM_CHECK(write_audit(c, clock_, t, user_id,
+                             {"item", *id, in.name, "create",
+                              "Imported dish '" + in.name + "' at " + rupees_text(in.price),
+                              json::object(), price_state(in.price, in.is_available)}));
         ++made;
         continue;
       }
