@@ -219,6 +219,7 @@ int serve(const Args& a) {
   store::Stores stores(**st, kClock);
   app::App app(stores, kClock, config);
   if (auto st = app.check_routes(); !st) return fail(st.error().message);
+  app.limit_bodies(limits);
   http::Listener listener(host, static_cast<std::uint16_t>(port), limits,
                           [&app](const http::Request& r) { return app.handle(r); });
   auto bound = listener.open();

@@ -4,6 +4,7 @@
 // bodies on every write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -306,6 +307,9 @@ TEST_P(MenuTest, AnImportAppliesEveryRowOrNoneAndTwiceChangesNothing) {
   json first = data(alpha().post("/v2/menu/import", {{"rows", rows}}), 200);
   EXPECT_EQ(first["created"], 30);
   EXPECT_EQ(first["categories_created"], 1);
+  json first_dish = audit("?limit=40")[1];  // the summary comes last, after the dishes
+  EXPECT_EQ(first_dish["action"], "create");
+  EXPECT_EQ(first_dish["change_summary"], "Imported dish 'Imported Dish 30' at \u20b9130.00");
   EXPECT_TRUE(menu_has("Imported " + tag));
   std::size_t entries = audit("?limit=5000").size();
   json again = data(alpha().post("/v2/menu/import", {{"rows", rows}}), 200);
@@ -469,6 +473,113 @@ TEST_P(MenuTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
     ASSERT_EQ(health(port()), 200) << "after " << what;
   }
   EXPECT_EQ(item(alpha(), d["id"])["price"], 100);
+}
+
+// The first bytes of each kind of picture the server takes, padded to `size` bytes.
+std::string picture(const std::string& kind, std::size_t size = 64) {
+  std::string head;
+  if (kind == "png") head = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  if (kind == "jpeg") head = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+  if (kind == "webp") head = std::string("RIFF\x24\0\0\0WEBPVP8 ", 16);
+  if (kind == "gif") head = "GIF89a";
+  head.resize(std::max(size, head.size()), '\x07');
+  return head;
+}
+
+TEST_P(MenuTest, ADishPictureIsJudgedByItsBytesAndStaysWithItsBusiness) {
+  std::int64_t cat = category(alpha(), "Pictures " + GetParam());
+  json d = dish(alpha(), cat, "Masala Dosa", 120);
+  std::string path = "/v2/menu/items/" + d["id"].dump() + "/image";
+  auto put = [&](const Session& s, const std::string& bytes, const std::string& type) {
+    auto h = s.headers();
+    h["Content-Type"] = type;
+    return http_call(port(), "PUT", path, bytes, h);
+  };
+  auto get = [&](const Session& s) { return http_call(port(), "GET", path, "", s.headers()); };
+
+  // Each kind is taken whatever the sender calls it, and comes back byte for byte.
+  for (const char* kind : {"png", "jpeg", "webp"}) {
+    std::string bytes = picture(kind, 3000);
+    json shown = data(put(alpha(), bytes, "application/octet-stream"), 200);
+    EXPECT_EQ(shown["image_url"].get<std::string>().rfind(path + "?v=", 0), 0u) << kind;
+    HttpResult back = get(alpha());
+    EXPECT_EQ(back.status, 200);
+    EXPECT_EQ(back.headers["content-type"], std::string("image/") + kind);
+    EXPECT_EQ(back.text, bytes) << kind;
+  }
+  json trail = audit("?entity_type=item&entity_id=" + d["id"].dump());
+  EXPECT_EQ(trail[0]["change_summary"], "Changed the picture (image/webp, 3 KB)");
+  // Another business neither sees nor replaces it.
+  EXPECT_EQ(get(beta()).status, 404);
+  EXPECT_EQ(put(beta(), picture("png"), "image/png").status, 404);
+  EXPECT_EQ(get(alpha()).headers["content-type"], "image/webp");
+  // A dish without a picture, or of no business, answers 404.
+  json plain = dish(alpha(), cat, "Idli", 40);
+  EXPECT_EQ(http_call(port(), "GET", "/v2/menu/items/" + plain["id"].dump() + "/image", "",
+                      alpha().headers())
+                .status,
+            404);
+
+  // A kitchen member may see pictures but not change them.
+  auto email = "kitchen." + GetParam() + "@alpha.example.com";
+  ASSERT_EQ(alpha()
+                .post("/v2/staff", {{"name", "Kitchen " + GetParam()},
+                                    {"role", "kitchen"},
+                                    {"pin", GetParam() == "sqlite" ? "5551" : "5552"},
+                                    {"email", email},
+                                    {"password", "staff-secret-1"}})
+                .status,
+            201);
+  Session kitchen = login(port(), email, "staff-secret-1");
+  EXPECT_EQ(get(kitchen).status, 200);
+  EXPECT_EQ(put(kitchen, picture("png"), "image/png").status, 403);
+}
+
+// Every refused picture names what is wrong, nothing is stored, and the server lives on.
+TEST_P(MenuTest, HostilePicturesAreRefusedAndTheServerLivesOn) {
+  std::int64_t cat = category(alpha(), "Hostile pictures " + GetParam());
+  json d = dish(alpha(), cat, "Vada", 50);
+  std::string path = "/v2/menu/items/" + d["id"].dump() + "/image";
+  const std::string five_mb = picture("png", 5 * 1024 * 1024);
+  const struct {
+    std::string what, path, bytes, type;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"text named a PNG", path, "hello, not a picture", "image/png", 400,
+       "must be a PNG, JPEG or WebP image"},
+      {"a GIF", path, picture("gif"), "image/gif", 400, "must be a PNG, JPEG or WebP image"},
+      {"a cut PNG signature", path, std::string("\x89PNG\r\n", 6), "image/png", 400,
+       "must be a PNG, JPEG or WebP image"},
+      {"RIFF that is not WebP", path, std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "image/webp", 400,
+       "must be a PNG, JPEG or WebP image"},
+      {"JSON in place of bytes", path, R"({"image":"x.png"})", "application/json", 400,
+       "must be a PNG, JPEG or WebP image"},
+      {"an empty body", path, "", "image/png", 400, "The picture is empty"},
+      {"one byte over 5 MB", path, five_mb + "x", "image/png", 413,
+       "The picture is larger than 5 MB"},
+      {"no such dish", "/v2/menu/items/987654321/image", picture("png"), "image/png", 404,
+       "not found"},
+      {"a JSON route still holds its own limit", "/v2/menu/items/" + d["id"].dump(),
+       "{\"name\":\"" + std::string(2 * 1024 * 1024, 'x') + "\"}", "application/json", 413,
+       "Request body is larger than"},
+  };
+  for (const auto& c : cases) {
+    auto h = alpha().headers();
+    h["Content-Type"] = c.type;
+    HttpResult r = http_call(port(), "PUT", c.path, c.bytes, h);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    ASSERT_TRUE(r.body["message"].is_string()) << c.what << " " << r.text.substr(0, 200);
+    EXPECT_NE(r.body["message"].get<std::string>().find(c.message), std::string::npos)
+        << c.what << ": " << r.body["message"];
+    ASSERT_EQ(health(port()), 200) << "after " << c.what;
+  }
+  EXPECT_EQ(http_call(port(), "GET", path, "", alpha().headers()).status, 404);
+  // Exactly 5 MB is taken.
+  auto h = alpha().headers();
+  h["Content-Type"] = "image/png";
+  EXPECT_EQ(http_call(port(), "PUT", path, five_mb, h).status, 200);
+  EXPECT_EQ(http_call(port(), "GET", path, "", alpha().headers()).text.size(), five_mb.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MenuTest, ::testing::Values("sqlite", "postgres"));

@@ -151,4 +151,30 @@ describe('ApiClient', () => {
     expect(await api.get('/v2/orders')).toMatchObject({ success: false, status: 401 });
     expect(heard).toHaveBeenCalledWith('/v2/orders');
   });
+
+  it('sends bytes as they are and reads a picture answer as a blob', async () => {
+    const fetch = vi.fn(async (_url: string, init: RequestInit) =>
+      init.method === 'GET'
+        ? new Response('PNGBYTES', { status: 200 })
+        : reply(200, '{"data":{"id":1}}'),
+    );
+    const { api } = client({ fetch });
+    const bytes = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
+    const put = await api.put('/v2/menu/items/1/image', bytes, {
+      headers: { 'Content-Type': 'image/png' },
+    });
+    expect(put).toMatchObject({ success: true, data: { id: 1 } });
+    const sent = fetch.mock.calls[0][1];
+    expect(sent.body).toBe(bytes);
+    expect((sent.headers as Record<string, string>)['Content-Type']).toBe('image/png');
+    const got = await api.get<Blob>('/v2/menu/items/1/image', { responseType: 'blob' });
+    expect(await (got.data as Blob).text()).toBe('PNGBYTES');
+    fetch.mockImplementationOnce(async () =>
+      reply(404, '{"message":"Menu item 1 has no picture"}'),
+    );
+    expect(await api.get('/v2/menu/items/1/image', { responseType: 'blob' })).toMatchObject({
+      success: false,
+      message: 'Menu item 1 has no picture',
+    });
+  });
 });

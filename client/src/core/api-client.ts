@@ -36,6 +36,20 @@ export interface RequestOptions {
   headers?: Record<string, string>;
   /** This request's own time-out. */
   timeoutMs?: number;
+  /**
+   * "blob": a successful answer's body is the data as a Blob (a picture), not JSON. Failures
+   * are still read as the JSON envelope.
+   */
+  responseType?: 'json' | 'blob';
+}
+
+/** A body sent as it is (a file's bytes) rather than as JSON. */
+function isRawBody(body: unknown): body is Blob | ArrayBuffer | Uint8Array {
+  return (
+    (typeof Blob !== 'undefined' && body instanceof Blob) ||
+    body instanceof ArrayBuffer ||
+    body instanceof Uint8Array
+  );
 }
 
 type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
@@ -157,13 +171,19 @@ export class ApiClient {
     });
     try {
       const init: RequestInit = { method, headers, signal: abort.signal };
-      // Falsy bodies (absent, null, false, 0, "") send no body at all.
-      if (body) init.body = JSON.stringify(body);
+      // Falsy bodies (absent, null, false, 0, "") send no body at all; bytes go as they are,
+      // under the Content-Type the caller names.
+      if (isRawBody(body)) init.body = body as BodyInit;
+      else if (body) init.body = JSON.stringify(body);
 
       const response = await Promise.race([this.send(url, init), timedOut]);
       status = response.status;
       if (status === 401 && headers.Authorization && !path.startsWith('/v2/auth/')) {
         for (const listener of this.unauthorized) listener(path);
+      }
+      if (options?.responseType === 'blob' && status >= 200 && status < 300) {
+        const blob = await Promise.race([response.blob(), timedOut]);
+        return { success: true, data: blob as T, status };
       }
       const text = await Promise.race([response.text(), timedOut]);
       const parsed: unknown = JSON.parse(text);

@@ -6,6 +6,7 @@
 #include "server/src/api/fields.h"
 #include "server/src/api/menu_wire.h"
 #include "server/src/api/routes.h"
+#include "server/src/domain/image_rules.h"
 #include "server/src/domain/menu_rules.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
@@ -447,6 +448,27 @@ void add_menu_admin_routes(http::Router& r, Services s) {
     if (type.size() > 32) return field_error({}, "entity_type", "is longer than 32 characters");
     std::int64_t n = std::min<std::int64_t>(limit.value_or(500), 5000);
     return reply(listed(admin.audit(ctx.tenant, type, entity, n), audit_json));
+  });
+
+  // ---- dish pictures: the body is the picture's bytes, judged by their content alone.
+  r.add_raw("PUT", "/v2/menu/items/{id}/image", domain::kMaxDishImageBytes,
+            "The picture is larger than 5 MB", [&admin](http::Context& ctx) -> Result<http::Reply> {
+              const std::string& bytes = ctx.request.body;
+              if (bytes.empty()) return Error::invalid("The picture is empty");
+              auto type = domain::image_media_type(bytes);
+              if (!type) {
+                return Error::invalid("The picture must be a PNG, JPEG or WebP image");
+              }
+              return reply(answered(
+                  admin.set_image(ctx.tenant, ctx.user_id, ctx.ids[0], std::string(*type), bytes),
+                  item_json));
+            });
+  r.add("GET", "/v2/menu/items/{id}/image", [&admin](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(image, admin.image(ctx.tenant, ctx.ids[0]));
+    http::Reply out;
+    out.raw = std::make_shared<const std::string>(std::move(image.bytes));
+    out.content_type = std::move(image.media_type);
+    return out;
   });
 
   // ---- settings

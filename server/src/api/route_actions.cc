@@ -62,6 +62,8 @@ const std::vector<RouteAction> kRouteActions = {
     {"POST", "/v2/menu/import", "menu.edit"},
     {"GET", "/v2/menu/audit", "menu.view"},
     {"GET", "/v2/menu/settings", "menu.view"},
+    {"PUT", "/v2/menu/items/{id}/image", "menu.edit"},
+    {"GET", "/v2/menu/items/{id}/image", "menu.view"},
     {"PUT", "/v2/menu/settings", "menu.edit"},
     // Floor.
     {"GET", "/v2/tables", "floor.manage"},

@@ -1,5 +1,6 @@
 #include "server/src/app/app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -244,14 +245,17 @@ struct App::Impl {
   }
 
   Response dispatch(const Request& req) {
-    if (req.body_too_large) {
-      return error_response({ErrorKind::kTooLarge, "Request body is larger than " +
-                                                       std::to_string(config.max_body) + " bytes"});
-    }
     std::vector<std::int64_t> ids;
     bool known = false;
     const Route* route =
         req.method == "OPTIONS" ? nullptr : router.match(req.method, req.path, ids, known);
+    if (req.body_too_large) {
+      if (route && route->raw_body > 0) {
+        return error_response({ErrorKind::kTooLarge, route->too_large_message});
+      }
+      return error_response({ErrorKind::kTooLarge, "Request body is larger than " +
+                                                       std::to_string(config.max_body) + " bytes"});
+    }
     if (!route) {
       if (known) return method_not_allowed(req);
       return error_response(Error::not_found("No such endpoint: " + req.method + " " + req.path));
@@ -263,7 +267,9 @@ struct App::Impl {
         ZM_CHECK(authenticate(req, ctx, locked));
         ZM_CHECK(check_permission(*route, ctx, locked));
       }
-      if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_body(req, ctx));
+      if ((req.method == "POST" || req.method == "PUT") && route->raw_body == 0) {
+        ZM_CHECK(read_body(req, ctx));
+      }
       if (req.method == "POST" || req.method == "PUT") ZM_CHECK(read_idempotency(req, ctx));
       return route->fn(ctx);
     }();
@@ -276,7 +282,15 @@ struct App::Impl {
       return error_response(reply.error());
     }
     Response r;
-    if (reply->raw) {
+    if (reply->raw && !reply->content_type.empty()) {
+      // Bytes that are not JSON (a picture): as they are, under their own type. The address
+      // of a picture changes with it, so a copy kept by the client never goes stale.
+      r.status = reply->status;
+      r.headers.emplace_back("Content-Type", reply->content_type);
+      r.headers.emplace_back("Cache-Control", "private, max-age=31536000, immutable");
+      r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+      r.shared = std::move(reply->raw);
+    } else if (reply->raw) {
       r.status = reply->status;
       r.headers.emplace_back("Content-Type", "application/json");
       r.headers.emplace_back("Vary", "Accept-Encoding");
@@ -304,6 +318,21 @@ struct App::Impl {
     return r;
   }
 };
+
+void App::limit_bodies(http::ListenerOptions& options) const {
+  options.max_body = impl_->config.max_body;
+  const Router& router = impl_->router;
+  for (const auto& route : router.routes()) {
+    options.max_upload_body = std::max(options.max_upload_body, route.raw_body);
+  }
+  std::size_t json_limit = impl_->config.max_body;
+  options.body_limit = [&router, json_limit](const std::string& method, const std::string& path) {
+    std::vector<std::int64_t> ids;
+    bool known = false;
+    const Route* route = router.match(method, path, ids, known);
+    return route && route->raw_body > 0 ? route->raw_body : json_limit;
+  };
+}
 
 App::App(store::Stores& stores, const domain::Clock& clock, Config config)
     : impl_(std::make_unique<Impl>(stores, clock, std::move(config))) {}

@@ -26,6 +26,8 @@ class App {
   Status check_routes() const;
   // A failure inside a handler answers 500 (503 when memory ran out) and is logged.
   http::Response handle(const http::Request& req);
+  // Sets the listener's body limits: the server's for JSON, each upload route's own for it.
+  void limit_bodies(http::ListenerOptions& options) const;
 
  private:
   struct Impl;

@@ -309,11 +309,12 @@ class Connection {
     beast::error_code ec;
     bhttp::read_header(transport_, buffer_, parser, ec);
     if (auto refused = refusal_after_header(parser, ec, options())) return send(*refused);
-    if (!ec && !parser.is_done()) {
+    bool declared_too_large = !ec && narrow_body_limit(parser, options());
+    if (!ec && !declared_too_large && !parser.is_done()) {
       stream_.expires_after(options().body_timeout);
       bhttp::read(transport_, buffer_, parser, ec);
     }
-    bool too_large = body_too_large(ec);
+    bool too_large = declared_too_large || body_too_large(ec);
     if (auto refused = refusal_after_body(ec)) return send(*refused);
     if (ec && !too_large) return false;  // the client left, or a deadline passed
 

@@ -42,6 +42,10 @@ using Handler = std::function<Response(const Request&)>;
 
 struct ListenerOptions {
   std::size_t max_body = 1 << 20;  // bytes; a larger body reaches the handler as body_too_large
+  // Routes that take more (uploads): the largest body any of them takes, and the limit of one
+  // request by its method and path (none: max_body for every request).
+  std::size_t max_upload_body = 0;
+  std::function<std::size_t(const std::string& method, const std::string& path)> body_limit;
   // Open connections, and so worker threads (started on demand, ended after a minute idle); one
   // more is answered 503 with Retry-After and closed. Lowered to fit the descriptor limit.
   std::size_t max_connections = 512;

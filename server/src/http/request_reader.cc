@@ -1,5 +1,6 @@
 #include "server/src/http/request_reader.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace zelmora::http {
@@ -29,7 +30,20 @@ Response message_response(int status, const char* message) {
 
 void limit_parser(RequestParser& parser, const ListenerOptions& options) {
   parser.header_limit(static_cast<std::uint32_t>(options.max_header_bytes));
-  parser.body_limit(options.max_body);
+  parser.body_limit(std::max(options.max_body, options.max_upload_body));
+}
+
+bool narrow_body_limit(RequestParser& parser, const ListenerOptions& options) {
+  std::size_t limit = options.max_body;
+  if (options.body_limit) {
+    const auto& msg = parser.get();
+    std::string target(msg.target());
+    limit =
+        options.body_limit(std::string(msg.method_string()), target.substr(0, target.find('?')));
+  }
+  if (auto declared = parser.content_length(); declared && *declared > limit) return true;
+  parser.body_limit(limit);
+  return false;
 }
 
 std::optional<Response> refusal_after_header(const RequestParser& parser,

@@ -15,8 +15,13 @@ using RequestParser = boost::beast::http::request_parser<boost::beast::http::str
 // A JSON answer with a fixed ASCII message (503 carries Retry-After).
 Response message_response(int status, const char* message);
 
-// Sets the header and body limits of options on a new parser.
+// Sets the header and body limits of options on a new parser (the body limit of the largest
+// upload, narrowed by narrow_body_limit once the header is read).
 void limit_parser(RequestParser& parser, const ListenerOptions& options);
+
+// After reading the header: sets the body limit of this request's route; whether the body it
+// declares is already over that limit (the request is then too large, its body unread).
+bool narrow_body_limit(RequestParser& parser, const ListenerOptions& options);
 
 // After reading the header: the 414 or 431 owed for a request line or header over its limit, or
 // nothing when the request may go on.

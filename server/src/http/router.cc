@@ -32,7 +32,21 @@ bool parse_id(const std::string& s, std::int64_t& out) {
 
 void Router::add(const std::string& method, const std::string& pattern, RouteFn fn,
                  bool authenticated) {
-  routes_.push_back(Route{method, pattern, split(pattern), authenticated, std::move(fn)});
+  Route r;
+  r.method = method;
+  r.pattern = pattern;
+  r.segments = split(pattern);
+  r.authenticated = authenticated;
+  r.fn = std::move(fn);
+  routes_.push_back(std::move(r));
+}
+
+void Router::add_raw(const std::string& method, const std::string& pattern, std::size_t max_bytes,
+                     std::string too_large_message, RouteFn fn) {
+  add(method, pattern, std::move(fn));
+  Route& r = routes_.back();
+  r.raw_body = max_bytes;
+  r.too_large_message = std::move(too_large_message);
 }
 
 const Route* Router::match(const std::string& method, const std::string& path,

@@ -42,6 +42,9 @@ struct Reply {
   bool replayed = false;
   // When set: the data as JSON text already written, in place of `data`.
   std::shared_ptr<const std::string> raw;
+  // When set with `raw`: `raw` is the whole body as these bytes of this media type (a picture),
+  // sent without the envelope.
+  std::string content_type;
 };
 
 using RouteFn = std::function<Result<Reply>(Context&)>;
@@ -51,12 +54,20 @@ struct Route {
   std::vector<std::string> segments;  // "{id}" matches a positive integer
   bool authenticated = true;
   RouteFn fn;
+  // Above 0: the route takes its body as bytes of any type, up to this many (an upload); the
+  // handler reads them from the request. 0: a JSON body within the server's limit.
+  std::size_t raw_body = 0;
+  std::string too_large_message;  // the 413's text for a raw body over its limit
 };
 
 class Router {
  public:
   void add(const std::string& method, const std::string& pattern, RouteFn fn,
            bool authenticated = true);
+  // An authenticated route whose body is up to `max_bytes` raw bytes; a larger one is answered
+  // 413 with `too_large_message`.
+  void add_raw(const std::string& method, const std::string& pattern, std::size_t max_bytes,
+               std::string too_large_message, RouteFn fn);
   // The route for a method and path, its path ids, and whether the path exists at all.
   const Route* match(const std::string& method, const std::string& path,
                      std::vector<std::int64_t>& ids, bool& path_known) const;

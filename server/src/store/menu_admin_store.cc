@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "server/src/domain/image_rules.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/menu_rows.h"
@@ -653,6 +654,11 @@ Result<json> MenuAdminStore::import_catalogue(const Tenant& t, std::int64_t user
       if (!match) {
         auto id = insert_item(c, t.business_id, in, now);
         if (!id) return Error::invalid(row_no + id.error().message);
+        // Each imported dish has its own entry, so its trail starts with the import.
+        ZM_CHECK(write_audit(c, clock_, t, user_id,
+                             {"item", *id, in.name, "create",
+                              "Imported dish '" + in.name + "' at " + rupees_text(in.price),
+                              json::object(), price_state(in.price, in.is_available)}));
         ++made;
         continue;
       }
@@ -727,6 +733,55 @@ Result<std::vector<AuditRow>> MenuAdminStore::audit(const Tenant& t, const std::
                     r.s(i, "change_summary"),
                     parse_or(r.s(i, "old_json"), json::object()),
                     parse_or(r.s(i, "new_json"), json::object())};
+  });
+}
+
+// ---- pictures
+
+Result<MenuItemRow> MenuAdminStore::set_image(const Tenant& t, std::int64_t user_id,
+                                              std::int64_t item_id, const std::string& media_type,
+                                              const std::string& bytes) {
+  return in_tx<MenuItemRow>(db_, true, [&](Connection& c) -> Result<MenuItemRow> {
+    ZM_TRY(cur, load_item(c, t.business_id, item_id));
+    std::int64_t now = clock_.now_ms();
+    ZM_CHECK(c.query("DELETE FROM menu_item_images WHERE business_id = $1 AND item_id = $2",
+                     {t.business_id, item_id}));
+    ZM_CHECK(
+        c.query("INSERT INTO menu_item_images (business_id, item_id, media_type, size_bytes, "
+                "data_base64, updated_at) VALUES ($1, $2, $3, $4, $5, $6)",
+                {t.business_id, item_id, media_type, static_cast<std::int64_t>(bytes.size()),
+                 domain::base64_encode(bytes), domain::iso_time(now)}));
+    // A new address for each picture: a copy of the old one kept by a client is never shown
+    // for the new one.
+    std::string url =
+        "/v2/menu/items/" + std::to_string(item_id) + "/image?v=" + std::to_string(now);
+    ZM_CHECK(c.query("UPDATE menu_items SET image_url = $1 WHERE id = $2 AND business_id = $3",
+                     {url, item_id, t.business_id}));
+    ZM_CHECK(write_audit(c, clock_, t, user_id,
+                         {"item",
+                          item_id,
+                          cur.name,
+                          "update",
+                          "Changed the picture (" + media_type + ", " +
+                              std::to_string((bytes.size() + 1023) / 1024) + " KB)",
+                          {{"image_url", cur.image_url}},
+                          {{"image_url", url}}}));
+    return load_item(c, t.business_id, item_id);
+  });
+}
+
+Result<DishImage> MenuAdminStore::image(const Tenant& t, std::int64_t item_id) {
+  return in_tx<DishImage>(db_, false, [&](Connection& c) -> Result<DishImage> {
+    ZM_TRY(rows, c.query("SELECT i.media_type, i.data_base64 FROM menu_item_images i JOIN "
+                         "menu_items m ON m.id = i.item_id AND m.business_id = i.business_id "
+                         "WHERE i.business_id = $1 AND i.item_id = $2 AND m.deleted = 0",
+                         {t.business_id, item_id}));
+    if (rows.empty()) {
+      return Error::not_found("Menu item " + std::to_string(item_id) + " has no picture");
+    }
+    auto bytes = domain::base64_decode(rows.s(0, "data_base64"));
+    if (!bytes) return Error::internal("stored picture is not base64");
+    return DishImage{rows.s(0, "media_type"), std::move(*bytes)};
   });
 }
 

@@ -74,6 +74,11 @@ struct ImportRow {
   MenuItemInput item;
 };
 
+// A dish's picture: its bytes and their media type.
+struct DishImage {
+  std::string media_type, bytes;
+};
+
 class MenuAdminStore {
  public:
   MenuAdminStore(Database& db, const domain::Clock& clock) : db_(db), clock_(clock) {}
@@ -118,6 +123,15 @@ class MenuAdminStore {
   // Newest first; of one entity when given.
   Result<std::vector<AuditRow>> audit(const Tenant& t, const std::string& entity_type,
                                       std::optional<std::int64_t> entity_id, std::int64_t limit);
+
+  // Stores `bytes` (of `media_type`, already judged from them) as the picture of dish
+  // `item_id` of the business, in place of any before, and points the dish's image_url at it;
+  // the dish as it is now. 404 for a dish that is not the business's.
+  Result<MenuItemRow> set_image(const Tenant& t, std::int64_t user_id, std::int64_t item_id,
+                                const std::string& media_type, const std::string& bytes);
+  // The picture of dish `item_id` of the business; 404 when it has none or is not the
+  // business's.
+  Result<DishImage> image(const Tenant& t, std::int64_t item_id);
 
   Result<MenuSettings> settings(const Tenant& t);
   Result<MenuSettings> update_settings(const Tenant& t, std::int64_t user_id,

@@ -390,6 +390,14 @@ CREATE TABLE credit_notes (
 CREATE INDEX credit_notes_period ON credit_notes(business_id, location_id, period);
 CREATE INDEX credit_notes_order ON credit_notes(order_id)
 )SQL"},
+    // Dish pictures, one per dish of a business: the bytes as base64 text (both stores keep
+    // text alike), their media type as judged from the bytes, and their size.
+    {16, R"SQL(
+CREATE TABLE menu_item_images (
+  business_id BIGINT NOT NULL REFERENCES businesses(id), item_id BIGINT NOT NULL,
+  media_type TEXT NOT NULL, size_bytes BIGINT NOT NULL, data_base64 TEXT NOT NULL,
+  updated_at TEXT NOT NULL, PRIMARY KEY (business_id, item_id))
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -1,5 +1,137 @@
+import { Plus, Tag } from 'lucide-react';
+import { useCallback, useEffect, useState } from 'react';
+import { menuService, type MenuTag } from '@/data/menu/menu-service';
+import { Button, Card, CardContent, FormDialog, Input, Label, LabeledInput } from '@/ui';
 import type { MenuPageProps } from '../menu-page-props';
 
-export default function Page(_props: MenuPageProps) {
-  return <div className="p-6 text-muted-foreground">menu_tags</div>;
+/** A tag drawn in its colour on a tint of it (the colour with "20" as its alpha). */
+function TagBadge({ name, color }: { name: string; color: string }) {
+  return (
+    <span
+      className="inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-xs font-semibold"
+      style={{ backgroundColor: `${color}20`, color }}
+    >
+      <Tag className="size-3" aria-hidden />
+      {name}
+    </span>
+  );
+}
+
+/** Tags and badges: one card per tag and a dialog that creates one. */
+export default function TagsPage(_props: MenuPageProps) {
+  const [tags, setTags] = useState<MenuTag[]>([]);
+  const [open, setOpen] = useState(false);
+  const load = useCallback(() => menuService.getTags().then(setTags), []);
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  return (
+    <div className="flex flex-col gap-4 p-6">
+      <div className="flex items-start justify-between gap-4">
+        <div>
+          <h2 className="text-xl font-bold">Tags &amp; Badges Manager</h2>
+          <p className="text-sm text-muted-foreground">
+            Configure customer-facing badges (Bestseller, Spicy, Chef Special) &amp; custom hex
+            colors.
+          </p>
+        </div>
+        <Button onClick={() => setOpen(true)}>
+          <Plus /> Create Tag
+        </Button>
+      </div>
+      <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
+        {tags.map((t) => (
+          <Card key={t.id} data-testid="menu-tag">
+            <CardContent className="flex flex-col gap-2 pt-4">
+              <div className="flex items-center justify-between">
+                <TagBadge name={t.name} color={t.badge_color} />
+                <span
+                  className="size-5 rounded-full border border-border"
+                  style={{ backgroundColor: t.badge_color }}
+                  title={t.badge_color}
+                />
+              </div>
+              <p className="text-xs text-muted-foreground">
+                {`Used on ${t.item_count ?? 0} catalog dishes`}
+              </p>
+            </CardContent>
+          </Card>
+        ))}
+      </div>
+      <CreateTagDialog open={open} onOpenChange={setOpen} onCreated={load} />
+    </div>
+  );
+}
+
+function CreateTagDialog({
+  open,
+  onOpenChange,
+  onCreated,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onCreated: () => Promise<unknown>;
+}) {
+  const [name, setName] = useState('');
+  const [color, setColor] = useState('#8b5cf6');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+
+  const create = async () => {
+    if (!name.trim()) return;
+    setBusy(true);
+    setError('');
+    try {
+      await menuService.createTag({ name: name.trim(), badge_color: color });
+      await onCreated();
+      onOpenChange(false);
+      setName('');
+    } catch (e) {
+      setError(e instanceof Error ? e.message : String(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <FormDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title=" Create Tag & Badge"
+      description="Set badge name & pick badge theme color."
+      submitLabel="Create Tag"
+      onSubmit={() => void create()}
+      busy={busy}
+      error={error}
+    >
+      <LabeledInput
+        id="tag-name"
+        label="Tag Name *"
+        placeholder="e.g. Chef Special"
+        required
+        value={name}
+        onChange={(e) => setName(e.target.value)}
+      />
+      <div className="grid gap-1.5">
+        <Label htmlFor="tag-color">Badge Color *</Label>
+        <div className="flex gap-2">
+          <input
+            type="color"
+            aria-label="Badge color picker"
+            className="h-9 w-12 cursor-pointer rounded-md border border-input bg-background"
+            value={color}
+            onChange={(e) => setColor(e.target.value)}
+          />
+          <Input id="tag-color" value={color} onChange={(e) => setColor(e.target.value)} />
+        </div>
+      </div>
+      <div className="flex items-center gap-2 text-sm">
+        <span className="text-muted-foreground">Live Badge Preview:</span>
+        <span data-testid="tag-preview">
+          <TagBadge name={name || 'Preview Badge'} color={color} />
+        </span>
+      </div>
+    </FormDialog>
+  );
 }

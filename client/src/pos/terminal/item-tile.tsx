@@ -1,5 +1,6 @@
 import { memo, useState } from 'react';
 import { UtensilsCrossed } from 'lucide-react';
+import { useDishImageSrc } from '@/data/menu/dish-image';
 import { buttonClasses } from '@/ui';
 import { DietaryBadge } from './dietary-badge';
 import { hasOptions, isSellable, type TerminalDish } from './dish';
@@ -33,7 +34,9 @@ export const ItemTile = memo(function ItemTile({
   // The picture that failed, not a flag: the grid reuses a tile for another dish when the
   // filter changes, and that dish's picture deserves its own try.
   const [failedPicture, setFailedPicture] = useState<string | null>(null);
-  const pictureFailed = !!item.image_url && failedPicture === item.image_url;
+  // A picture the server stores is fetched with the session's credentials first.
+  const picture = useDishImageSrc(item.image_url);
+  const pictureFailed = !!picture && failedPicture === picture;
   const options = hasOptions(item);
   const sellable = isSellable(item);
   return (
@@ -60,13 +63,13 @@ export const ItemTile = memo(function ItemTile({
       {/* The marks sit in the corners of a 3 × 3 grid over the picture rather than being
           positioned: a tile without positioned parts or a clip of its own paints as one piece. */}
       <div className="grid h-24 shrink-0 grid-cols-[auto_1fr_auto] grid-rows-[auto_1fr_auto] rounded-t-[calc(var(--radius)-1px)] bg-muted">
-        {item.image_url && !pictureFailed ? (
+        {picture && !pictureFailed ? (
           <img
-            src={item.image_url}
+            src={picture}
             alt=""
             loading="lazy"
             className="col-span-3 col-start-1 row-span-3 row-start-1 h-24 w-full rounded-t-[calc(var(--radius)-1px)] object-cover"
-            onError={() => setFailedPicture(item.image_url ?? null)}
+            onError={() => setFailedPicture(picture)}
           />
         ) : (
           kPlaceholderIcon
