@@ -27,8 +27,6 @@ export default function MenuModulePages({ pageId, setPage }: PageProps) {
     setCurrent(id);
     setEditorItemId(null);
     if (next) setParams(next);
-    // The shell answers with the same page id, which the check above then takes as followed.
-    setShellPage(id);
     setPage(id);
   };
   const closeEditor = () => setEditorItemId(null);
