@@ -39,14 +39,20 @@ interface LocalBook {
   demo: boolean;
 }
 
+function linked(ids: number[], itemIds: number[], attach: boolean): number[] {
+  const rest = ids.filter((i) => !itemIds.includes(i));
+  return attach ? [...rest, ...itemIds] : rest;
+}
+
 function asRecord(value: object | null): Record<string, unknown> {
   return value ? (clone(value) as Record<string, unknown>) : {};
 }
 
 /**
- * The parts of the menu kept only on this device: menus, add-on groups, tags, tax groups,
- * settings and the audit log of menu changes. The demo starts from the samples; a real outlet
- * starts empty (with default settings).
+ * Menus, add-on groups, tags, tax groups, settings and the audit log as this device holds them.
+ * In the demo they are the samples and every change is made here; signed in to a server they
+ * are its last answers (empty, with default settings, until it gives them) and the audit log
+ * holds only this device's entries, shown while the server cannot be reached.
  */
 export class MenuLocalBook {
   private readonly scoped = new ScopedValue<LocalBook>((demo) => ({
@@ -116,16 +122,36 @@ export class MenuLocalBook {
     return copy;
   }
 
+  get menus(): Menu[] {
+    return this.book.menus;
+  }
+
+  set menus(menus: Menu[]) {
+    this.book.menus = menus;
+  }
+
   get addons(): AddonGroup[] {
     return this.book.addons;
+  }
+
+  set addons(addons: AddonGroup[]) {
+    this.book.addons = addons;
   }
 
   get tags(): MenuTag[] {
     return this.book.tags;
   }
 
+  set tags(tags: MenuTag[]) {
+    this.book.tags = tags;
+  }
+
   get taxes(): TaxGroup[] {
     return this.book.taxes;
+  }
+
+  set taxes(taxes: TaxGroup[]) {
+    this.book.taxes = taxes;
   }
 
   get auditLogs(): MenuAuditEntry[] {
@@ -136,18 +162,77 @@ export class MenuLocalBook {
     return this.book.settings;
   }
 
+  set settings(settings: MenuSettings) {
+    this.book.settings = settings;
+  }
+
   createAddonGroup(fields: Partial<AddonGroup>): AddonGroup {
     const group: AddonGroup = {
       id: Date.now(),
       name: fields.name || 'New Addon Group',
       min_selection: fields.min_selection ?? 0,
-      max_selection: fields.max_selection ?? 1,
+      // A group offers at least one choice: a maximum of 0 is kept as 1.
+      max_selection: fields.max_selection || 1,
       options: fields.options ?? [],
       item_ids: [],
     };
     this.book.addons = [...this.book.addons, group];
     this.audit('addon', group.name, 'create', 'Created add-on group', null, group);
     return group;
+  }
+
+  updateAddonGroup(id: number, changes: Partial<AddonGroup>): AddonGroup {
+    const group = this.book.addons.find((g) => g.id === id);
+    if (!group) throw new Error('Add-on group not found');
+    const before = clone(group);
+    Object.assign(group, changes, { id });
+    if (group.max_selection === 0) group.max_selection = 1;
+    this.audit('addon', group.name, 'update', 'Updated add-on group', before, group);
+    return group;
+  }
+
+  deleteAddonGroup(id: number): boolean {
+    const group = this.book.addons.find((g) => g.id === id);
+    if (!group) return false;
+    this.book.addons = this.book.addons.filter((g) => g !== group);
+    this.audit('addon', group.name, 'delete', 'Deleted add-on group', group, null);
+    return true;
+  }
+
+  linkAddonGroup(id: number, itemIds: number[], attach: boolean): AddonGroup {
+    const group = this.book.addons.find((g) => g.id === id);
+    if (!group) throw new Error('Add-on group not found');
+    group.item_ids = linked(group.item_ids, itemIds, attach);
+    const summary = `${attach ? 'Attached to' : 'Detached from'} ${itemIds.length} dishes`;
+    this.audit('addon', group.name, 'update', summary, null, { item_ids: group.item_ids });
+    return group;
+  }
+
+  updateTag(id: number, changes: Partial<MenuTag>): MenuTag {
+    const tag = this.book.tags.find((t) => t.id === id);
+    if (!tag) throw new Error('Tag not found');
+    const before = clone(tag);
+    Object.assign(tag, changes, { id });
+    this.audit('tag', tag.name, 'update', 'Updated tag', before, tag);
+    return tag;
+  }
+
+  deleteTag(id: number): boolean {
+    const tag = this.book.tags.find((t) => t.id === id);
+    if (!tag) return false;
+    this.book.tags = this.book.tags.filter((t) => t !== tag);
+    this.audit('tag', tag.name, 'delete', 'Deleted tag', tag, null);
+    return true;
+  }
+
+  /** The demo keeps no tag list per dish: only the count follows. */
+  linkTag(id: number, itemIds: number[], attach: boolean): MenuTag {
+    const tag = this.book.tags.find((t) => t.id === id);
+    if (!tag) throw new Error('Tag not found');
+    tag.item_count = Math.max(0, tag.item_count + (attach ? itemIds.length : -itemIds.length));
+    const summary = `${attach ? 'Attached to' : 'Detached from'} ${itemIds.length} dishes`;
+    this.audit('tag', tag.name, 'update', summary, null, { item_count: tag.item_count });
+    return tag;
   }
 
   createTag(fields: Partial<MenuTag>): MenuTag {
@@ -222,9 +307,11 @@ export class MenuLocalBook {
     after: object | null,
   ): void {
     const now = Date.now();
+    const record = (after ?? before) as { id?: unknown } | null;
     this.book.auditLogs = [
       {
         id: now,
+        entity_id: typeof record?.id === 'number' ? record.id : null,
         timestamp: new Date(now).toISOString(),
         user_name: AUDIT_USER,
         entity_type: entityType,

@@ -3,9 +3,15 @@ import { firstUsable, isRecord, numberOr, slugify, textOr, toNumber, type Raw } 
 import type {
   AddonGroup,
   ItemVariant,
+  LocationPrice,
+  Menu,
+  MenuAuditAction,
+  MenuAuditEntry,
   MenuCatalog,
   MenuCategory,
+  MenuEntityType,
   MenuItem,
+  MenuSettings,
   MenuTag,
   TaxGroup,
 } from './menu-types';
@@ -28,7 +34,12 @@ function normalizeVariant(raw: unknown): ItemVariant {
   };
 }
 
-function normalizeAddonGroup(raw: unknown): AddonGroup {
+/** An id list as received; undefined when the member is not a list. */
+function idList(value: unknown): number[] | undefined {
+  return Array.isArray(value) ? value.map(toNumber).filter((n) => n > 0) : undefined;
+}
+
+export function normalizeAddonGroup(raw: unknown): AddonGroup {
   const g: Raw = isRecord(raw) ? raw : {};
   const options = Array.isArray(g.options) ? g.options : [];
   return {
@@ -44,7 +55,105 @@ function normalizeAddonGroup(raw: unknown): AddonGroup {
         price: numberOr(0, o.price),
       };
     }),
-    item_ids: Array.isArray(g.item_ids) ? (g.item_ids as number[]) : [],
+    item_ids: idList(g.item_ids) ?? [],
+  };
+}
+
+export function normalizeTag(raw: unknown): MenuTag {
+  const t: Raw = isRecord(raw) ? raw : {};
+  return {
+    id: toNumber(t.id),
+    name: textOr('', t.name),
+    badge_color: textOr('#3b82f6', t.badge_color),
+    item_count: toNumber(t.item_count),
+  };
+}
+
+/** A tax group; its rates as received (none when the answer lists none). */
+export function normalizeTaxGroup(raw: unknown): TaxGroup {
+  const t: Raw = isRecord(raw) ? raw : {};
+  const rates = Array.isArray(t.rates) ? t.rates : [];
+  return {
+    id: toNumber(firstUsable(t.tax_group_id, t.id)),
+    name: textOr('', t.tax_group_name, t.name),
+    is_inclusive: truthyFlag(t.is_inclusive),
+    rates: rates.map((raw) => {
+      const r: Raw = isRecord(raw) ? raw : {};
+      return { name: textOr('', r.name), rate: toNumber(r.rate) };
+    }),
+  };
+}
+
+export function normalizePrice(raw: unknown): LocationPrice & { item_id: number } {
+  const p: Raw = isRecord(raw) ? raw : {};
+  return {
+    id: toNumber(p.id),
+    item_id: toNumber(p.item_id),
+    location_id: toNumber(p.location_id),
+    variant_id: toNumber(p.variant_id),
+    price: toNumber(p.price),
+    channel: textOr('dine_in', p.channel),
+  };
+}
+
+export function normalizeMenu(raw: unknown): Menu {
+  const m: Raw = isRecord(raw) ? raw : {};
+  const categoryIds = idList(m.category_ids) ?? [];
+  return {
+    id: toNumber(m.id),
+    name: textOr('', m.name),
+    type: textOr('all', m.type),
+    status: textOr('active', m.status),
+    category_ids: categoryIds,
+    category_count: numberOr(categoryIds.length, m.category_count),
+    item_count: toNumber(m.item_count),
+    created_at: textOr('', m.created_at),
+  };
+}
+
+function valuesRecord(value: unknown): Record<string, unknown> {
+  return isRecord(value) ? value : {};
+}
+
+export function normalizeAuditEntry(raw: unknown): MenuAuditEntry {
+  const a: Raw = isRecord(raw) ? raw : {};
+  return {
+    id: toNumber(a.id),
+    entity_id: a.entity_id === null || a.entity_id === undefined ? null : toNumber(a.entity_id),
+    timestamp: textOr('', a.timestamp, a.created_at),
+    user_name: textOr('', a.user_name),
+    entity_type: textOr('item', a.entity_type) as MenuEntityType,
+    entity_name: textOr('', a.entity_name),
+    action: textOr('update', a.action) as MenuAuditAction,
+    change_summary: textOr('', a.change_summary),
+    old_values: valuesRecord(a.old_values),
+    new_values: valuesRecord(a.new_values),
+  };
+}
+
+/** The settings answer over the built-in values (a member not answered keeps its default). */
+export function normalizeSettings(raw: unknown, defaults: MenuSettings): MenuSettings {
+  const s: Raw = isRecord(raw) ? raw : {};
+  const flag = (name: keyof MenuSettings, fallback: boolean) =>
+    s[name] === undefined || s[name] === null ? fallback : truthyFlag(s[name]);
+  return {
+    default_hsn_sac_code: textOr(defaults.default_hsn_sac_code, s.default_hsn_sac_code),
+    default_prep_time_min:
+      s.default_prep_time_min === undefined
+        ? defaults.default_prep_time_min
+        : toNumber(s.default_prep_time_min),
+    default_tax_group_id: numberOr(defaults.default_tax_group_id, s.default_tax_group_id),
+    auto_generate_slugs: flag('auto_generate_slugs', defaults.auto_generate_slugs),
+    overnight_schedules: flag('overnight_schedules', defaults.overnight_schedules),
+    decimal_precision:
+      s.decimal_precision === undefined
+        ? defaults.decimal_precision
+        : toNumber(s.decimal_precision),
+    allow_zero_prices: flag('allow_zero_prices', defaults.allow_zero_prices),
+    default_channel: textOr(defaults.default_channel, s.default_channel),
+    price_fallback_order: Array.isArray(s.price_fallback_order)
+      ? s.price_fallback_order.map(String)
+      : [...defaults.price_fallback_order],
   };
 }
 
@@ -72,7 +181,15 @@ function normalizeItemCore(i: Raw): Omit<MenuItem, 'category_id' | 'category_nam
     variants,
     addon_groups: (Array.isArray(i.addon_groups) ? i.addon_groups : []).map(normalizeAddonGroup),
     created_at: textOr(new Date().toISOString(), i.created_at),
+    // Outlet and channel prices, tax groups and tags come with a dish when the server has them.
+    ...(Array.isArray(i.prices) ? { prices: i.prices.map(normalizePrice).map(withoutItemId) } : {}),
+    ...(Array.isArray(i.taxes) ? { taxes: i.taxes.map(normalizeTaxGroup) } : {}),
+    ...(Array.isArray(i.tags) ? { tags: i.tags.map(normalizeTag) } : {}),
   };
+}
+
+function withoutItemId({ item_id: _, ...price }: LocationPrice & { item_id: number }) {
+  return price;
 }
 
 function normalizeCategory(raw: unknown): MenuCategory {
@@ -86,8 +203,9 @@ function normalizeCategory(raw: unknown): MenuCategory {
     description: textOr('', c.description),
     sort_order: order,
     display_order: order,
-    is_active: true,
-    menu_ids: [1],
+    is_active: c.is_active === undefined ? true : truthyFlag(c.is_active),
+    // Without membership in the answer, every category is on the main menu.
+    menu_ids: idList(c.menu_ids) ?? [1],
     item_count: Array.isArray(c.items) ? c.items.length : 0,
     is_orphaned: false,
   };
@@ -102,12 +220,14 @@ export function normalizeCatalog(rawCategories: unknown[]): MenuCatalog {
     categories.push(category);
     const rawItems = isRecord(raw) && Array.isArray(raw.items) ? raw.items : [];
     for (const rawItem of rawItems) {
+      const i: Raw = isRecord(rawItem) ? rawItem : {};
+      const categoryIds = idList(i.category_ids);
       items.push({
-        ...normalizeItemCore(isRecord(rawItem) ? rawItem : {}),
+        ...normalizeItemCore(i),
         category_id: category.id,
         category_name: category.name,
-        category_ids: [category.id],
-        menu_ids: [1],
+        category_ids: categoryIds && categoryIds.length > 0 ? categoryIds : [category.id],
+        menu_ids: idList(i.menu_ids) ?? [1],
       });
     }
   }
@@ -116,26 +236,14 @@ export function normalizeCatalog(rawCategories: unknown[]): MenuCatalog {
 
 /** One item from "/v2/menu/items/{id}", with its tax groups and tags. */
 export function normalizeSingleItem(i: Raw): MenuItem {
-  const taxes: TaxGroup[] = (Array.isArray(i.taxes) ? i.taxes : []).map((raw) => {
-    const t: Raw = isRecord(raw) ? raw : {};
-    return {
-      id: toNumber(firstUsable(t.tax_group_id, t.id)),
-      name: textOr('', t.tax_group_name, t.name),
-      is_inclusive: truthyFlag(t.is_inclusive),
-      rates: [],
-    };
-  });
-  const tags: MenuTag[] = (Array.isArray(i.tags) ? i.tags : []).map((raw) => {
-    const t: Raw = isRecord(raw) ? raw : {};
-    return {
-      id: toNumber(t.id),
-      name: textOr('', t.name),
-      badge_color: textOr('#3b82f6', t.badge_color),
-      item_count: toNumber(t.item_count),
-    };
-  });
+  const taxes: TaxGroup[] = (Array.isArray(i.taxes) ? i.taxes : []).map(normalizeTaxGroup);
+  const tags: MenuTag[] = (Array.isArray(i.tags) ? i.tags : []).map(normalizeTag);
+  const categoryIds = idList(i.category_ids);
+  const menuIds = idList(i.menu_ids);
   return {
     ...normalizeItemCore(i),
+    ...(categoryIds && categoryIds.length > 0 ? { category_ids: categoryIds } : {}),
+    ...(menuIds ? { menu_ids: menuIds } : {}),
     category_id: numberOr(1, i.category_id),
     category_name: textOr('General Category', i.category_name),
     taxes,

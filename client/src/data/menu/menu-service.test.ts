@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setDemoMode } from '@/core/data-scope';
-import { MenuService, normalizeCatalog, slugify } from './menu-service';
-import { FakeApi, memoryCache, offline, ok } from '../test-fakes';
+import { catalogPrice, MenuService, normalizeCatalog, pricedFor, slugify } from './menu-service';
+import { fail, FakeApi, memoryCache, offline, ok } from '../test-fakes';
 
 /** The demo's menu: the sample catalogue and local book, no server. */
 const demoMenu = () => {
@@ -222,5 +222,212 @@ describe('MenuService', () => {
       tags: [{ badge_color: '#3b82f6' }],
     });
     expect(await demoMenu().getMenuItemById(999)).toBeNull();
+  });
+});
+
+describe('MenuService on the server', () => {
+  afterEach(() => setDemoMode(false));
+
+  it('reads menus, add-on groups, tags, tax groups, settings and the audit trail', async () => {
+    const api = new FakeApi()
+      .on('GET', '/v2/menus', ok([{ id: 3, name: 'Brunch', category_ids: [7], item_count: 2 }]))
+      .on(
+        'GET',
+        '/v2/menu/addon-groups',
+        ok([
+          {
+            id: 4,
+            name: 'Dips',
+            min_selection: 0,
+            max_selection: 2,
+            options: [{ id: 1, name: 'Mayo', price: 40 }],
+            item_ids: [9],
+          },
+        ]),
+      )
+      .on(
+        'GET',
+        '/v2/menu/tags',
+        ok([{ id: 5, name: 'Hot', badge_color: '#ef4444', item_count: 3 }]),
+      )
+      .on(
+        'GET',
+        '/v2/menu/tax-groups',
+        ok([{ id: 1, name: 'GST 5%', is_inclusive: 0, rates: [{ name: 'CGST', rate: 2.5 }] }]),
+      )
+      .on(
+        'GET',
+        '/v2/menu/settings',
+        ok({ default_hsn_sac_code: '996332', allow_zero_prices: true }),
+      )
+      .on(
+        'GET',
+        '/v2/menu/audit?limit=500&entity_type=item&entity_id=9',
+        ok([
+          {
+            id: 77,
+            entity_id: 9,
+            entity_type: 'item',
+            entity_name: 'Dosa',
+            action: 'update',
+            user_name: 'Asha',
+          },
+        ]),
+      );
+    const menu = new MenuService(api, memoryCache());
+    expect(await menu.getMenus()).toMatchObject([{ id: 3, category_ids: [7], category_count: 1 }]);
+    expect(await menu.getAddonGroups()).toMatchObject([
+      { id: 4, max_selection: 2, options: [{ name: 'Mayo', price: 40 }], item_ids: [9] },
+    ]);
+    expect(await menu.getTags()).toEqual([
+      { id: 5, name: 'Hot', badge_color: '#ef4444', item_count: 3 },
+    ]);
+    expect(await menu.getTaxGroups()).toEqual([
+      { id: 1, name: 'GST 5%', is_inclusive: false, rates: [{ name: 'CGST', rate: 2.5 }] },
+    ]);
+    expect(await menu.getSettings()).toMatchObject({
+      default_hsn_sac_code: '996332',
+      allow_zero_prices: true,
+      default_prep_time_min: 15,
+    });
+    expect(await menu.getAuditLogs({ entity_type: 'item', entity_id: 9 })).toMatchObject([
+      { id: 77, entity_id: 9, user_name: 'Asha', old_values: {} },
+    ]);
+  });
+
+  it('sends a settings default the form leaves out when it creates a dish', async () => {
+    const api = new FakeApi()
+      .on(
+        'GET',
+        '/v2/menu/settings',
+        ok({
+          default_hsn_sac_code: '996332',
+          default_prep_time_min: 25,
+          auto_generate_slugs: false,
+        }),
+      )
+      .on('POST', '/v2/menu/items', ok({ id: 45 }));
+    const menu = await liveMenu(api);
+    const item = await menu.createMenuItem({ name: 'Upma', category_id: 1, price: 60 });
+    expect(item).toMatchObject({ hsn_sac_code: '996332', preparation_time_min: 25, slug: '' });
+    expect(api.callsTo('POST', '/v2/menu/items')[0].body).toMatchObject({
+      hsn_sac_code: '996332',
+      preparation_time_min: 25,
+    });
+  });
+
+  it('writes add-on groups and tags to the server and rejects with its refusal text', async () => {
+    const api = new FakeApi()
+      .on('POST', '/v2/menu/addon-groups', (call) =>
+        ok({ id: 8, ...(call.body as object), max_selection: 1 }, 201),
+      )
+      .on(
+        'POST',
+        '/v2/menu/tags',
+        fail(400, 'badge_color: must be # and six hexadecimal digits (#RRGGBB)'),
+      );
+    const menu = new MenuService(api, memoryCache());
+    const group = await menu.createAddonGroup({
+      name: 'Crust',
+      max_selection: 0,
+      options: [{ id: 1, name: 'Thin', price: 45 }],
+    });
+    expect(group).toMatchObject({
+      id: 8,
+      max_selection: 1,
+      options: [{ name: 'Thin', price: 45 }],
+    });
+    expect(api.callsTo('POST', '/v2/menu/addon-groups')[0]).toMatchObject({
+      body: {
+        name: 'Crust',
+        min_selection: 0,
+        max_selection: 0,
+        options: [{ name: 'Thin', price: 45 }],
+      },
+      headers: { 'Idempotency-Key': expect.any(String) },
+    });
+    await expect(menu.createTag({ name: 'Hot', badge_color: 'red' })).rejects.toThrow(
+      'badge_color: must be',
+    );
+  });
+
+  it('keeps a group maximum of 0 as 1 in the demo and sends nothing', async () => {
+    setDemoMode(true);
+    const api = new FakeApi();
+    const menu = new MenuService(api, memoryCache());
+    expect((await menu.createAddonGroup({ name: 'X', max_selection: 0 })).max_selection).toBe(1);
+    expect((await menu.getAuditLogs())[0]).toMatchObject({
+      entity_type: 'addon',
+      entity_name: 'X',
+    });
+    expect(api.calls).toEqual([]);
+  });
+
+  it('makes a bulk change in one request and leaves the dishes alone when it is refused', async () => {
+    const api = new FakeApi().on('POST', '/v2/menu/items/bulk', ok({ updated: 1 }));
+    const menu = await liveMenu(api);
+    const payload = { type: 'percentage', value: -5 };
+    expect(await menu.bulkUpdateItems([1, 999], 'update_price', payload)).toBe(1);
+    expect(api.callsTo('POST', '/v2/menu/items/bulk')[0].body).toEqual({
+      item_ids: [1],
+      action: 'update_price',
+      payload,
+    });
+    expect((await menu.getMenuItems()).find((i) => i.id === 1)?.price).toBe(331.55);
+    expect(api.callsTo('PUT')).toEqual([]);
+
+    api.on(
+      'POST',
+      '/v2/menu/items/bulk',
+      fail(400, 'value: the new price would fall below ₹0.00 for Arancini'),
+    );
+    await expect(
+      menu.bulkUpdateItems([1], 'update_price', { type: 'fixed', value: -400 }),
+    ).rejects.toThrow('Arancini');
+    expect((await menu.getMenuItems()).find((i) => i.id === 1)?.price).toBe(331.55);
+  });
+
+  it('lists a dish without variants once in the pricing matrix and sets its prices', async () => {
+    const api = new FakeApi()
+      .on('GET', '/v2/outlets', ok([{ id: 2, name: 'Indiranagar' }]))
+      .on('PUT', '/v2/menu/prices', ok([]));
+    const menu = await liveMenu(api);
+    const matrix = await menu.getPricingMatrix();
+    expect(
+      matrix.items.map((r) => [r.item_id, r.variant_id, r.variant_name, r.base_price]),
+    ).toEqual([[1, 0, 'Regular', 349]]);
+    expect(matrix.locations).toEqual([{ id: 2, name: 'Indiranagar' }]);
+    expect(matrix.channels).toEqual(['dine_in', 'takeaway', 'delivery']);
+    const row = { item_id: 1, variant_id: 0, location_id: 2, channel: 'delivery', price: 389 };
+    await menu.setPrices([row]);
+    expect(api.callsTo('PUT', '/v2/menu/prices')[0].body).toEqual({ prices: [row] });
+    expect((await menu.getPricingMatrix()).items[0].prices).toMatchObject([
+      { location_id: 2, channel: 'delivery', price: 389 },
+    ]);
+  });
+});
+
+describe('catalogPrice', () => {
+  const dish = {
+    price: 300,
+    variants: [{ id: 1, price: 349 }],
+    prices: [
+      { id: 1, variant_id: 1, location_id: 2, channel: 'delivery', price: 389 },
+      { id: 2, variant_id: 0, location_id: 2, channel: 'takeaway', price: 290 },
+    ],
+  };
+  it.each([
+    [1, 2, 'delivery', 389],
+    [1, 2, 'dine_in', 349],
+    [1, 3, 'delivery', 349],
+    [0, 2, 'takeaway', 290],
+    [0, 2, 'delivery', 300],
+  ])('variant %i at outlet %i on %s costs %d', (variant, outlet, channel, price) => {
+    expect(catalogPrice(dish, variant, outlet, channel)).toBe(price);
+  });
+
+  it('prices dishes and their variants for the outlet and channel', () => {
+    const [priced] = pricedFor([dish], 2, 'delivery');
+    expect([priced.price, priced.variants?.[0].price]).toEqual([300, 389]);
   });
 });

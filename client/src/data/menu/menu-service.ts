@@ -1,5 +1,5 @@
 import { apiClient } from '@/core/api-client';
-import { ScopedValue } from '@/core/data-scope';
+import { isDemoMode, ScopedValue } from '@/core/data-scope';
 import { roundMoney } from '@/core/money';
 import { anyList, readThrough } from '@/core/read-through';
 import { tenantCache } from '@/core/scoped-cache';
@@ -8,17 +8,31 @@ import type {
   AddonGroup,
   BulkAction,
   BulkPayload,
+  ItemVariant,
+  LocationPrice,
   Menu,
   MenuAuditEntry,
+  MenuEntityType,
   MenuCatalog,
   MenuCategory,
   MenuItem,
   MenuSettings,
   MenuTag,
+  PriceChange,
   PricingMatrix,
+  PricingMatrixRow,
   TaxGroup,
 } from './menu-types';
-import { clone, isMissing, isRecord, slugify, toNumber, type Raw } from '../normalize';
+import {
+  clone,
+  isMissing,
+  isRecord,
+  listAnswer,
+  slugify,
+  textOr,
+  toNumber,
+  type Raw,
+} from '../normalize';
 import {
   memoryOutbox,
   outbox as sharedOutbox,
@@ -26,18 +40,124 @@ import {
   type Outbox,
 } from '../outbox/outbox';
 import { OutboxWriter } from '../outbox/outbox-writer';
-import { sampleCategories, sampleItems } from './menu-samples';
+import { defaultMenuSettings, sampleCategories, sampleItems } from './menu-samples';
 import { MenuLocalBook } from './menu-local';
-import { cachedCatalog, normalizeCatalog, normalizeSingleItem } from './menu-mapping';
+import {
+  cachedCatalog,
+  normalizeAddonGroup,
+  normalizeAuditEntry,
+  normalizeCatalog,
+  normalizeMenu,
+  normalizeSettings,
+  normalizeSingleItem,
+  normalizeTag,
+  normalizeTaxGroup,
+} from './menu-mapping';
 
 export type * from './menu-types';
 export { slugify } from '../normalize';
 export { normalizeCatalog, normalizeSingleItem } from './menu-mapping';
+export { catalogPrice, pricedFor, sellingOutletId } from './menu-pricing';
 
 const CATALOG_KEY = 'menu_catalog_data';
 const CATALOG_TTL = 600;
 const ITEM_TTL = 300;
 const itemKey = (id: number) => `menu_item_${id}`;
+
+/** The channels a dish can be priced for at an outlet. */
+const PRICE_CHANNELS = ['dine_in', 'takeaway', 'delivery'] as const;
+/** The bulk actions the server applies in one transaction. */
+const SERVER_BULK_ACTIONS: BulkAction[] = [
+  'set_available',
+  'set_unavailable',
+  'update_price',
+  'assign_category',
+];
+
+interface ListRead<T> {
+  key: string;
+  ttl: number;
+  path: string;
+  map: (raw: unknown) => T;
+}
+
+const READS = {
+  menus: { key: 'menu_menus_list', ttl: 300, path: '/v2/menus', map: normalizeMenu },
+  addons: {
+    key: 'menu_addon_groups',
+    ttl: 300,
+    path: '/v2/menu/addon-groups',
+    map: normalizeAddonGroup,
+  },
+  tags: { key: 'menu_tags', ttl: 300, path: '/v2/menu/tags', map: normalizeTag },
+  taxes: { key: 'menu_tax_groups', ttl: 3600, path: '/v2/menu/tax-groups', map: normalizeTaxGroup },
+  outlets: {
+    key: 'menu_outlets',
+    ttl: 600,
+    path: '/v2/outlets',
+    map: (raw: unknown) => {
+      const o: Raw = isRecord(raw) ? raw : {};
+      return { id: toNumber(o.id), name: textOr('', o.name) };
+    },
+  },
+} satisfies Record<string, ListRead<unknown>>;
+
+function newKey(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') {
+    return crypto.randomUUID();
+  }
+  return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+}
+
+/**
+ * What the server keeps of a dish beyond its plain fields, as its body names them: slug,
+ * picture, categories, menus, variants, tax group, tags, add-on groups and weekly schedule.
+ * Only the members given are named.
+ */
+function itemLinks(changes: Partial<MenuItem> & { schedule?: unknown }): Raw {
+  const body: Raw = {};
+  if (changes.slug !== undefined) body.slug = changes.slug;
+  if (changes.image_url !== undefined) body.image_url = changes.image_url;
+  if (changes.category_ids !== undefined) body.category_ids = changes.category_ids;
+  if (changes.menu_ids !== undefined) body.menu_ids = changes.menu_ids;
+  if (changes.variants !== undefined) {
+    body.variants = changes.variants.map((v) => ({
+      name: v.name,
+      price: v.price,
+      sku: v.sku ?? '',
+      is_default: v.is_default ? 1 : 0,
+    }));
+  }
+  if (changes.taxes !== undefined && changes.taxes.length > 0) {
+    body.tax_group_id = changes.taxes[0].id;
+  }
+  if (changes.tags !== undefined) body.tag_ids = changes.tags.map((t) => t.id);
+  if (changes.addon_groups !== undefined) {
+    body.addon_group_ids = changes.addon_groups.map((g) => g.id);
+  }
+  if (changes.schedule !== undefined) body.schedule = changes.schedule;
+  return body;
+}
+
+/** The pricing rows of a dish: one per variant, or one for the dish itself (variant 0). */
+function matrixRows(item: MenuItem): PricingMatrixRow[] {
+  const base = {
+    item_id: item.id,
+    item_name: item.name,
+    category_name: item.category_name || 'General',
+    prices: item.prices ?? [],
+  };
+  const variants: ItemVariant[] =
+    item.variants && item.variants.length > 0
+      ? item.variants
+      : [{ id: 0, name: 'Regular', price: item.price, is_default: 1 }];
+  return variants.map((v) => ({
+    ...base,
+    variant_id: v.id,
+    variant_name: v.name,
+    base_price: isMissing(v.price) ? item.price : v.price,
+  }));
+}
 
 interface LocalCatalog {
   categories: MenuCategory[];
@@ -45,9 +165,12 @@ interface LocalCatalog {
 }
 
 /**
- * The menu catalogue. Categories and items come from the back end (the samples only in the
- * demo); menus, add-on groups, tags, tax groups, settings and the audit log are kept on this
- * device by the local book.
+ * The menu catalogue. Everything comes from the back end: categories and dishes (written
+ * through the outbox, so a dish made offline is kept until the server takes it), and menus,
+ * add-on groups, tags, tax groups, prices by outlet and channel, bulk changes, the audit trail
+ * and the settings (written straight to the server, which refuses with a text naming the field;
+ * the write then rejects with that text). The demo sends nothing: the local book holds its
+ * samples and its changes.
  */
 export class MenuService {
   private readonly catalog = new ScopedValue<LocalCatalog>((demo) => ({
@@ -146,26 +269,86 @@ export class MenuService {
     return this.withUnsynced();
   }
 
-  // ---- menus (local only) ----------------------------------------------------------------
+  // ---- menus ---------------------------------------------------------------------------
 
-  async getMenus(_forceRefresh?: boolean): Promise<Menu[]> {
-    return this.local.getMenus(this.localCategories, this.localItems);
+  async getMenus(forceRefresh = false): Promise<Menu[]> {
+    if (isDemoMode()) return this.local.getMenus(this.localCategories, this.localItems);
+    const menus = await this.readList(READS.menus, forceRefresh);
+    this.local.menus = menus;
+    return [...menus];
   }
 
   async createMenu(fields: Partial<Menu> = {}): Promise<Menu> {
-    return this.local.createMenu(fields);
+    if (isDemoMode()) return this.local.createMenu(fields);
+    const data = await this.send('POST', '/v2/menus', {
+      name: fields.name || 'New Menu',
+      type: fields.type || 'all',
+      status: fields.status || 'active',
+    });
+    const menu = normalizeMenu(data);
+    if (fields.category_ids && fields.category_ids.length > 0) {
+      await this.placeCategories(menu.id, fields.category_ids, []);
+      menu.category_ids = [...fields.category_ids];
+      menu.category_count = menu.category_ids.length;
+    }
+    await this.invalidate();
+    return menu;
   }
 
   async updateMenu(id: number, changes: Partial<Menu>): Promise<Menu> {
-    return this.local.updateMenu(id, changes);
+    if (isDemoMode()) return this.local.updateMenu(id, changes);
+    if (!(await this.getMenus()).some((m) => m.id === id)) throw new Error('Menu not found');
+    const body: Raw = {};
+    for (const key of ['name', 'type', 'status'] as const) {
+      if (changes[key] !== undefined) body[key] = changes[key];
+    }
+    const menu = normalizeMenu(
+      await this.send('PUT', `/v2/menus/${id}`, body, { 404: 'Menu not found' }),
+    );
+    if (changes.category_ids) {
+      const was = menu.category_ids;
+      const now = changes.category_ids;
+      await this.placeCategories(
+        id,
+        now.filter((c) => !was.includes(c)),
+        was.filter((c) => !now.includes(c)),
+      );
+      menu.category_ids = [...now];
+      menu.category_count = now.length;
+    }
+    await this.invalidate();
+    return menu;
   }
 
   async deleteMenu(id: number): Promise<boolean> {
-    return this.local.deleteMenu(id);
+    if (isDemoMode()) return this.local.deleteMenu(id);
+    const result = await this.api.delete(`/v2/menus/${id}`);
+    if (result.success) await this.invalidate();
+    return result.success;
   }
 
   async cloneMenu(id: number, newName: string): Promise<Menu> {
-    return this.local.cloneMenu(id, newName);
+    if (isDemoMode()) return this.local.cloneMenu(id, newName);
+    const source = (await this.getMenus()).find((m) => m.id === id);
+    if (!source) throw new Error('Original menu not found');
+    return this.createMenu({
+      name: newName,
+      type: source.type,
+      status: 'inactive',
+      category_ids: source.category_ids,
+    });
+  }
+
+  /** Puts the categories `add` on menu `menuId` and takes `remove` off it (membership is theirs). */
+  private async placeCategories(menuId: number, add: number[], remove: number[]): Promise<void> {
+    const { categories } = await this.fetchCatalog();
+    for (const category of categories) {
+      const ids = category.menu_ids ?? [];
+      let next = ids;
+      if (add.includes(category.id) && !ids.includes(menuId)) next = [...ids, menuId];
+      if (remove.includes(category.id)) next = ids.filter((m) => m !== menuId);
+      if (next !== ids) await this.updateCategory(category.id, { menu_ids: next });
+    }
   }
 
   // ---- categories ------------------------------------------------------------------------
@@ -226,6 +409,8 @@ export class MenuService {
     if (changes.description !== undefined) body.description = changes.description;
     if (changes.sort_order !== undefined) body.sort_order = changes.sort_order;
     if (changes.is_active !== undefined) body.is_active = changes.is_active ? 1 : 0;
+    if (changes.slug !== undefined) body.slug = changes.slug;
+    if (changes.menu_ids !== undefined) body.menu_ids = changes.menu_ids;
     const found = this.categories.find(this.localCategories, id);
     const before = found && clone(found);
     const category = await this.categories.update(this.localCategories, id, changes, {
@@ -325,17 +510,21 @@ export class MenuService {
     const category =
       this.categories.find(this.localCategories, categoryId) ?? this.localCategories[0];
     if (!category) throw new Error('No category to put the item in');
+    // The settings give what the form leaves out.
+    const settings = await this.getSettings();
+    const hsn = fields.hsn_sac_code || settings.default_hsn_sac_code;
+    const prep = fields.preparation_time_min || settings.default_prep_time_min;
     const now = this.items.localId();
     const item: MenuItem = {
       ...clone(fields),
       id: now,
       name,
-      slug: fields.slug || slugify(name),
+      slug: fields.slug || (settings.auto_generate_slugs ? slugify(name) : ''),
       description: fields.description ?? '',
       price,
-      hsn_sac_code: fields.hsn_sac_code || '996331',
+      hsn_sac_code: hsn,
       dietary_type: fields.dietary_type || 'veg',
-      preparation_time_min: fields.preparation_time_min || 15,
+      preparation_time_min: prep,
       image_url: fields.image_url ?? '',
       category_id: category.id,
       category_name: category.name,
@@ -361,9 +550,11 @@ export class MenuService {
         category_id: categoryId,
         price,
         description: fields.description || null,
-        hsn_sac_code: fields.hsn_sac_code || '996331',
+        hsn_sac_code: hsn,
         dietary_type: fields.dietary_type || 'veg',
-        preparation_time_min: fields.preparation_time_min || 15,
+        preparation_time_min: prep,
+        ...(fields.slug ? { slug: fields.slug } : {}),
+        ...itemLinks(fields),
       },
       id: item.id,
       record: item,
@@ -385,6 +576,7 @@ export class MenuService {
     for (const key of ['preparation_time_min', 'price', 'category_id'] as const) {
       if (changes[key] !== undefined) body[key] = changes[key];
     }
+    Object.assign(body, itemLinks(changes));
     const found = this.items.find(this.localItems, id);
     const before = found && clone(found);
     const item = await this.items.update(this.localItems, id, changes, {
@@ -437,31 +629,37 @@ export class MenuService {
     return copy;
   }
 
-  /** Applies one action to each listed item that exists locally; returns how many changed. */
+  /**
+   * Applies one action to each listed item that exists locally; returns how many changed.
+   * Live, availability, price and category changes are one request that the server applies to
+   * every dish or to none: a refusal (a price that would fall below zero names the dishes)
+   * rejects with its text and changes nothing. Only when the server cannot be reached does the
+   * change go dish by dish through the outbox.
+   */
   async bulkUpdateItems(ids: number[], action: BulkAction, payload: BulkPayload = {}) {
+    await this.fetchCatalog();
+    const known = ids.filter((id) => this.localItems.some((i) => i.id === id));
+    if (!isDemoMode() && SERVER_BULK_ACTIONS.includes(action) && known.length > 0) {
+      const result = await this.api.post(
+        '/v2/menu/items/bulk',
+        { item_ids: known, action, payload },
+        { headers: { 'Idempotency-Key': newKey() } },
+      );
+      if (result.success) {
+        for (const id of known) this.applyBulk(id, action, payload);
+        await this.invalidate();
+        return isRecord(result.data) ? toNumber(result.data.updated) : known.length;
+      }
+      if (result.status !== 0) throw new Error(result.message || `HTTP ${result.status}`);
+    }
     let count = 0;
-    for (const id of ids) {
-      const item = this.localItems.find((i) => i.id === id);
-      if (!item) continue;
-      if (action === 'set_available' || action === 'set_unavailable') {
-        await this.updateMenuItem(id, { is_available: action === 'set_available' });
-        count++;
-      } else if (action === 'update_price') {
-        const value = toNumber(payload.value);
-        let price = item.price;
-        if (payload.type === 'percentage') price = roundMoney(item.price * (1 + value / 100));
-        else if (payload.type === 'fixed') price = roundMoney(item.price + value);
-        else if (payload.type === 'set') price = roundMoney(value);
-        await this.updateMenuItem(id, { price });
-        count++;
-      } else if (action === 'assign_category') {
-        const category = this.localCategories.find((c) => c.id === toNumber(payload.category_id));
-        if (category) {
-          await this.updateMenuItem(id, { category_id: category.id, category_name: category.name });
-          count++;
-        }
-      } else if (action === 'archive') {
+    for (const id of known) {
+      const change = this.bulkChange(id, action, payload);
+      if (change === 'archive') {
         await this.deleteMenuItem(id);
+        count++;
+      } else if (change) {
+        await this.updateMenuItem(id, change);
         count++;
       }
     }
@@ -477,42 +675,304 @@ export class MenuService {
     return count;
   }
 
-  // ---- pricing, add-ons, tags, taxes, settings, audit (local only) ------------------------
-
-  async getPricingMatrix(): Promise<PricingMatrix> {
-    return this.local.pricingMatrix(this.localItems);
+  /** What a bulk action changes on one dish; null when nothing. */
+  private bulkChange(
+    id: number,
+    action: BulkAction,
+    payload: BulkPayload,
+  ): Partial<MenuItem> | 'archive' | null {
+    const item = this.localItems.find((i) => i.id === id);
+    if (!item) return null;
+    if (action === 'set_available' || action === 'set_unavailable') {
+      return { is_available: action === 'set_available' };
+    }
+    if (action === 'update_price') {
+      const value = toNumber(payload.value);
+      let price = item.price;
+      if (payload.type === 'percentage') price = roundMoney(item.price * (1 + value / 100));
+      else if (payload.type === 'fixed') price = roundMoney(item.price + value);
+      else if (payload.type === 'set') price = roundMoney(value);
+      return { price };
+    }
+    if (action === 'assign_category') {
+      const category = this.localCategories.find((c) => c.id === toNumber(payload.category_id));
+      return category ? { category_id: category.id, category_name: category.name } : null;
+    }
+    return action === 'archive' ? 'archive' : null;
   }
 
-  async getAddonGroups(): Promise<AddonGroup[]> {
+  /** The server's bulk change, made on the held dish as well. */
+  private applyBulk(id: number, action: BulkAction, payload: BulkPayload): void {
+    const change = this.bulkChange(id, action, payload);
+    const item = this.localItems.find((i) => i.id === id);
+    if (item && change && change !== 'archive') Object.assign(item, change);
+  }
+
+  // ---- pricing ---------------------------------------------------------------------------
+
+  async getPricingMatrix(): Promise<PricingMatrix> {
+    const { items } = await this.fetchCatalog();
+    if (isDemoMode()) return this.local.pricingMatrix(items);
+    const locations = await this.readList(READS.outlets, false);
+    return {
+      items: items.flatMap((item) => matrixRows(item)),
+      locations,
+      channels: [...PRICE_CHANNELS],
+    };
+  }
+
+  /**
+   * Sets prices by outlet and channel (a price of null removes the row, so the dish falls back
+   * to its own price); all rows or none. Rejects with the server's refusal text.
+   */
+  async setPrices(rows: PriceChange[]): Promise<LocationPrice[]> {
+    await this.fetchCatalog();
+    if (!isDemoMode()) {
+      await this.send('PUT', '/v2/menu/prices', { prices: rows });
+    }
+    for (const row of rows) {
+      const item = this.localItems.find((i) => i.id === row.item_id);
+      if (!item) continue;
+      const kept = (item.prices ?? []).filter(
+        (p) =>
+          !(
+            p.variant_id === row.variant_id &&
+            p.location_id === row.location_id &&
+            p.channel === row.channel
+          ),
+      );
+      if (row.price !== null) {
+        kept.push({
+          id: Date.now(),
+          location_id: row.location_id,
+          variant_id: row.variant_id,
+          channel: row.channel,
+          price: row.price,
+        });
+      }
+      item.prices = kept;
+      if (isDemoMode()) {
+        this.audit('price', item.name, 'update', `${row.channel} price set`, null, row);
+      }
+    }
+    await this.invalidate();
+    return this.localItems.flatMap((i) => i.prices ?? []);
+  }
+
+  // ---- add-on groups ---------------------------------------------------------------------
+
+  async getAddonGroups(forceRefresh = false): Promise<AddonGroup[]> {
+    if (isDemoMode()) return this.local.addons;
+    this.local.addons = await this.readList(READS.addons, forceRefresh);
     return this.local.addons;
   }
 
-  async getTags(): Promise<MenuTag[]> {
+  async createAddonGroup(fields: Partial<AddonGroup> = {}): Promise<AddonGroup> {
+    if (isDemoMode()) return this.local.createAddonGroup(fields);
+    const group = normalizeAddonGroup(
+      await this.send('POST', '/v2/menu/addon-groups', {
+        name: fields.name || 'New Addon Group',
+        min_selection: fields.min_selection ?? 0,
+        max_selection: fields.max_selection ?? 1,
+        options: (fields.options ?? []).map((o) => ({ name: o.name, price: o.price })),
+      }),
+    );
+    await this.invalidate();
+    return group;
+  }
+
+  async updateAddonGroup(id: number, changes: Partial<AddonGroup>): Promise<AddonGroup> {
+    if (isDemoMode()) return this.local.updateAddonGroup(id, changes);
+    const body: Raw = {};
+    for (const key of ['name', 'min_selection', 'max_selection'] as const) {
+      if (changes[key] !== undefined) body[key] = changes[key];
+    }
+    if (changes.options)
+      body.options = changes.options.map((o) => ({ name: o.name, price: o.price }));
+    const group = normalizeAddonGroup(
+      await this.send('PUT', `/v2/menu/addon-groups/${id}`, body, {
+        404: 'Add-on group not found',
+      }),
+    );
+    await this.invalidate();
+    return group;
+  }
+
+  async deleteAddonGroup(id: number): Promise<boolean> {
+    if (isDemoMode()) return this.local.deleteAddonGroup(id);
+    const result = await this.api.delete(`/v2/menu/addon-groups/${id}`);
+    if (result.success) await this.invalidate();
+    return result.success;
+  }
+
+  /** Offers the group with the dishes (attach) or stops offering it (detach). */
+  async linkAddonGroup(id: number, itemIds: number[], attach: boolean): Promise<AddonGroup> {
+    if (isDemoMode()) return this.local.linkAddonGroup(id, itemIds, attach);
+    const group = normalizeAddonGroup(
+      await this.send(
+        'POST',
+        `/v2/menu/addon-groups/${id}/${attach ? 'attach' : 'detach'}`,
+        { item_ids: itemIds },
+        { 404: 'Add-on group not found' },
+      ),
+    );
+    await this.invalidate();
+    return group;
+  }
+
+  // ---- tags ------------------------------------------------------------------------------
+
+  async getTags(forceRefresh = false): Promise<MenuTag[]> {
+    if (isDemoMode()) return this.local.tags;
+    this.local.tags = await this.readList(READS.tags, forceRefresh);
     return this.local.tags;
   }
 
-  async getTaxGroups(): Promise<TaxGroup[]> {
+  async createTag(fields: Partial<MenuTag> = {}): Promise<MenuTag> {
+    if (isDemoMode()) return this.local.createTag(fields);
+    const tag = normalizeTag(
+      await this.send('POST', '/v2/menu/tags', {
+        name: fields.name || 'New Tag',
+        badge_color: fields.badge_color || '#3b82f6',
+      }),
+    );
+    await this.invalidate();
+    return tag;
+  }
+
+  async updateTag(id: number, changes: Partial<MenuTag>): Promise<MenuTag> {
+    if (isDemoMode()) return this.local.updateTag(id, changes);
+    const body: Raw = {};
+    if (changes.name !== undefined) body.name = changes.name;
+    if (changes.badge_color !== undefined) body.badge_color = changes.badge_color;
+    const tag = normalizeTag(
+      await this.send('PUT', `/v2/menu/tags/${id}`, body, { 404: 'Tag not found' }),
+    );
+    await this.invalidate();
+    return tag;
+  }
+
+  async deleteTag(id: number): Promise<boolean> {
+    if (isDemoMode()) return this.local.deleteTag(id);
+    const result = await this.api.delete(`/v2/menu/tags/${id}`);
+    if (result.success) await this.invalidate();
+    return result.success;
+  }
+
+  /** Puts the tag on the dishes (attach) or takes it off (detach). */
+  async linkTag(id: number, itemIds: number[], attach: boolean): Promise<MenuTag> {
+    if (isDemoMode()) return this.local.linkTag(id, itemIds, attach);
+    const tag = normalizeTag(
+      await this.send(
+        'POST',
+        `/v2/menu/tags/${id}/${attach ? 'attach' : 'detach'}`,
+        { item_ids: itemIds },
+        { 404: 'Tag not found' },
+      ),
+    );
+    await this.invalidate();
+    return tag;
+  }
+
+  // ---- tax groups, audit trail, settings -------------------------------------------------
+
+  async getTaxGroups(forceRefresh = false): Promise<TaxGroup[]> {
+    if (isDemoMode()) return this.local.taxes;
+    this.local.taxes = await this.readList(READS.taxes, forceRefresh);
     return this.local.taxes;
   }
 
-  async getAuditLogs(): Promise<MenuAuditEntry[]> {
-    return this.local.auditLogs;
+  /**
+   * The audit trail, newest first (of one entity when given). Always asked afresh: another
+   * terminal's change is in it at once. Unreachable, the last answer or this device's entries.
+   */
+  async getAuditLogs(
+    filter: { entity_type?: MenuEntityType; entity_id?: number } = {},
+  ): Promise<MenuAuditEntry[]> {
+    const matches = (e: MenuAuditEntry) =>
+      (!filter.entity_type || e.entity_type === filter.entity_type) &&
+      (filter.entity_id === undefined || e.entity_id === filter.entity_id);
+    if (isDemoMode()) return this.local.auditLogs.filter(matches);
+    const query = new URLSearchParams({ limit: '500' });
+    if (filter.entity_type) query.set('entity_type', filter.entity_type);
+    if (filter.entity_id !== undefined) query.set('entity_id', String(filter.entity_id));
+    const key = `menu_audit_${filter.entity_type ?? 'all'}_${filter.entity_id ?? 'all'}`;
+    return this.readList(
+      { key, ttl: 60, path: `/v2/menu/audit?${query}`, map: normalizeAuditEntry },
+      true,
+      () => this.local.auditLogs.filter(matches),
+    );
   }
 
-  async getSettings(): Promise<MenuSettings> {
-    return this.local.settings;
-  }
-
-  async createAddonGroup(fields: Partial<AddonGroup> = {}): Promise<AddonGroup> {
-    return this.local.createAddonGroup(fields);
-  }
-
-  async createTag(fields: Partial<MenuTag> = {}): Promise<MenuTag> {
-    return this.local.createTag(fields);
+  async getSettings(forceRefresh = false): Promise<MenuSettings> {
+    if (isDemoMode()) return this.local.settings;
+    const read = await readThrough(this.api, this.cache, {
+      key: 'menu_settings',
+      ttlSeconds: 300,
+      force: forceRefresh,
+      path: '/v2/menu/settings',
+      fromCache: (cached) => (isRecord(cached) ? (cached as unknown as MenuSettings) : undefined),
+      map: (data) => (isRecord(data) ? normalizeSettings(data, defaultMenuSettings()) : undefined),
+      fallback: () => this.local.settings,
+      failure: 'GET /v2/menu/settings failed, using the held settings:',
+    });
+    this.local.settings = read.value;
+    return read.value;
   }
 
   async updateSettings(changes: Partial<MenuSettings>): Promise<MenuSettings> {
-    return this.local.updateSettings(changes);
+    if (isDemoMode()) return this.local.updateSettings(changes);
+    // The fallback order is the server's own rule: it is not a setting to send.
+    const body: Raw = { ...changes };
+    delete body.price_fallback_order;
+    const settings = normalizeSettings(
+      await this.send('PUT', '/v2/menu/settings', body),
+      defaultMenuSettings(),
+    );
+    this.local.settings = settings;
+    await this.invalidate();
+    return settings;
+  }
+
+  // ---- reads and writes of the server ----------------------------------------------------
+
+  /** A list read through the cache; live, never the samples. */
+  private async readList<T>(
+    read: ListRead<T>,
+    force: boolean,
+    fallback: () => T[] = () => [],
+  ): Promise<T[]> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: read.key,
+      ttlSeconds: read.ttl,
+      force,
+      path: read.path,
+      fromCache: (cached) => anyList<T>(cached),
+      map: (data) => listAnswer(data, 'items')?.map(read.map),
+      fallback,
+      failure: `GET ${read.path} failed, using what is held:`,
+    });
+    return outcome.value;
+  }
+
+  /**
+   * One write to the server; its answer's data. Rejects with the text named for the status in
+   * `named`, else the server's refusal text (which names the field), so that pages can show it.
+   */
+  private async send(
+    method: 'POST' | 'PUT',
+    path: string,
+    body: Raw,
+    named: Record<number, string> = {},
+  ): Promise<unknown> {
+    const result =
+      method === 'POST'
+        ? await this.api.post(path, body, { headers: { 'Idempotency-Key': newKey() } })
+        : await this.api.put(path, body);
+    if (!result.success) {
+      throw new Error(named[result.status] ?? (result.message || `HTTP ${result.status}`));
+    }
+    return result.data;
   }
 
   private async invalidate(itemId?: number): Promise<void> {

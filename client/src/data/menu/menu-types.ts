@@ -101,6 +101,8 @@ export type MenuAuditAction = 'create' | 'update' | 'delete' | 'bulk_update';
 
 export interface MenuAuditEntry {
   id: number;
+  /** The record the entry is about, when it names one. */
+  entity_id?: number | null;
   timestamp: string;
   user_name: string;
   entity_type: MenuEntityType;
@@ -131,6 +133,15 @@ export interface PricingMatrixRow {
   variant_name: string;
   base_price: number;
   prices: LocationPrice[];
+}
+
+/** One price to set for a dish (variant 0: the dish itself); null removes the row. */
+export interface PriceChange {
+  item_id: number;
+  variant_id: number;
+  location_id: number;
+  channel: string;
+  price: number | null;
 }
 
 export interface PricingMatrix {

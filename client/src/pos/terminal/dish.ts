@@ -1,3 +1,4 @@
+import type { LocationPrice } from '@/data/menu/menu-types';
 import type { CartDish, CartVariant, SelectedAddon } from '../cart/cart';
 import type { FilterableDish } from './terminal-filter';
 
@@ -8,6 +9,8 @@ export interface TerminalDish extends CartDish, FilterableDish {
   preparation_time_min?: number | null;
   image_url?: string | null;
   variants?: CartVariant[] | null;
+  /** Prices by outlet and order type; the terminal sells at the one for its outlet and type. */
+  prices?: LocationPrice[] | null;
   addon_groups?: { id: number; name: string; options?: SelectedAddon[] | null }[] | null;
   /** False when the kitchen cannot serve the dish now; absent counts as available. */
   is_available?: boolean;

@@ -1,7 +1,7 @@
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { TooltipProvider } from '@/ui';
-import { menuService } from '@/data/menu/menu-service';
+import { menuService, pricedFor, sellingOutletId } from '@/data/menu/menu-service';
 import type { Order } from '@/data/orders/order-service';
 import { HeldOrdersDialog } from '../cart/held-orders-dialog';
 import { usePOS } from '../pos-context';
@@ -32,9 +32,18 @@ export default function PosTerminal({
 }) {
   const pos = usePOS();
   const { menus, selectedMenuId, setSelectedMenuId, addToCart, heldOrders } = pos;
-  const { categories, items, loading, startLoading, load } = useTerminalCatalogue(
-    catalogue,
-    selectedMenuId,
+  const {
+    categories,
+    items: catalogueItems,
+    loading,
+    startLoading,
+    load,
+  } = useTerminalCatalogue(catalogue, selectedMenuId);
+  // Shown and sold at the price for this outlet and order type, as the server prices the line.
+  const outletId = sellingOutletId();
+  const items = useMemo(
+    () => pricedFor(catalogueItems, outletId, pos.orderType),
+    [catalogueItems, outletId, pos.orderType],
   );
   const [categoryId, setCategoryId] = useState(0);
   const [search, setSearch] = useState('');
