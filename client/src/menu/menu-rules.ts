@@ -1,65 +1,50 @@
-import type { CSSProperties } from 'react';
-import { formatRupees } from '@/core/money';
-import type { MenuItem, MenuSettings } from '@/data/menu/menu-service';
+import { roundMoney } from '@/core/money';
+import type { MenuItem } from '@/data/menu/menu-service';
 
-/** Rules every page of the menu module shares: membership, markers, the attention rule. */
-
-export const DIETARY_OPTIONS = [
-  { value: 'veg', label: '🟢 Veg' },
-  { value: 'non_veg', label: '🔴 Non-Veg' },
-  { value: 'vegan', label: '🌱 Vegan' },
-  { value: 'egg', label: '🟡 Egg' },
+/** The dietary choices of a dish: value, option label and the marker drawn beside its name. */
+export const DIETARY_TYPES = [
+  { value: 'veg', label: '🟢 Veg', marker: '🟢' },
+  { value: 'non_veg', label: '🔴 Non-Veg', marker: '🔴' },
+  { value: 'vegan', label: '🌱 Vegan', marker: '🌱' },
+  { value: 'egg', label: '🟡 Egg', marker: '🟡' },
 ] as const;
 
-/** The dish's dietary marker; any type other than veg, non-veg and vegan reads as egg. */
-export function dietaryMarker(dietaryType: string | undefined): string {
-  if (dietaryType === 'veg') return '🟢';
-  if (dietaryType === 'non_veg') return '🔴';
-  if (dietaryType === 'vegan') return '🌱';
-  return '🟡';
+/** The marker of a dietary type; any value outside the list reads as egg. */
+export function dietaryMarker(type: string): string {
+  return DIETARY_TYPES.find((d) => d.value === type)?.marker ?? '🟡';
 }
 
-/** A dish is in a category as its primary one or through its `category_ids`. */
+/** A dish that cannot be sold as it stands: no price, no tax group or no variant. */
+export function itemNeedsAttention(item: Pick<MenuItem, 'price' | 'taxes' | 'variants'>): boolean {
+  return !item.price || !item.taxes?.length || !item.variants?.length;
+}
+
+/** Whether the item is listed in the category, as its primary one or through `category_ids`. */
 export function inCategory(item: Pick<MenuItem, 'category_id' | 'category_ids'>, id: number) {
   return item.category_id === id || (item.category_ids?.includes(id) ?? false);
 }
 
-/** The settings the attention rule honours; a zero price is refused unless allowed. */
-export type AttentionSettings = Pick<MenuSettings, 'allow_zero_prices'>;
+export type PriceMode = 'percentage' | 'fixed' | 'set';
 
-/** True when the price is missing (or 0 where zero prices are not allowed). */
-export function missingPrice(item: Pick<MenuItem, 'price'>, settings?: AttentionSettings) {
-  const price = item.price as number | null | undefined;
-  if (price === undefined || price === null || Number.isNaN(price)) return true;
-  return price === 0 && !settings?.allow_zero_prices;
-}
-
-/** A dish needs work when its price is missing or 0, or it has no tax group or no variants. */
-export function itemNeedsAttention(
-  item: Pick<MenuItem, 'price' | 'taxes' | 'variants'>,
-  settings?: AttentionSettings,
-): boolean {
-  return missingPrice(item, settings) || !item.taxes?.length || !item.variants?.length;
-}
-
-/** A decimal number, 0 when the text does not parse as one. */
-export function parsePrice(text: string): number {
-  const n = Number.parseFloat(text);
-  return Number.isFinite(n) ? n : 0;
-}
-
-/** "₹" and the amount with two decimals. */
-export const rupees = (amount: number | undefined) => formatRupees(amount ?? 0);
-
-/** A tag badge: the tag's colour on a tint of itself (about 12 % opacity). */
-export function tagBadgeStyle(badgeColor: string): CSSProperties {
-  return { backgroundColor: `${badgeColor}20`, color: badgeColor };
+/** The base price a bulk price change gives, to two decimals; it may fall below zero. */
+export function priceAfter(mode: PriceMode, price: number, value: number): number {
+  if (mode === 'percentage') return roundMoney(price * (1 + value / 100));
+  if (mode === 'fixed') return roundMoney(price + value);
+  return roundMoney(value);
 }
 
 /**
- * The SKU proposed for a variant: the first three characters of the dish name in upper case,
- * "-", the first three of the variant name ("Paneer Tikka", "Large" → "PAN-LAR").
+ * Why a bulk price change must not run: the dishes it would take below ₹0.00, named; empty
+ * when every new price is zero or above.
  */
-export function variantSku(dish: string, variant: string): string {
-  return `${dish.slice(0, 3).toUpperCase()}-${variant.slice(0, 3).toUpperCase()}`;
+export function negativePriceRefusal(
+  items: readonly Pick<MenuItem, 'name' | 'price'>[],
+  mode: PriceMode,
+  value: number,
+): string {
+  const below = items.filter((i) => priceAfter(mode, i.price, value) < 0).map((i) => i.name);
+  if (below.length === 0) return '';
+  const shown = below.slice(0, 5).join(', ');
+  const more = below.length > 5 ? ` and ${below.length - 5} more` : '';
+  return `The new price would fall below ₹0.00 for ${shown}${more}; nothing was changed.`;
 }

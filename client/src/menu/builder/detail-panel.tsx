@@ -1,7 +1,8 @@
 import { Layers, SquarePen } from 'lucide-react';
 import type { MenuItem } from '@/data/menu/menu-service';
 import { Badge, Button, Card } from '@/ui';
-import { dietaryMarker, rupees, tagBadgeStyle } from '../menu-rules';
+import { rupees, tagBadgeStyle } from '../menu-display';
+import { dietaryMarker } from '../menu-rules';
 
 function Field({ label, children }: { label: string; children: React.ReactNode }) {
   return (

@@ -2,7 +2,8 @@ import { AlertTriangle, ChevronDown, ChevronRight, GripVertical, Search } from '
 import { useState } from 'react';
 import type { MenuCategory, MenuItem } from '@/data/menu/menu-service';
 import { Badge, Button, cn, Input } from '@/ui';
-import { dietaryMarker, inCategory, itemNeedsAttention, rupees } from '../menu-rules';
+import { rupees } from '../menu-display';
+import { dietaryMarker, inCategory, itemNeedsAttention } from '../menu-rules';
 
 /** What the builder has selected: the menu (root), a category or a dish. */
 export type TreeSelection =

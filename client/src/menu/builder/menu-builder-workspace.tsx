@@ -12,7 +12,7 @@ import {
 import { Badge, Button } from '@/ui';
 import { QuickCreateItemDialog } from '../editor/quick-create-item-dialog';
 import type { MenuPageProps } from '../menu-page-props';
-import { itemNeedsAttention } from '../menu-rules';
+import { needsAttention } from '../menu-display';
 import { DetailPanel } from './detail-panel';
 import { HierarchyTree, type TreeSelection } from './hierarchy-tree';
 import { aggregatorFlags, validationIssues } from './menu-validation';
@@ -153,7 +153,7 @@ export default function MenuBuilderWorkspace({
           expanded={expanded}
           onToggle={toggle}
           onReorder={(ids) => void reorder(ids)}
-          needsAttention={(item) => itemNeedsAttention(item, settings)}
+          needsAttention={(item) => needsAttention(item, settings)}
         />
         <div className="min-h-0 overflow-y-auto">
           <DetailPanel

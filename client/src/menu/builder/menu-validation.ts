@@ -1,5 +1,6 @@
 import type { MenuCategory, MenuItem, TaxGroup } from '@/data/menu/menu-service';
-import { inCategory, missingPrice, type AttentionSettings } from '../menu-rules';
+import { missingPrice, type AttentionSettings } from '../menu-display';
+import { inCategory } from '../menu-rules';
 
 /** One finding about one dish. */
 export interface DishIssue {

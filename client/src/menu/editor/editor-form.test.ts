@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { MenuItem } from '@/data/menu/menu-service';
-import { defaultForm, detailsOf, formFromItem, fullWeek, withVariant } from './editor-form';
+import {
+  defaultForm,
+  editorChanges,
+  formFromItem,
+  fullWeek,
+  scheduleProblem,
+  withVariant,
+} from './editor-form';
 
 describe('editor form', () => {
   it('marks the first variant default and no later one, with SKUs from both names', () => {
@@ -23,51 +30,114 @@ describe('editor form', () => {
       name: 'Paneer Tikka (Half)',
       slug: '',
       category_id: 2,
+      category_ids: [2, 6],
       price: 349,
       tags: [{ id: 3, name: 'Spicy', badge_color: '#f97316', item_count: 1 }],
       taxes: [{ id: 2, name: 'GST 18%', is_inclusive: true, rates: [] }],
-      addon_groups: [],
+      addon_groups: [{ id: 4 }],
     } as unknown as MenuItem;
-    const form = formFromItem(item, null);
-    expect(form).toMatchObject({
+    expect(formFromItem(item, null)).toMatchObject({
       slug: 'paneer-tikka-half-',
       hsn_sac_code: '996331',
       preparation_time_min: 15,
       is_available: true,
       tag_ids: [3],
       tax_group_id: 2,
+      addon_group_ids: [4],
+      extra_category_ids: [6],
       menu_ids: null,
       schedule: null,
     });
   });
 
-  it('takes what the server keeps over the item, and sends the primary category first', () => {
-    const item = {
-      id: 5,
+  const lists = {
+    categories: [
+      { id: 2, name: 'Mains' },
+      { id: 6, name: 'Combos' },
+    ],
+    tags: [{ id: 3, name: 'Spicy', badge_color: '#f97316', item_count: 1 }],
+    taxGroups: [{ id: 2, name: 'GST 18%', is_inclusive: true, rates: [] }],
+    addonGroups: [],
+  };
+
+  it('saves what every tab shows, the primary category first', () => {
+    const form = { ...defaultForm(), name: ' Dal ', slug: 'dal ', category_id: 6 };
+    const week = { days: [{ weekday: 'Monday', slots: [{ open: '11:00', close: '15:00' }] }] };
+    expect(
+      editorChanges(
+        {
+          ...form,
+          tag_ids: [3],
+          tax_group_id: 2,
+          extra_category_ids: [2, 6],
+          menu_ids: [1],
+          schedule: week,
+        },
+        lists,
+      ),
+    ).toMatchObject({
       name: 'Dal',
       slug: 'dal',
-      category_id: 2,
-      addon_groups: [],
-    } as unknown as MenuItem;
-    const form = formFromItem(item, {
-      tax_group_id: 3,
-      tag_ids: [],
-      addon_group_ids: [4],
-      category_ids: [2, 6],
+      category_id: 6,
+      category_name: 'Combos',
+      category_ids: [6, 2],
+      taxes: [{ id: 2 }],
+      tags: [{ id: 3 }],
       menu_ids: [1],
-      schedule: { days: [{ weekday: 'Monday', slots: [{ open: '11:00', close: '15:00' }] }] },
+      schedule: week,
     });
-    expect(detailsOf({ ...form, category_id: 6 })).toMatchObject({
-      tax_group_id: 3,
-      addon_group_ids: [4],
-      category_ids: [6],
-      menu_ids: [1],
-    });
-    expect(detailsOf(form).category_ids).toEqual([2, 6]);
-    expect(fullWeek(form.schedule!).days.map((d) => d.slots.length)).toEqual([1, 0, 0, 0, 0, 0, 0]);
   });
 
-  it('saves no menus it never knew', () => {
-    expect(detailsOf(defaultForm())).not.toHaveProperty('menu_ids');
+  it('saves no menus and no schedule it never knew, and a cleared schedule as null', () => {
+    const changes = editorChanges(defaultForm(), lists);
+    expect(changes).not.toHaveProperty('menu_ids');
+    expect(changes).not.toHaveProperty('schedule');
+    expect(editorChanges({ ...defaultForm(), schedule: null }, lists).schedule).toBeNull();
+  });
+
+  it('lists every weekday of a schedule for editing', () => {
+    const week = fullWeek({
+      days: [{ weekday: 'Friday', slots: [{ open: '18:00', close: '02:00' }] }],
+    });
+    expect(week.days.map((d) => d.slots.length)).toEqual([0, 0, 0, 0, 1, 0, 0]);
+  });
+
+  it.each([
+    [
+      'two slots in order',
+      [
+        ['11:00', '15:00'],
+        ['18:00', '23:00'],
+      ],
+      '',
+    ],
+    [
+      'a last slot past midnight',
+      [
+        ['11:00', '15:00'],
+        ['18:00', '02:00'],
+      ],
+      '',
+    ],
+    [
+      'overlapping slots',
+      [
+        ['11:00', '15:00'],
+        ['14:00', '23:00'],
+      ],
+      'Monday: time slots overlap',
+    ],
+    [
+      'an overnight slot before another',
+      [
+        ['22:00', '02:00'],
+        ['11:00', '15:00'],
+      ],
+      'Monday: only the last slot may run past midnight',
+    ],
+    ['an empty time', [['', '15:00']], 'Monday: every slot needs an opening and a closing time'],
+  ])('checks a schedule with %s', (_, slots, problem) => {
+    const days = [{ weekday: 'Monday', slots: slots.map(([open, close]) => ({ open, close })) }];
+    expect(scheduleProblem({ days })).toBe(problem);
   });
 });

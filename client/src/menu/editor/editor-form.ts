@@ -1,11 +1,14 @@
-import type { DishSchedule, ItemDetails, ItemLinks } from '@/data/menu/menu-item-links';
+import type { DishSchedule } from '@/data/menu/menu-item-links';
 import {
   slugify,
+  type AddonGroup,
   type ItemVariant,
   type MenuItem,
   type MenuSettings,
+  type MenuTag,
+  type TaxGroup,
 } from '@/data/menu/menu-service';
-import { parsePrice, variantSku } from '../menu-rules';
+import { parsePrice, variantSku } from '../menu-display';
 
 /** Everything the 9-tab editor edits; filled once per load, kept across tab switches. */
 export interface EditorForm {
@@ -27,8 +30,8 @@ export interface EditorForm {
   extra_category_ids: number[];
   /** The menus the dish is on; null when not known (the demo), and then not saved. */
   menu_ids: number[] | null;
-  /** null: sold at all hours. */
-  schedule: DishSchedule | null;
+  /** null: sold at all hours; undefined while not known (the demo), and then not saved. */
+  schedule: DishSchedule | null | undefined;
 }
 
 type Defaults = Partial<Pick<MenuSettings, 'default_hsn_sac_code' | 'default_prep_time_min'>> & {
@@ -53,22 +56,21 @@ export function defaultForm(settings: Defaults = {}): EditorForm {
     addon_group_ids: [],
     extra_category_ids: [],
     menu_ids: null,
-    schedule: null,
+    schedule: undefined,
   };
 }
 
 /**
- * The form of a loaded item. The links the back end keeps (tax group, add-on groups, extra
- * categories, menus, schedule) come from `links` when it answered, else from the item.
+ * The form of a loaded item; its schedule is read apart (the catalogue's records lack it). The
+ * tax group is the item's own, so that saving keeps it.
  */
 export function formFromItem(
   item: MenuItem,
-  links: ItemLinks | null,
+  schedule: DishSchedule | null | undefined,
   settings: Defaults = {},
 ): EditorForm {
   const base = defaultForm(settings);
   const primary = item.category_id ?? base.category_id;
-  const categories = links?.category_ids.length ? links.category_ids : (item.category_ids ?? []);
   return {
     name: item.name ?? '',
     slug: item.slug || slugify(item.name ?? ''),
@@ -81,11 +83,11 @@ export function formFromItem(
     category_id: primary,
     tag_ids: (item.tags ?? []).map((t) => t.id),
     variants: [...(item.variants ?? [])],
-    tax_group_id: links?.tax_group_id || item.taxes?.[0]?.id || base.tax_group_id,
-    addon_group_ids: links?.addon_group_ids ?? (item.addon_groups ?? []).map((g) => g.id),
-    extra_category_ids: categories.filter((id) => id !== primary),
-    menu_ids: links?.menu_ids ?? item.menu_ids ?? null,
-    schedule: links?.schedule ?? null,
+    tax_group_id: item.taxes?.[0]?.id || base.tax_group_id,
+    addon_group_ids: (item.addon_groups ?? []).map((g) => g.id),
+    extra_category_ids: (item.category_ids ?? []).filter((id) => id !== primary),
+    menu_ids: item.menu_ids ?? null,
+    schedule,
   };
 }
 
@@ -120,22 +122,46 @@ export function toggled(ids: readonly number[], id: number): number[] {
   return ids.includes(id) ? ids.filter((i) => i !== id) : [...ids, id];
 }
 
-/** What the back end keeps beside the catalogue's update: the editor's other tabs. */
-export function detailsOf(form: EditorForm): ItemDetails {
-  const details: ItemDetails = {
+/** The catalogue lists the editor picks from, to save whole records with the dish. */
+export interface EditorLists {
+  categories: { id: number; name: string }[];
+  tags: MenuTag[];
+  taxGroups: TaxGroup[];
+  addonGroups: AddonGroup[];
+}
+
+/**
+ * The dish update of a save: the Basic and Variants fields, and what the other tabs show (tax
+ * group, tags, add-on groups, categories, menus and schedule), each as the service takes it.
+ * Menus and schedule are left out while not known.
+ */
+export function editorChanges(
+  form: EditorForm,
+  lists: EditorLists,
+): Partial<MenuItem> & { schedule?: DishSchedule | null } {
+  const category = lists.categories.find((c) => c.id === form.category_id);
+  return {
+    name: form.name.trim(),
     slug: form.slug.trim(),
+    description: form.description.trim(),
+    dietary_type: form.dietary_type,
+    hsn_sac_code: form.hsn_sac_code,
+    preparation_time_min: form.preparation_time_min,
+    is_available: form.is_available,
+    price: form.price,
+    category_id: form.category_id,
     variants: form.variants,
-    tax_group_id: form.tax_group_id,
-    tag_ids: form.tag_ids,
-    addon_group_ids: form.addon_group_ids,
+    ...(category ? { category_name: category.name } : {}),
+    taxes: lists.taxGroups.filter((t) => t.id === form.tax_group_id),
+    tags: lists.tags.filter((t) => form.tag_ids.includes(t.id)),
+    addon_groups: lists.addonGroups.filter((g) => form.addon_group_ids.includes(g.id)),
     category_ids: [
       form.category_id,
       ...form.extra_category_ids.filter((id) => id !== form.category_id),
     ],
-    schedule: form.schedule,
+    ...(form.menu_ids ? { menu_ids: form.menu_ids } : {}),
+    ...(form.schedule !== undefined ? { schedule: form.schedule } : {}),
   };
-  if (form.menu_ids) details.menu_ids = form.menu_ids;
-  return details;
 }
 
 export const WEEKDAYS = [
@@ -163,4 +189,23 @@ export function openingWeek(): DishSchedule {
   return {
     days: WEEKDAYS.map((weekday) => ({ weekday, slots: [{ open: '09:00', close: '23:00' }] })),
   };
+}
+
+/**
+ * Why the schedule cannot be saved, as the server would refuse it: a day whose slots overlap
+ * (each must open at or after the previous one closes) or run past midnight before the last.
+ * Empty when it can be saved.
+ */
+export function scheduleProblem(schedule: DishSchedule | null | undefined): string {
+  for (const { weekday, slots } of schedule?.days ?? []) {
+    for (const [i, slot] of slots.entries()) {
+      if (!slot.open || !slot.close)
+        return `${weekday}: every slot needs an opening and a closing time`;
+      if (slot.close <= slot.open && i + 1 < slots.length) {
+        return `${weekday}: only the last slot may run past midnight`;
+      }
+      if (i > 0 && slot.open < slots[i - 1].close) return `${weekday}: time slots overlap`;
+    }
+  }
+  return '';
 }

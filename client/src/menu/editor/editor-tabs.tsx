@@ -15,7 +15,7 @@ import {
   Switch,
 } from '@/ui';
 import { DietarySelect } from '../dietary-select';
-import { rupees, tagBadgeStyle } from '../menu-rules';
+import { rupees, tagBadgeStyle } from '../menu-display';
 import { toggled, withVariant, type EditorForm } from './editor-form';
 
 /** What every tab gets: the form and a way to change part of it. */

@@ -10,7 +10,7 @@ import {
   type TaxGroup,
 } from '@/data/menu/menu-service';
 import { memoryOutbox } from '@/data/outbox/outbox';
-import { FakeApi, fail, memoryCache, ok } from '@/data/test-fakes';
+import { FakeApi, memoryCache, ok } from '@/data/test-fakes';
 import { ItemEditor } from './item-editor';
 
 const taxGroups: TaxGroup[] = [
@@ -53,13 +53,13 @@ const dish = {
 };
 const tree = { categories: [{ id: 1, name: 'Starters', items: [dish] }] };
 
-function setup(put = ok(dish)) {
+function setup() {
   const api = new FakeApi()
     .on('GET', '/v2/menu', ok(tree))
     .on('GET', '/v2/menu/items/5', ok(dish))
     .on(
       'GET',
-      '/v2/menu/audit?entity_type=item&entity_id=5',
+      '/v2/menu/audit?limit=500&entity_type=item&entity_id=5',
       ok([
         {
           id: 3,
@@ -72,7 +72,7 @@ function setup(put = ok(dish)) {
         },
       ]),
     )
-    .on('PUT', '/v2/menu/items/5', put)
+    .on('PUT', '/v2/menu/items/5', ok(dish))
     .otherwise(ok([]));
   const box = memoryOutbox(api);
   const service = new MenuService(api, memoryCache(), box);
@@ -139,9 +139,12 @@ describe('ItemEditor', () => {
 
     await user.click(screen.getByRole('button', { name: /Save All Changes/ }));
     await waitFor(() => expect(onSaved).toHaveBeenCalled());
-    const [first, second] = api.callsTo('PUT', '/v2/menu/items/5');
-    expect(first.body).toMatchObject({ name: 'Paneer Tikka', price: 299, category_id: 1 });
-    expect(second.body).toMatchObject({
+    const puts = api.callsTo('PUT', '/v2/menu/items/5');
+    expect(puts).toHaveLength(1);
+    expect(puts[0].body).toMatchObject({
+      name: 'Paneer Tikka',
+      price: 299,
+      category_id: 1,
       slug: 'paneer-tikka',
       tax_group_id: 2,
       tag_ids: [5],
@@ -149,11 +152,11 @@ describe('ItemEditor', () => {
       category_ids: [1],
       menu_ids: [],
       variants: [
-        { name: 'Large', price: 349, sku: 'PAN-LAR', is_default: true },
-        { name: 'Half', price: 199, sku: 'PAN-HAL', is_default: false },
+        { name: 'Large', price: 349, sku: 'PAN-LAR', is_default: 1 },
+        { name: 'Half', price: 199, sku: 'PAN-HAL', is_default: 0 },
       ],
     });
-    const days = (second.body as { schedule: { days: { weekday: string; slots: unknown[] }[] } })
+    const days = (puts[0].body as { schedule: { days: { weekday: string; slots: unknown[] }[] } })
       .schedule.days;
     expect(days.map((d) => d.slots.length)).toEqual([1, 1, 1, 1, 1, 1, 0]);
   });
@@ -168,22 +171,22 @@ describe('ItemEditor', () => {
     expect(screen.getByText(/- Created item 'Paneer Tikka'$/)).toBeTruthy();
   });
 
-  it('keeps the editor open with the server refusal when the details are refused', async () => {
-    const { onSaved, user } = setup(
-      fail(400, 'schedule.days[0].slots[0].close: must be a time HH:MM'),
-    );
+  it('keeps the editor open and sends nothing while the schedule has overlapping slots', async () => {
+    const { api, onSaved, user } = setup();
     await waitFor(() =>
       expect(screen.getByLabelText('Dish Name *')).toHaveProperty('value', 'Paneer Tikka'),
     );
+    await user.click(tab('7. Schedule'));
+    await user.click(screen.getByLabelText('Sold at all hours, every day'));
+    const monday = screen.getByLabelText('Monday');
+    await user.click(within(monday).getByRole('button', { name: /Add Slot/ }));
+    fireEvent.change(within(monday).getByLabelText('Monday slot 2 opens'), {
+      target: { value: '22:00' },
+    });
     await user.click(screen.getByRole('button', { name: /Save All Changes/ }));
-    expect((await screen.findByRole('alert')).textContent).toBe(
-      'schedule.days[0].slots[0].close: must be a time HH:MM',
-    );
+    expect((await screen.findByRole('alert')).textContent).toBe('Monday: time slots overlap');
     expect(onSaved).not.toHaveBeenCalled();
-    expect(screen.getByRole('button', { name: /Save All Changes/ })).toHaveProperty(
-      'disabled',
-      false,
-    );
+    expect(api.callsTo('PUT')).toEqual([]);
   });
 
   it('shows the demo sample entry and saves nothing to a server in the demo', async () => {

@@ -1,5 +1,6 @@
 import { ArrowLeft, Save } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { isDemoMode } from '@/core/data-scope';
 import { menuItemLinks, type MenuItemLinks } from '@/data/menu/menu-item-links';
 import {
   menuService,
@@ -13,7 +14,13 @@ import {
 } from '@/data/menu/menu-service';
 import { Badge, Button, Tabs, TabsContent, TabsList, TabsTrigger } from '@/ui';
 import { ItemImageField } from '../media/item-image-field';
-import { defaultForm, detailsOf, formFromItem, type EditorForm } from './editor-form';
+import {
+  defaultForm,
+  editorChanges,
+  formFromItem,
+  scheduleProblem,
+  type EditorForm,
+} from './editor-form';
 import {
   AddonsTab,
   AssociationsTab,
@@ -85,13 +92,14 @@ export function ItemEditor({
       service.getAddonGroups(),
       service.getSettings(),
       service.getMenus(),
-      links.load(itemId),
-      links.dishAudit(itemId),
+      links.schedule(itemId),
+      // The demo has no trail of its own dishes: its tab shows a sample entry.
+      isDemoMode() ? null : service.getAuditLogs({ entity_type: 'item', entity_id: itemId }),
     ]).then(
-      ([item, categories, tags, taxGroups, addonGroups, settings, menus, stored, history]) => {
+      ([item, categories, tags, taxGroups, addonGroups, settings, menus, schedule, history]) => {
         if (!live) return;
         setLists({ categories, tags, taxGroups, addonGroups, menus, history });
-        setForm(item ? formFromItem(item, stored, settings) : defaultForm(settings));
+        setForm(item ? formFromItem(item, schedule, settings) : defaultForm(settings));
       },
     );
     return () => {
@@ -102,39 +110,18 @@ export function ItemEditor({
   const change = (patch: Partial<EditorForm>) => setForm((f) => ({ ...f, ...patch }));
 
   const save = async () => {
-    const name = form.name.trim();
-    if (!name || saving) return;
+    if (!form.name.trim() || saving) return;
+    const problem = scheduleProblem(form.schedule);
+    setError(problem);
+    if (problem) return;
     setSaving(true);
-    setError('');
     try {
-      const category = lists.categories.find((c) => c.id === form.category_id);
-      await service.updateMenuItem(itemId, {
-        name,
-        slug: form.slug.trim(),
-        description: form.description.trim(),
-        dietary_type: form.dietary_type,
-        hsn_sac_code: form.hsn_sac_code,
-        preparation_time_min: form.preparation_time_min,
-        is_available: form.is_available,
-        price: form.price,
-        category_id: form.category_id,
-        variants: form.variants,
-        // Kept with the local record too, so lists show them before the next fetch.
-        ...(category ? { category_name: category.name } : {}),
-        tags: lists.tags.filter((t) => form.tag_ids.includes(t.id)),
-        taxes: lists.taxGroups.filter((t) => t.id === form.tax_group_id),
-        addon_groups: lists.addonGroups.filter((g) => form.addon_group_ids.includes(g.id)),
-        category_ids: detailsOf(form).category_ids,
-      });
-    } catch {
-      // "Item not found": the editor stays open with its edits.
-      setSaving(false);
-      return;
-    }
-    try {
-      await links.save(itemId, detailsOf(form));
+      await service.updateMenuItem(itemId, editorChanges(form, lists));
     } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+      // "Item not found" leaves the editor open with its edits and no message; the server's
+      // refusal of a field is shown.
+      const message = e instanceof Error ? e.message : String(e);
+      if (message !== 'Item not found') setError(message);
       setSaving(false);
       return;
     }

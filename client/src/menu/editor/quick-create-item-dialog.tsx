@@ -18,7 +18,7 @@ import {
   LabeledSelect,
 } from '@/ui';
 import { DietarySelect } from '../dietary-select';
-import { parsePrice } from '../menu-rules';
+import { parsePrice } from '../menu-display';
 
 export interface QuickCreateItemDialogProps {
   open: boolean;

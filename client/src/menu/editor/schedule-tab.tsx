@@ -6,7 +6,7 @@ import type { TabProps } from './editor-tabs';
 
 /** The weekly time slots of a dish: none means sold at all hours. */
 export function ScheduleTab({ form, change }: TabProps) {
-  const week = form.schedule ? fullWeek(form.schedule) : null;
+  const week = form.schedule ? fullWeek(form.schedule) : null; // unknown reads as always
   const setDay = (weekday: string, slots: ScheduleSlot[]) => {
     if (!week) return;
     const next: DishSchedule = {

@@ -2,7 +2,6 @@ import { ChefHat, Monitor, Smartphone } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { isDemoMode } from '@/core/data-scope';
 import { useOptionalSession } from '@/core/session';
-import { menuItemLinks, type ChannelPrice, type MenuItemLinks } from '@/data/menu/menu-item-links';
 import {
   menuService,
   type Menu,
@@ -12,7 +11,8 @@ import {
 } from '@/data/menu/menu-service';
 import { Badge, Card, LabeledSelect, Tabs, TabsList, TabsTrigger } from '@/ui';
 import type { MenuPageProps } from '../menu-page-props';
-import { dietaryMarker, inCategory, rupees } from '../menu-rules';
+import { rupees } from '../menu-display';
+import { dietaryMarker, inCategory } from '../menu-rules';
 import { ruledPrice, storedPrice } from './preview-price';
 
 /** The demo's outlets, with the airport outlet's price rule in its name. */
@@ -33,16 +33,13 @@ interface PreviewData {
   menus: Menu[];
   categories: MenuCategory[];
   items: MenuItem[];
-  /** The stored prices by outlet and channel; null in the demo, which prices by its rule. */
-  prices: ChannelPrice[] | null;
 }
 
 /** The catalogue as a customer sees it at one outlet on one ordering channel. */
 export default function MenuPreviewSimulator({
   params,
   service = menuService,
-  links = menuItemLinks,
-}: MenuPageProps & { service?: MenuService; links?: MenuItemLinks }) {
+}: MenuPageProps & { service?: MenuService }) {
   const session = useOptionalSession();
   const demo = isDemoMode();
   const outlets = demo || !session?.locations.length ? DEMO_OUTLETS : session.locations;
@@ -50,7 +47,6 @@ export default function MenuPreviewSimulator({
     menus: [],
     categories: [],
     items: [],
-    prices: null,
   });
   const [view, setView] = useState('customer');
   const [outlet, setOutlet] = useState(() =>
@@ -61,23 +57,19 @@ export default function MenuPreviewSimulator({
 
   useEffect(() => {
     let live = true;
-    void Promise.all([
-      service.getMenus(),
-      service.getCategories(),
-      service.getMenuItems(),
-      links.prices(),
-    ]).then(([menus, categories, items, prices]) => {
-      if (live) setData({ menus, categories, items, prices: demo ? null : (prices ?? []) });
-    });
+    void Promise.all([service.getMenus(), service.getCategories(), service.getMenuItems()]).then(
+      ([menus, categories, items]) => {
+        if (live) setData({ menus, categories, items });
+      },
+    );
     return () => {
       live = false;
     };
-  }, [service, links, demo]);
+  }, [service]);
 
   const priceOf = (item: MenuItem) =>
-    data.prices
-      ? storedPrice(item, outlet, channel, data.prices)
-      : ruledPrice(item.price, outlet, channel);
+    // The demo prices by its sample rule; a real outlet by its stored prices.
+    demo ? ruledPrice(item.price, outlet, channel) : storedPrice(item, outlet, channel);
   const sections = data.categories
     .map((category) => ({ category, items: data.items.filter((i) => inCategory(i, category.id)) }))
     .filter((s) => s.items.length > 0);

@@ -1,6 +1,5 @@
 import { roundMoney } from '@/core/money';
-import type { MenuItem } from '@/data/menu/menu-service';
-import type { ChannelPrice } from '@/data/menu/menu-item-links';
+import { catalogPrice, type MenuItem } from '@/data/menu/menu-service';
 
 /** What a dish costs in the preview, and where that price came from. */
 export interface PreviewPrice {
@@ -24,24 +23,20 @@ export function ruledPrice(price: number, outlet: string, channel: string): Prev
 }
 
 /**
- * The live price: the stored row of the dish at the outlet on the channel (for the dish
- * itself, else for its default variant); the base price where no row exists.
+ * The live price, as the terminal charges it: the dish's stored row for the outlet and
+ * channel; the base price where no row exists.
  */
 export function storedPrice(
-  item: Pick<MenuItem, 'id' | 'price' | 'variants'>,
+  item: Pick<MenuItem, 'price' | 'variants' | 'prices'>,
   outlet: string,
   channel: string,
-  rows: readonly ChannelPrice[],
 ): PreviewPrice {
-  const variants = item.variants ?? [];
-  const defaultVariant = variants.find((v) => v.is_default === 1) ?? variants[0];
-  const at = rows.filter(
-    (r) => r.item_id === item.id && String(r.location_id) === outlet && r.channel === channel,
+  const location = Number(outlet);
+  const row = (item.prices ?? []).some(
+    (p) => p.variant_id === 0 && p.location_id === location && p.channel === channel,
   );
-  const row =
-    at.find((r) => r.variant_id === 0) ??
-    (defaultVariant && at.find((r) => r.variant_id === defaultVariant.id));
-  return row
-    ? { price: row.price, source: 'Outlet Price' }
-    : { price: item.price, source: 'Standard' };
+  return {
+    price: catalogPrice(item, 0, location, channel),
+    source: row ? 'Outlet Price' : 'Standard',
+  };
 }
