@@ -1,6 +1,8 @@
 import { invokeCommand } from '@/bridge/invoke';
 import { isInsideHost } from '@/core/host';
-import type { PrintFormat } from './documents';
+
+/** A paper: 'thermal_58mm', 'thermal_80mm' and 'kot' are slips off a roll; anything else is A4. */
+export type PaperFormat = string;
 
 export const kPrintRootId = 'zelmora-print-root';
 export const kPrintStyleId = 'zelmora-print-style';
@@ -15,7 +17,7 @@ interface PageSetup {
   paper: { widthMm: number; heightMm: number | null; marginMm: number };
 }
 
-function pageSetup(format: PrintFormat | string): PageSetup {
+function pageSetup(format: PaperFormat): PageSetup {
   if (format === 'thermal_58mm') {
     return {
       size: '58mm auto',
@@ -53,7 +55,7 @@ const kSlipSlackMm = 4;
  * roll's length is the document's height at the slip's width, measured in the page.
  */
 export function printPaper(
-  format: PrintFormat | string,
+  format: PaperFormat,
   documentHeightPx: number,
 ): { width_mm: number; height_mm: number; margin_mm: number } {
   const { widthMm, heightMm, marginMm } = pageSetup(format).paper;
@@ -68,7 +70,7 @@ function important(decls: Record<string, string>): string {
     .join(' ');
 }
 
-export function printStyleSheet(format: PrintFormat | string): string {
+export function printStyleSheet(format: PaperFormat): string {
   const page = pageSetup(format);
   const root = `#${kPrintRootId}`;
   return `@media screen {
@@ -97,7 +99,7 @@ let lastPrint: Promise<void> = Promise.resolve();
  * finish first; resolves once this print has been handed over and, with the host, finished;
  * never rejects. The document is removed after printing or after six seconds.
  */
-export function printHtml(html: string, format: PrintFormat | string): Promise<void> {
+export function printHtml(html: string, format: PaperFormat): Promise<void> {
   const previous = lastPrint;
   const mine = (async () => {
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -109,7 +111,7 @@ export function printHtml(html: string, format: PrintFormat | string): Promise<v
   return mine;
 }
 
-async function printNow(html: string, format: PrintFormat | string): Promise<void> {
+async function printNow(html: string, format: PaperFormat): Promise<void> {
   document.getElementById(kPrintRootId)?.remove();
   document.getElementById(kPrintStyleId)?.remove();
 
