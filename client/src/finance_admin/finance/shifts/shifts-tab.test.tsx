@@ -76,7 +76,7 @@ afterEach(() => {
 describe('Cash Shift Registers', () => {
   it('shows only the server’s shifts when signed in, and its empty state when there are none', async () => {
     mount(new FakeApi().on('GET', '/v2/shifts', ok([])));
-    await screen.findByText('No shifts yet');
+    await screen.findByText(/No shifts yet/);
     expect(screen.getByText('Active Cash Register Shifts')).toBeInTheDocument();
     expect(screen.queryByText('Counter 1 (Main POS)')).not.toBeInTheDocument();
   });

@@ -13,24 +13,8 @@ import {
   type RegisterShift,
   type ShiftService,
 } from '@/data/shifts/shift-service';
-import {
-  Badge,
-  Button,
-  Card,
-  CardContent,
-  CardDescription,
-  CardHeader,
-  CardTitle,
-  DataCell,
-  DataList,
-  DataRow,
-  EmptyState,
-  FormDialog,
-  LabeledInput,
-  LabeledSelect,
-  Spinner,
-} from '@/ui';
-import { useLoaded } from '../../admin/admin-parts';
+import { Badge, Button, DataCell, DataRow, FormDialog, LabeledInput, LabeledSelect } from '@/ui';
+import { AdminCard, useLoaded } from '../../admin/admin-parts';
 import { printShiftReport } from './shift-report';
 
 /** The service the tab uses; tests hand in one over a fake API. */
@@ -160,16 +144,11 @@ export function ShiftsTab({ service = shiftService }: { service?: ShiftApi }) {
 
   return (
     <div className="space-y-4 p-6">
-      <Card>
-        <CardHeader className="flex-row flex-wrap items-start justify-between gap-3">
-          <div className="space-y-1">
-            <CardTitle>Active Cash Register Shifts</CardTitle>
-            <CardDescription>
-              Matching schema.sql database tables cash_registers, register_shifts, and
-              register_shift_transactions
-            </CardDescription>
-          </div>
-          {operate && (
+      <AdminCard
+        title="Active Cash Register Shifts"
+        description="Matching schema.sql database tables cash_registers, register_shifts, and register_shift_transactions"
+        tools={
+          operate && (
             <Button
               size="sm"
               onClick={() => {
@@ -179,73 +158,63 @@ export function ShiftsTab({ service = shiftService }: { service?: ShiftApi }) {
             >
               <Plus /> Open Shift
             </Button>
-          )}
-        </CardHeader>
-        <CardContent>
-          {loading ? (
-            <div className="flex justify-center p-6">
-              <Spinner />
-            </div>
-          ) : (
-            <DataList
-              columns="1.4fr 1.1fr 0.9fr 1fr 1.2fr 0.7fr 2.4fr"
-              header={[
-                'Register Counter',
-                'Cashier User',
-                'Opening Float',
-                'Current Closing Cash',
-                'Opened At',
-                'Status',
-                'Actions',
-              ]}
-            >
-              {shifts.map((s) => {
-                const open = s.status === 'open';
-                return (
-                  <DataRow key={s.id} aria-label={s.register_name}>
-                    <DataCell className="font-semibold">{s.register_name}</DataCell>
-                    <DataCell>{s.user_name}</DataCell>
-                    <DataCell className="tabular-nums">{formatRupees(s.opening_float)}</DataCell>
-                    <DataCell className="tabular-nums">{formatRupees(s.closing_cash)}</DataCell>
-                    <DataCell>{localTime(s.opened_at)}</DataCell>
-                    <DataCell>
-                      <Badge variant={open ? 'success' : 'secondary'}>{s.status}</Badge>
-                    </DataCell>
-                    <DataCell className="flex flex-wrap gap-1.5">
-                      {open && close && (
-                        <Button size="xs" variant="destructive" onClick={() => void startClose(s)}>
-                          <Vault /> Close Shift & Drop
-                        </Button>
-                      )}
-                      {open && operate && (
-                        <Button
-                          size="xs"
-                          variant="outline"
-                          onClick={() => {
-                            setError('');
-                            setMoving({ shift: s, kind: 'drop', amount: '', reason: '' });
-                          }}
-                        >
-                          <Banknote /> Drop / Pay-out
-                        </Button>
-                      )}
-                      <Button size="xs" variant="outline" onClick={() => void printReport(s)}>
-                        {open ? <FileText /> : <Printer />} {open ? 'X Report' : 'Z Report'}
-                      </Button>
-                    </DataCell>
-                  </DataRow>
-                );
-              })}
-              {shifts.length === 0 && (
-                <EmptyState
-                  title="No shifts yet"
-                  description="Open a shift on this register with its opening float to start taking cash."
-                />
-              )}
-            </DataList>
-          )}
-        </CardContent>
-      </Card>
+          )
+        }
+        columns="1.4fr 1.1fr 0.9fr 1fr 1.2fr 0.7fr 2.4fr"
+        header={[
+          'Register Counter',
+          'Cashier User',
+          'Opening Float',
+          'Current Closing Cash',
+          'Opened At',
+          'Status',
+          'Actions',
+        ]}
+        loading={loading}
+        empty={
+          shifts.length === 0
+            ? 'No shifts yet — open a shift on this register with its opening float.'
+            : undefined
+        }
+      >
+        {shifts.map((s) => {
+          const open = s.status === 'open';
+          return (
+            <DataRow key={s.id} aria-label={s.register_name}>
+              <DataCell className="font-semibold">{s.register_name}</DataCell>
+              <DataCell>{s.user_name}</DataCell>
+              <DataCell className="tabular-nums">{formatRupees(s.opening_float)}</DataCell>
+              <DataCell className="tabular-nums">{formatRupees(s.closing_cash)}</DataCell>
+              <DataCell>{localTime(s.opened_at)}</DataCell>
+              <DataCell>
+                <Badge variant={open ? 'success' : 'secondary'}>{s.status}</Badge>
+              </DataCell>
+              <DataCell className="flex flex-wrap gap-1.5">
+                {open && close && (
+                  <Button size="xs" variant="destructive" onClick={() => void startClose(s)}>
+                    <Vault /> Close Shift & Drop
+                  </Button>
+                )}
+                {open && operate && (
+                  <Button
+                    size="xs"
+                    variant="outline"
+                    onClick={() => {
+                      setError('');
+                      setMoving({ shift: s, kind: 'drop', amount: '', reason: '' });
+                    }}
+                  >
+                    <Banknote /> Drop / Pay-out
+                  </Button>
+                )}
+                <Button size="xs" variant="outline" onClick={() => void printReport(s)}>
+                  {open ? <FileText /> : <Printer />} {open ? 'X Report' : 'Z Report'}
+                </Button>
+              </DataCell>
+            </DataRow>
+          );
+        })}
+      </AdminCard>
 
       <FormDialog
         open={opening !== null}
