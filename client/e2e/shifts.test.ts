@@ -4,6 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openApp, type App } from './support/app';
+import { openPage as openModulePage, until } from './support/navigate';
 
 type Shift = {
   id: number;
@@ -31,20 +32,7 @@ describe('cash register shifts against the real back end', () => {
     const { data } = await app.backEnd.request('GET', '/v2/shifts', undefined, app.session);
     return data as Shift[];
   };
-  const until = async <T>(read: () => Promise<T>, check: (v: T) => boolean): Promise<T> => {
-    for (let i = 0; i < 100; i++) {
-      const value = await read();
-      if (check(value)) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error('the server never reached the expected state');
-  };
-  const openPage = async (moduleId: string, label: string) => {
-    const module = page.locator(`[data-module="${moduleId}"]`);
-    const toggle = module.locator('> button');
-    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    await module.getByRole('button', { name: label, exact: true }).click();
-  };
+  const openPage = (moduleId: string, label: string) => openModulePage(page, moduleId, label);
   const register = () => page.getByRole('row', { name: 'Counter 1 (Main POS)' });
 
   beforeAll(async () => {
