@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { serveBuiltClient } from './support/client-server';
 import { startStack, type Stack } from './support/stack';
+import { openPage as openModulePage, until } from './support/navigate';
 
 type Item = { id: number; name: string; current_stock: number; cost_price: number };
 type Movement = { kind: string; quantity: number; unit: string; inventory_item_name: string };
@@ -19,20 +20,7 @@ describe('inventory against the real back end', () => {
   };
   const paneer = async () =>
     (await get<Item[]>('/v2/inventory/items')).find((i) => i.name === 'Malai Paneer')!;
-  const until = async <T>(read: () => Promise<T>, check: (v: T) => boolean): Promise<T> => {
-    for (let i = 0; i < 100; i++) {
-      const value = await read();
-      if (check(value)) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error('the server never reached the expected state');
-  };
-  const openPage = async (moduleId: string, label: string) => {
-    const module = page.locator(`[data-module="${moduleId}"]`);
-    const toggle = module.locator('> button');
-    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    await module.getByRole('button', { name: label, exact: true }).click();
-  };
+  const openPage = (moduleId: string, label: string) => openModulePage(page, moduleId, label);
   const dialog = (name: string) => page.getByRole('dialog', { name });
 
   beforeAll(async () => {

@@ -1071,7 +1071,7 @@ TEST_P(ApiTest, CorsAdmitsListedOriginsOnlyAndLaterFamiliesAnswer404) {
   auto evil = http_call(port(), "OPTIONS", "/v2/orders", "", {{"Origin", "https://evil.example"}});
   EXPECT_EQ(evil.status, 403);
   EXPECT_EQ(evil.headers.count("access-control-allow-origin"), 0u);
-  for (std::string p : {"/v2/tax/rates", "/v2/recipes/3"}) {
+  for (std::string p : {"/v2/recipes/3"}) {
     auto r = alpha().get(p);
     EXPECT_EQ(r.status, 404) << p;
     EXPECT_TRUE(r.body["message"].is_string()) << p;

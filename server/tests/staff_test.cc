@@ -172,6 +172,14 @@ TEST_P(StaffTest, EveryRoleIsAllowedOrRefusedEachActionByTheServer) {
       {"outlet.manage", [](const Session& s) { return s.get("/v2/compliance/documents"); }},
       {"printer.manage", [](const Session& s) { return s.post("/v2/printers", json::object()); }},
       {"menu.edit", [](const Session& s) { return s.post("/v2/menu/tags", json::object()); }},
+      {"shift.operate", [](const Session& s) { return s.get("/v2/shifts"); }},
+      {"shift.operate", [](const Session& s) { return s.get("/v2/shifts/current"); }},
+      {"shift.operate", [](const Session& s) { return s.get("/v2/shifts/999999"); }},
+      {"shift.operate", [](const Session& s) { return s.post("/v2/shifts", json::object()); }},
+      {"shift.operate",
+       [](const Session& s) { return s.post("/v2/shifts/999999/movements", json::object()); }},
+      {"shift.close",
+       [](const Session& s) { return s.post("/v2/shifts/999999/close", json::object()); }},
   };
   // What each role may do, from the answer the client is given.
   json table = owner().get("/v2/auth/permissions").body["data"];

@@ -120,18 +120,4 @@ void add_auth_routes(http::Router& r, Services s) {
   });
 }
 
-void add_later_routes(http::Router& r) {
-  static const char* kPaths[] = {"/v2/tax/rates"};
-  for (const char* p : kPaths) {
-    for (const char* m : {"GET", "POST", "PUT", "DELETE"}) {
-      r.add(
-          m, p,
-          [](http::Context& ctx) -> Result<http::Reply> {
-            return Error::not_found(ctx.request.path + " is not available on this server yet");
-          },
-          false);
-    }
-  }
-}
-
 }  // namespace zelmora::api

@@ -1,6 +1,6 @@
 // Menu management: /v2/menus[/{id}[/publish|/unpublish]], /v2/menu/addon-groups[/{id}[/attach|
-// /detach]], /v2/menu/tags[/{id}[/attach|/detach]], /v2/menu/tax-groups, /v2/menu/prices,
-// /v2/menu/items/bulk, /v2/menu/import, /v2/menu/audit and /v2/menu/settings.
+// /detach]], /v2/menu/tags[/{id}[/attach|/detach]], /v2/menu/tax-groups, /v2/tax/rates,
+// /v2/menu/prices, /v2/menu/items/bulk, /v2/menu/import, /v2/menu/audit and /v2/menu/settings.
 #include <cmath>
 
 #include "server/src/api/fields.h"
@@ -343,6 +343,34 @@ void add_menu_admin_routes(http::Router& r, Services s) {
     json out = json::array();
     for (const auto& g : domain::tax_groups()) out.push_back(tax_group_json(g));
     return http::Reply{200, out};
+  });
+  // The GST rates an outlet's bills carry: each group's CGST and SGST halves and the IGST of an
+  // interstate supply at their sum, each rate once, with the groups they come from.
+  r.add("GET", "/v2/tax/rates", [](http::Context&) -> Result<http::Reply> {
+    json rates = json::array(), groups = json::array();
+    auto add_rate = [&rates](std::string type, double rate) {
+      for (const auto& r : rates) {
+        if (r["type"] == type && r["rate"] == rate) return;
+      }
+      std::string upper = domain::upper(type);
+      std::string shown =
+          rate == std::floor(rate) ? std::to_string(static_cast<int>(rate)) : json(rate).dump();
+      rates.push_back({{"id", rates.size() + 1},
+                       {"name", upper + " " + shown + "%"},
+                       {"rate", rate},
+                       {"type", type}});
+    };
+    for (const auto& g : domain::tax_groups()) {
+      groups.push_back(tax_group_json(g));
+      double sum = 0;
+      for (const auto& part : g.rates) {
+        if (part.rate <= 0) continue;
+        add_rate(domain::lower(std::string(part.name)), part.rate);
+        sum += part.rate;
+      }
+      if (sum > 0) add_rate("igst", sum);
+    }
+    return http::Reply{200, {{"tax_rates", rates}, {"tax_groups", groups}}};
   });
 
   // ---- prices

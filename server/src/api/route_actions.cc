@@ -131,6 +131,13 @@ const std::vector<RouteAction> kRouteActions = {
     {"GET", "/v2/compliance/documents/{id}", "outlet.manage"},
     {"PUT", "/v2/compliance/documents/{id}", "outlet.manage"},
     {"DELETE", "/v2/compliance/documents/{id}", "outlet.manage"},
+    // Cash register shifts: a cashier runs one; closing it is a manager's.
+    {"GET", "/v2/shifts", "shift.operate"},
+    {"GET", "/v2/shifts/current", "shift.operate"},
+    {"GET", "/v2/shifts/{id}", "shift.operate"},
+    {"POST", "/v2/shifts", "shift.operate"},
+    {"POST", "/v2/shifts/{id}/movements", "shift.operate"},
+    {"POST", "/v2/shifts/{id}/close", "shift.close"},
     // Finance, invoices, tax reports, credit notes.
     {"GET", "/v2/finance/expenses", "finance.view"},
     {"POST", "/v2/finance/expenses", "finance.edit"},

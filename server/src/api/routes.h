@@ -42,8 +42,8 @@ Result<std::int64_t> outlet_today(Services s, const domain::Tenant& t);
 void add_staff_routes(http::Router& r, Services s);
 
 void add_gst_routes(http::Router& r, Services s);
-// Families this server does not offer yet: a clear 404.
-void add_later_routes(http::Router& r);
+// Cash register shifts: open, drops and pay-outs, close with a count, X and Z reports.
+void add_shift_routes(http::Router& r, Services s);
 
 // The member a request acts for, as the stores record them.
 inline store::ActingStaff acting_staff(const http::Context& ctx) {

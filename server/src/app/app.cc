@@ -95,7 +95,7 @@ struct App::Impl {
     api::add_accounts_routes(router, services);
     api::add_staff_routes(router, services);
     api::add_gst_routes(router, services);
-    api::add_later_routes(router);
+    api::add_shift_routes(router, services);
     router.add(
         "GET", "/healthz",
         [](Context&) {

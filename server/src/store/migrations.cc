@@ -398,6 +398,26 @@ CREATE TABLE menu_item_images (
   media_type TEXT NOT NULL, size_bytes BIGINT NOT NULL, data_base64 TEXT NOT NULL,
   updated_at TEXT NOT NULL, PRIMARY KEY (business_id, item_id))
 )SQL"},
+    // Cash register shifts: one open shift per register of an outlet, its drops and pay-outs, and
+    // the count, expected cash and figures it was closed with.
+    {14, R"SQL(
+CREATE TABLE register_shifts (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  register_name TEXT NOT NULL, status TEXT NOT NULL, opening_float_paise BIGINT NOT NULL,
+  notes TEXT NOT NULL, opened_by_staff_id BIGINT, opened_by TEXT NOT NULL, opened_at TEXT NOT NULL,
+  closed_by_staff_id BIGINT, closed_by TEXT NOT NULL DEFAULT '', closed_at TEXT NOT NULL DEFAULT '',
+  close_notes TEXT NOT NULL DEFAULT '', counted_paise BIGINT, expected_paise BIGINT,
+  variance_paise BIGINT, count_json TEXT NOT NULL DEFAULT '', figures_json TEXT NOT NULL DEFAULT '');
+CREATE INDEX register_shifts_location ON register_shifts(business_id, location_id, opened_at);
+CREATE UNIQUE INDEX register_shifts_one_open ON register_shifts(location_id, register_name)
+  WHERE status = 'open';
+CREATE TABLE register_shift_transactions (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), location_id BIGINT NOT NULL,
+  shift_id BIGINT NOT NULL REFERENCES register_shifts(id), kind TEXT NOT NULL,
+  amount_paise BIGINT NOT NULL, reason TEXT NOT NULL, staff_id BIGINT, staff_name TEXT NOT NULL,
+  created_at TEXT NOT NULL);
+CREATE INDEX register_shift_transactions_shift ON register_shift_transactions(shift_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -17,6 +17,7 @@
 #include "server/src/store/outlet_store.h"
 #include "server/src/store/payment_store.h"
 #include "server/src/store/recipe_store.h"
+#include "server/src/store/shift_store.h"
 #include "server/src/store/staff_store.h"
 
 namespace zelmora::store {
@@ -37,7 +38,8 @@ struct Stores {
         accounts(db, clock),
         staff(db, clock),
         audit(db, clock),
-        gst(db, clock) {}
+        gst(db, clock),
+        shifts(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   MenuAdminStore menu_admin;
@@ -53,6 +55,7 @@ struct Stores {
   StaffStore staff;
   AuditStore audit;
   GstStore gst;
+  ShiftStore shifts;
 };
 
 }  // namespace zelmora::store
