@@ -9,6 +9,7 @@
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
 #include "server/src/store/gst_store.h"
+#include "server/src/store/insights_store.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_admin_store.h"
 #include "server/src/store/menu_store.h"
@@ -37,7 +38,8 @@ struct Stores {
         accounts(db, clock),
         staff(db, clock),
         audit(db, clock),
-        gst(db, clock) {}
+        gst(db, clock),
+        insights(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   MenuAdminStore menu_admin;
@@ -53,6 +55,7 @@ struct Stores {
   StaffStore staff;
   AuditStore audit;
   GstStore gst;
+  InsightsStore insights;
 };
 
 }  // namespace zelmora::store
