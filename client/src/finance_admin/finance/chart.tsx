@@ -10,9 +10,16 @@ let loading: Promise<ChartLib> | null = null;
 export const loadUplot: ChartLoader = () => {
   loading ??= Promise.all([import('uplot'), import('uplot/dist/uPlot.min.css')]).then(
     ([m]) => m.default,
+    (error: unknown) => {
+      // A chunk that failed to load is asked for again the next time a chart is drawn.
+      loading = null;
+      throw error;
+    },
   );
   return loading;
 };
+
+const plainNumber = (v: number) => String(v);
 
 /** Bars for a series, drawn by uPlot's own path builder. */
 function barsOf(lib: ChartLib) {
@@ -28,7 +35,7 @@ export function BarChart({
   labels,
   values,
   loader = loadUplot,
-  format = (v: number) => String(v),
+  format = plainNumber,
 }: {
   label: string;
   labels: string[];
@@ -42,36 +49,39 @@ export function BarChart({
   useEffect(() => {
     let chart: uPlot | null = null;
     let gone = false;
-    void loader().then((lib) => {
-      const el = box.current;
-      if (gone || !el) return;
-      const xs = labels.map((_, i) => i);
-      chart = new lib(
-        {
-          width: Math.max(el.clientWidth, 320),
-          height: 220,
-          legend: { show: false },
-          scales: { x: { time: false } },
-          axes: [
-            { values: (_u, ticks) => ticks.map((t) => labels[t] ?? '') },
-            { values: (_u, ticks) => ticks.map(format), size: 70 },
-          ],
-          series: [
-            {},
-            {
-              label,
-              stroke: 'var(--color-module, #6366f1)',
-              fill: 'rgba(99, 102, 241, 0.35)',
-              paths: barsOf(lib),
-              points: { show: false },
-            },
-          ],
-        },
-        [xs, values],
-        el,
-      );
-      setDrawn(true);
-    });
+    loader().then(
+      (lib) => {
+        const el = box.current;
+        if (gone || !el) return;
+        const xs = labels.map((_, i) => i);
+        chart = new lib(
+          {
+            width: Math.max(el.clientWidth, 320),
+            height: 220,
+            legend: { show: false },
+            scales: { x: { time: false } },
+            axes: [
+              { values: (_u, ticks) => ticks.map((t) => labels[t] ?? '') },
+              { values: (_u, ticks) => ticks.map(format), size: 70 },
+            ],
+            series: [
+              {},
+              {
+                label,
+                stroke: 'var(--color-module, #6366f1)',
+                fill: 'rgba(99, 102, 241, 0.35)',
+                paths: barsOf(lib),
+                points: { show: false },
+              },
+            ],
+          },
+          [xs, values],
+          el,
+        );
+        setDrawn(true);
+      },
+      (error: unknown) => console.warn('Could not load the chart library:', error),
+    );
     return () => {
       gone = true;
       chart?.destroy();
