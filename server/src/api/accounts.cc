@@ -1,10 +1,15 @@
 // /v2/finance/expenses[/{id}], /v2/finance/expense-categories, /v2/finance/ledgers,
-// /v2/finance/bank-accounts.
+// /v2/finance/bank-accounts, /v2/finance/insights.
+#include <map>
+
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
 #include "server/src/domain/business_day.h"
 #include "server/src/domain/expense_rules.h"
 #include "server/src/domain/money.h"
+#include "server/src/domain/recipe_costing.h"
+#include "server/src/domain/sales_insights.h"
+#include "server/src/domain/stock_units.h"
 #include "server/src/domain/validation.h"
 
 namespace zelmora::api {
@@ -77,6 +82,106 @@ Result<store::DateRange> read_range(const std::string& query) {
     return field_error({}, "from", "is after to");
   }
   return range;
+}
+
+// ---- insights
+
+constexpr std::size_t kTopDishes = 10;
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+// The period of an insights request in days since the epoch: from and to as given, else the
+// outlet's month so far. At most kMaxInsightDays days.
+Result<std::pair<std::int64_t, std::int64_t>> insight_days(const std::string& query,
+                                                           std::int64_t today) {
+  ZM_TRY(range, read_range(query));
+  std::int64_t to = range.to.empty() ? today : *domain::parse_date(range.to);
+  std::int64_t from = 0;
+  if (range.from.empty()) {
+    std::string month_start = domain::local_date(to * kDayMs, 0).substr(0, 8) + "01";
+    from = *domain::parse_date(month_start);
+  } else {
+    from = *domain::parse_date(range.from);
+  }
+  if (from > to) return field_error({}, "from", "is after to");
+  if (to - from + 1 > domain::kMaxInsightDays) {
+    return field_error(
+        {}, "to",
+        "must be at most " + std::to_string(domain::kMaxInsightDays) + " days after from");
+  }
+  return std::pair{from, to};
+}
+
+// What one portion of each recipe costs at today's ingredient costs, by dish and variant (a
+// recipe for the dish as a whole has variant -1).
+std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> portion_costs(
+    const std::vector<store::Recipe>& recipes) {
+  std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> out;
+  for (const auto& r : recipes) {
+    std::int64_t batch = 0;
+    for (const auto& l : r.lines) {
+      batch +=
+          domain::stock_value(l.qty_milli, l.item_cost_paise, domain::unit_or_kg(l.item_unit_id));
+    }
+    out[{r.menu_item_id, r.variant_id.value_or(-1)}] =
+        domain::portion_cost(batch, r.yield_quantity);
+  }
+  return out;
+}
+
+json dishes_json(const std::vector<domain::DishFigure>& dishes) {
+  json out = json::array();
+  for (const auto& d : dishes) {
+    out.push_back({{"menu_item_id", d.dish_id},
+                   {"name", d.name},
+                   {"quantity", d.quantity},
+                   {"revenue", domain::from_paise(d.revenue)}});
+  }
+  return out;
+}
+
+json insights_json(const domain::Insights& in, std::int64_t from, std::int64_t to,
+                   const std::string& zone) {
+  using domain::from_paise;
+  json days = json::array(), hours = json::array(), mix = json::array(), costs = json::array();
+  for (const auto& d : in.by_day) {
+    days.push_back({{"date", domain::local_date(d.day * kDayMs, 0)},
+                    {"revenue", from_paise(d.revenue)},
+                    {"orders", d.orders}});
+  }
+  for (std::size_t h = 0; h < in.by_hour.size(); ++h) {
+    hours.push_back({{"hour", h},
+                     {"orders", in.by_hour[h].orders},
+                     {"revenue", from_paise(in.by_hour[h].revenue)}});
+  }
+  for (const auto& t : in.payment_mix) {
+    mix.push_back({{"method", t.method}, {"amount", from_paise(t.amount)}, {"count", t.count}});
+  }
+  for (const auto& e : in.expenses_by_category) {
+    costs.push_back(
+        {{"category_id", e.category_id},
+         {"category_name", domain::expense_category_name(e.category_id).value_or("Other")},
+         {"amount", from_paise(e.amount)}});
+  }
+  return {{"from", domain::local_date(from * kDayMs, 0)},
+          {"to", domain::local_date(to * kDayMs, 0)},
+          {"time_zone", zone},
+          {"order_count", in.order_count},
+          {"revenue", from_paise(in.revenue)},
+          {"average_order_value", from_paise(in.average_order_value)},
+          {"revenue_by_day", days},
+          {"orders_by_hour", hours},
+          {"top_dishes_by_revenue", dishes_json(in.top_by_revenue)},
+          {"top_dishes_by_count", dishes_json(in.top_by_count)},
+          {"payment_mix", mix},
+          {"pnl",
+           {{"revenue", from_paise(in.revenue)},
+            {"food_cost", from_paise(in.food_cost)},
+            {"food_cost_percent", domain::food_cost_percent(in.food_cost, in.revenue)},
+            {"uncosted_quantity", in.uncosted_quantity},
+            {"expenses", from_paise(in.expenses)},
+            {"expenses_by_category", costs},
+            {"margin", from_paise(in.margin)},
+            {"margin_percent", domain::food_cost_percent(in.margin, in.revenue)}}}};
 }
 
 // ---- ledgers
@@ -200,6 +305,24 @@ void add_accounts_routes(http::Router& r, Services s) {
     ZM_TRY(in, read_bank_account(ctx.body));
     return reply(books.create_bank_account(ctx.tenant, in, ctx.idempotency,
                                            of_business(bank_account_json, ctx)));
+  });
+
+  // Figures of the outlet's sales for a period of business days: revenue by day and by hour,
+  // the average order, the top dishes, the payment mix and the profit and loss.
+  r.add("GET", "/v2/finance/insights", [s](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(today, outlet_today(s, ctx.tenant));
+    ZM_TRY(days, insight_days(ctx.request.query, today));
+    ZM_TRY(recipes, s.stores.recipes.recipes(ctx.tenant));
+    ZM_TRY(rows, s.stores.insights.rows(ctx.tenant, days.first, days.second));
+    auto costs = portion_costs(recipes);
+    for (std::size_t i = 0; i < rows.source.lines.size(); ++i) {
+      domain::SoldLine& line = rows.source.lines[i];
+      auto found = costs.find({line.dish_id, rows.line_variants[i].value_or(-1)});
+      if (found == costs.end()) found = costs.find({line.dish_id, -1});
+      if (found != costs.end()) line.portion_cost = found->second;
+    }
+    domain::Insights in = domain::compute_insights(rows.source, kTopDishes);
+    return http::Reply{200, insights_json(in, days.first, days.second, rows.timezone)};
   });
 }
 

@@ -148,6 +148,7 @@ const std::vector<RouteAction> kRouteActions = {
     {"POST", "/v2/finance/ledgers", "finance.edit"},
     {"GET", "/v2/finance/bank-accounts", "finance.view"},
     {"POST", "/v2/finance/bank-accounts", "finance.edit"},
+    {"GET", "/v2/finance/insights", "finance.view"},
     {"GET", "/v2/invoices", "finance.view"},
     {"GET", "/v2/invoices/{id}", "finance.view"},
     {"GET", "/v2/tax/gstr1-report", "finance.view"},

@@ -9,6 +9,7 @@
 #include "server/src/store/database.h"
 #include "server/src/store/floor_store.h"
 #include "server/src/store/gst_store.h"
+#include "server/src/store/insights_store.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_admin_store.h"
 #include "server/src/store/menu_store.h"
@@ -39,7 +40,8 @@ struct Stores {
         staff(db, clock),
         audit(db, clock),
         gst(db, clock),
-        shifts(db, clock) {}
+        shifts(db, clock),
+        insights(db, clock) {}
   AuthStore auth;
   MenuStore menu;
   MenuAdminStore menu_admin;
@@ -56,6 +58,7 @@ struct Stores {
   AuditStore audit;
   GstStore gst;
   ShiftStore shifts;
+  InsightsStore insights;
 };
 
 }  // namespace zelmora::store

@@ -1,0 +1,278 @@
+import { roundMoney } from '@/core/money';
+import { isRecord, numberOr, textOr, toNumber, type Raw } from '../normalize';
+import type {
+  BankAccount,
+  DishFigure,
+  Expense,
+  FinanceInvoice,
+  Gstr1Report,
+  HsnRow,
+  Ledger,
+  ProfitAndLoss,
+  SalesInsights,
+  TaxGroup,
+  TaxRate,
+} from './finance-types';
+
+const record = (raw: unknown): Raw => (isRecord(raw) ? raw : {});
+
+/** The current UTC date, "YYYY-MM-DD". */
+export const utcToday = (now = Date.now()) => new Date(now).toISOString().slice(0, 10);
+
+export function normalizeInvoice(raw: unknown, now = Date.now()): FinanceInvoice {
+  const r = record(raw);
+  const tax = numberOr(0, r.tax_amount);
+  return {
+    id: toNumber(r.id),
+    invoice_number: textOr('', r.invoice_number),
+    order_id: toNumber(r.order_id),
+    customer_name: textOr('Guest Customer', r.customer_name),
+    subtotal: toNumber(r.subtotal),
+    cgst_amount: tax / 2,
+    sgst_amount: tax / 2,
+    igst_amount: 0,
+    total_tax: tax,
+    grand_total: toNumber(r.grand_total),
+    payment_status: textOr('paid', r.status),
+    payment_method: textOr('upi', r.payment_method),
+    created_at: textOr(new Date(now).toISOString(), r.invoice_date, r.created_at),
+  };
+}
+
+/** The invoice the service lists after generating one: from the answer, else from defaults. */
+export function generatedInvoice(
+  orderId: number,
+  method: string,
+  data: unknown,
+  now = Date.now(),
+): FinanceInvoice {
+  const r = record(data);
+  const g = r.grand_total;
+  const hasTotal = g !== undefined && g !== null && g !== '';
+  const grand = hasTotal ? toNumber(g) : 525;
+  return {
+    id: numberOr(now, r.invoice_id),
+    invoice_number: textOr(`INV/2026/${orderId}`, r.invoice_number),
+    order_id: orderId,
+    customer_name: 'Customer',
+    subtotal: hasTotal ? grand / 1.05 : 500,
+    cgst_amount: hasTotal ? roundMoney(grand * 0.025) : 12.5,
+    sgst_amount: hasTotal ? roundMoney(grand * 0.025) : 12.5,
+    igst_amount: 0,
+    total_tax: hasTotal ? roundMoney(grand * 0.05) : 25,
+    grand_total: grand,
+    payment_status: 'paid',
+    payment_method: method,
+    created_at: new Date(now).toISOString(),
+  };
+}
+
+export function normalizeExpense(raw: unknown, now = Date.now()): Expense {
+  const r = record(raw);
+  const expense: Expense = {
+    id: toNumber(r.id),
+    category_id: numberOr(1, r.category_id),
+    category_name: textOr('General Expense', r.category_name),
+    amount: numberOr(0, r.amount),
+    expense_date: textOr(utcToday(now), r.expense_date),
+  };
+  if (typeof r.notes === 'string' && r.notes) expense.notes = r.notes;
+  return expense;
+}
+
+/** The answer's rates and groups; each list replaces the built-in one only when non-empty. */
+export function taxTables(
+  data: unknown,
+  builtIn: { rates: TaxRate[]; groups: TaxGroup[] },
+): { rates: TaxRate[]; groups: TaxGroup[] } {
+  const r = record(data);
+  const rates = (Array.isArray(r.tax_rates) ? r.tax_rates : []).map((raw) => {
+    const t = record(raw);
+    return {
+      id: toNumber(t.id),
+      name: textOr('', t.name),
+      rate: numberOr(0, t.rate),
+      type: textOr('gst', t.type),
+    };
+  });
+  const groups = (Array.isArray(r.tax_groups) ? r.tax_groups : []).map((raw) => {
+    const t = record(raw);
+    return {
+      id: toNumber(t.id),
+      name: textOr('', t.name),
+      is_inclusive:
+        typeof t.is_inclusive === 'number' ? t.is_inclusive !== 0 : t.is_inclusive === true,
+    };
+  });
+  return {
+    rates: rates.length ? rates : builtIn.rates,
+    groups: groups.length ? groups : builtIn.groups,
+  };
+}
+
+function hsnRow(raw: unknown): HsnRow {
+  const r = record(raw);
+  return {
+    hsn_sac_code: textOr('', r.hsn_sac_code),
+    description: textOr('', r.description),
+    uqc: textOr('', r.uqc),
+    total_quantity: toNumber(r.total_quantity),
+    total_value: toNumber(r.total_value),
+    taxable_value: toNumber(r.taxable_value),
+    integrated_tax: toNumber(r.integrated_tax),
+    central_tax: toNumber(r.central_tax),
+    state_tax: toNumber(r.state_tax),
+  };
+}
+
+/**
+ * The server's GSTR-1 summary for `period`: the answer's `gstr1_report`, else its `summary`,
+ * else the answer itself. Every figure is the server's: a 0 (or a missing figure) stays 0, and a
+ * month without supplies has no HSN rows. Undefined when the answer is no object at all.
+ */
+export function gstr1FromAnswer(data: unknown, period: string): Gstr1Report | undefined {
+  if (!isRecord(data)) return undefined;
+  const r = isRecord(data.gstr1_report)
+    ? data.gstr1_report
+    : isRecord(data.summary)
+      ? data.summary
+      : data;
+  return {
+    month: textOr(period, r.month),
+    total_b2b_sales: toNumber(r.total_b2b_sales),
+    total_b2c_sales: toNumber(r.total_b2c_sales),
+    total_taxable_value: toNumber(r.total_taxable_value),
+    total_cgst: toNumber(r.total_cgst),
+    total_sgst: toNumber(r.total_sgst),
+    total_igst: toNumber(r.total_igst),
+    total_cess: toNumber(r.total_cess),
+    hsn_summary: Array.isArray(r.hsn_summary) ? r.hsn_summary.map(hsnRow) : [],
+  };
+}
+
+/** The exported summary file: the report as JSON indented by two spaces, members in order. */
+export function gstr1File(report: Gstr1Report): string {
+  const ordered: Gstr1Report = {
+    month: report.month,
+    total_b2b_sales: report.total_b2b_sales,
+    total_b2c_sales: report.total_b2c_sales,
+    total_taxable_value: report.total_taxable_value,
+    total_cgst: report.total_cgst,
+    total_sgst: report.total_sgst,
+    total_igst: report.total_igst,
+    total_cess: report.total_cess,
+    hsn_summary: report.hsn_summary,
+  };
+  return JSON.stringify(ordered, null, 2);
+}
+
+export function normalizeLedger(raw: unknown): Ledger {
+  const r = record(raw);
+  return {
+    id: toNumber(r.id),
+    business_id: toNumber(r.business_id),
+    code: textOr('', r.code),
+    name: textOr('', r.name),
+    type: textOr('', r.type),
+  };
+}
+
+export function normalizeBankAccount(raw: unknown): BankAccount {
+  const r = record(raw);
+  return {
+    id: toNumber(r.id),
+    business_id: toNumber(r.business_id),
+    bank_name: textOr('', r.bank_name),
+    account_number: textOr('', r.account_number),
+    ifsc_code: textOr('', r.ifsc_code, r.ifsc),
+  };
+}
+
+/**
+ * Margin and the shares of revenue, all from the three figures: margin = revenue − food cost −
+ * expenses; each percentage to two decimals, 0 without revenue.
+ */
+export function profitAndLoss(
+  revenue: number,
+  foodCost: number,
+  expenses: number,
+): Pick<ProfitAndLoss, 'margin' | 'margin_percent' | 'food_cost_percent'> {
+  const margin = roundMoney(revenue - foodCost - expenses);
+  const share = (x: number) => (revenue > 0 ? roundMoney((x / revenue) * 100) : 0);
+  return { margin, margin_percent: share(margin), food_cost_percent: share(foodCost) };
+}
+
+/**
+ * The month's revenue if the days still to come sell like the average day so far: revenue of
+ * the days through `today` ÷ those days × the days of the month. The period's revenue when it
+ * lies wholly before today; 0 when it has not started.
+ */
+export function projectedRevenue(days: SalesInsights['revenue_by_day'], today: string): number {
+  const past = days.filter((d) => d.date <= today);
+  if (past.length === 0) return 0;
+  const sum = past.reduce((s, d) => s + d.revenue, 0);
+  return roundMoney((sum / past.length) * days.length);
+}
+
+function dish(raw: unknown): DishFigure {
+  const r = record(raw);
+  return {
+    menu_item_id: toNumber(r.menu_item_id),
+    name: textOr('', r.name),
+    quantity: toNumber(r.quantity),
+    revenue: toNumber(r.revenue),
+  };
+}
+
+/** The insights answer; undefined when it is no object. */
+export function normalizeInsights(data: unknown): SalesInsights | undefined {
+  if (!isRecord(data)) return undefined;
+  const pnl = record(data.pnl);
+  const byHour = new Map(
+    (Array.isArray(data.orders_by_hour) ? data.orders_by_hour : []).map((raw) => {
+      const h = record(raw);
+      return [toNumber(h.hour), { orders: toNumber(h.orders), revenue: toNumber(h.revenue) }];
+    }),
+  );
+  const list = (member: string): unknown[] => {
+    const value = data[member];
+    return Array.isArray(value) ? value : [];
+  };
+  return {
+    from: textOr('', data.from),
+    to: textOr('', data.to),
+    order_count: toNumber(data.order_count),
+    revenue: toNumber(data.revenue),
+    average_order_value: toNumber(data.average_order_value),
+    revenue_by_day: list('revenue_by_day').map((raw) => {
+      const d = record(raw);
+      return { date: textOr('', d.date), revenue: toNumber(d.revenue), orders: toNumber(d.orders) };
+    }),
+    orders_by_hour: Array.from({ length: 24 }, (_, hour) => ({
+      hour,
+      ...(byHour.get(hour) ?? { orders: 0, revenue: 0 }),
+    })),
+    top_dishes_by_revenue: list('top_dishes_by_revenue').map(dish),
+    top_dishes_by_count: list('top_dishes_by_count').map(dish),
+    payment_mix: list('payment_mix').map((raw) => {
+      const p = record(raw);
+      return { method: textOr('', p.method), amount: toNumber(p.amount), count: toNumber(p.count) };
+    }),
+    pnl: {
+      revenue: toNumber(pnl.revenue),
+      food_cost: toNumber(pnl.food_cost),
+      food_cost_percent: toNumber(pnl.food_cost_percent),
+      uncosted_quantity: toNumber(pnl.uncosted_quantity),
+      expenses: toNumber(pnl.expenses),
+      margin: toNumber(pnl.margin),
+      margin_percent: toNumber(pnl.margin_percent),
+    },
+  };
+}
+
+/** The first and last day of a month written "YYYY-MM". */
+export function monthRange(month: string): { from: string; to: string } {
+  const [y, m] = month.split('-').map(Number);
+  const last = new Date(Date.UTC(y, m, 0)).getUTCDate();
+  return { from: `${month}-01`, to: `${month}-${String(last).padStart(2, '0')}` };
+}

@@ -1,0 +1,371 @@
+import { apiClient } from '@/core/api-client';
+import { isDemoMode, ScopedValue } from '@/core/data-scope';
+import { anyList, nonEmptyList, readThrough, type ReadSource } from '@/core/read-through';
+import { tenantCache } from '@/core/scoped-cache';
+import type { DataApi, DataCache } from '../deps';
+import { isRecord, listAnswer, type Raw } from '../normalize';
+import {
+  generatedInvoice,
+  gstr1FromAnswer,
+  normalizeBankAccount,
+  normalizeExpense,
+  normalizeInsights,
+  normalizeInvoice,
+  normalizeLedger,
+  taxTables,
+  utcToday,
+} from './finance-mapping';
+import {
+  builtInTaxGroups,
+  builtInTaxRates,
+  sampleExpenses,
+  sampleGstr1Report,
+  sampleInsights,
+} from './finance-samples';
+import type {
+  BankAccount,
+  Expense,
+  ExpenseCategory,
+  ExpenseFields,
+  FinanceInvoice,
+  Gstr1Report,
+  Ledger,
+  SalesInsights,
+  TaxGroup,
+  TaxRate,
+  WriteResult,
+} from './finance-types';
+
+export type * from './finance-types';
+export * from './finance-mapping';
+
+/** The categories an expense is filed under, as the server numbers them. */
+export const EXPENSE_CATEGORIES: ExpenseCategory[] = [
+  { id: 1, name: 'Raw Material & Ingredients' },
+  { id: 2, name: 'Utilities (Electricity & Gas)' },
+  { id: 3, name: 'Packaging & Disposables' },
+  { id: 4, name: 'Rent' },
+  { id: 5, name: 'Salaries & Wages' },
+  { id: 6, name: 'Repairs & Maintenance' },
+  { id: 7, name: 'Marketing' },
+  { id: 8, name: 'Other' },
+];
+
+const INVALIDATED = [
+  'invoices_*',
+  'expenses_*',
+  'tax_*',
+  'invoices_list',
+  'expenses_list',
+  'tax_rates_data',
+  'finance_insights_*',
+];
+
+interface Held {
+  invoices: FinanceInvoice[];
+  expenses: Expense[];
+}
+
+/** A read's value and whether it is the server's, offline data, or the demo's own. */
+export interface Read<T> {
+  value: T;
+  source: ReadSource;
+}
+
+function newKey(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') {
+    return crypto.randomUUID();
+  }
+  return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+}
+
+/**
+ * Tax invoices, payments, expenses, tax rates, the monthly GSTR-1 summary and return file,
+ * ledgers, bank accounts and sales insights.
+ *
+ * Every figure of a live outlet is the server's: the samples belong to the demo alone, and a
+ * write answers either the stored record or the server's refusal text, which screens show as
+ * given. A demo session sends nothing; its writes change the samples in memory.
+ */
+export class FinanceService {
+  private readonly held = new ScopedValue<Held>((demo) => ({
+    invoices: [],
+    expenses: demo ? sampleExpenses() : [],
+  }));
+
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly cache: DataCache = tenantCache,
+  ) {}
+
+  private get state(): Held {
+    return this.held.get();
+  }
+
+  private async invalidate(): Promise<void> {
+    for (const pattern of INVALIDATED) await this.cache.invalidate(pattern);
+  }
+
+  // ---- invoices and payments -------------------------------------------------------------
+
+  async getInvoices(force = false): Promise<FinanceInvoice[]> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: 'invoices_list',
+      ttlSeconds: 120,
+      force,
+      path: '/v2/invoices',
+      fromCache: (cached) => nonEmptyList<FinanceInvoice>(cached),
+      map: (data) => listAnswer(data, 'invoices')?.map((r) => normalizeInvoice(r)),
+      fallback: () => this.state.invoices,
+      failure: 'Failed to fetch invoices, using what is held:',
+    });
+    this.state.invoices = outcome.value;
+    return outcome.value;
+  }
+
+  async generateInvoice(
+    orderId: number,
+    method = 'upi',
+    customerGstin?: string,
+  ): Promise<FinanceInvoice> {
+    if (!orderId || orderId <= 0) {
+      throw new Error('Valid order_id is required to generate GST tax invoice.');
+    }
+    let data: unknown = {};
+    if (!isDemoMode()) {
+      const result = await this.api.post('/v2/invoices', {
+        order_id: orderId,
+        payment_method: method,
+        customer_gstin: customerGstin,
+      });
+      if (result.success) data = result.data;
+    }
+    const invoice = generatedInvoice(orderId, method, data);
+    this.state.invoices = [invoice, ...this.state.invoices];
+    await this.invalidate();
+    return invoice;
+  }
+
+  async processPayment(
+    orderId: number,
+    amount: number,
+    methodId = 1,
+    reference?: string,
+  ): Promise<boolean> {
+    let success = false;
+    if (!isDemoMode()) {
+      const result = await this.api.post(
+        '/v2/payments',
+        {
+          order_id: orderId,
+          payment_method_id: methodId,
+          amount,
+          transaction_reference: reference ?? `TXN-${Date.now()}`,
+        },
+        { headers: { 'Idempotency-Key': newKey() } },
+      );
+      success = result.success;
+    }
+    await this.invalidate();
+    return success;
+  }
+
+  // ---- expenses ---------------------------------------------------------------------------
+
+  async getExpenses(force = false): Promise<Expense[]> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: 'expenses_list',
+      ttlSeconds: 300,
+      force,
+      path: '/v2/finance/expenses',
+      fromCache: (cached) => anyList<Expense>(cached),
+      map: (data) => listAnswer(data, 'expenses')?.map((r) => normalizeExpense(r)),
+      fallback: () => this.state.expenses,
+      failure: 'Failed to fetch expenses, using what is held:',
+    });
+    this.state.expenses = outcome.value;
+    return outcome.value;
+  }
+
+  getExpenseCategories(): ExpenseCategory[] {
+    return EXPENSE_CATEGORIES.map((c) => ({ ...c }));
+  }
+
+  /** Stores an expense; the server's refusal (a negative amount, a future date) as its text. */
+  async createExpense(fields: ExpenseFields): Promise<WriteResult<Expense>> {
+    const body: Raw = {
+      amount: fields.amount,
+      category_id: fields.category_id ?? 1,
+      expense_date: fields.expense_date ?? utcToday(),
+      notes: fields.notes ?? '',
+    };
+    if (isDemoMode()) {
+      const category = EXPENSE_CATEGORIES.find((c) => c.id === body.category_id);
+      const expense = normalizeExpense({ ...body, id: Date.now(), category_name: category?.name });
+      this.state.expenses = [expense, ...this.state.expenses];
+      return { ok: true, value: expense };
+    }
+    const result = await this.api.post('/v2/finance/expenses', body, {
+      headers: { 'Idempotency-Key': newKey() },
+    });
+    if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
+    const expense = normalizeExpense(result.data);
+    this.state.expenses = [expense, ...this.state.expenses.filter((e) => e.id !== expense.id)];
+    await this.invalidate();
+    return { ok: true, value: expense };
+  }
+
+  async deleteExpense(id: number): Promise<WriteResult<boolean>> {
+    if (!isDemoMode()) {
+      const result = await this.api.delete(`/v2/finance/expenses/${id}`);
+      if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
+      await this.invalidate();
+    }
+    this.state.expenses = this.state.expenses.filter((e) => e.id !== id);
+    return { ok: true, value: true };
+  }
+
+  // ---- tax -------------------------------------------------------------------------------
+
+  async getTaxRates(force = false): Promise<{ rates: TaxRate[]; groups: TaxGroup[] }> {
+    const builtIn = { rates: builtInTaxRates(), groups: builtInTaxGroups() };
+    const outcome = await readThrough(this.api, this.cache, {
+      key: 'tax_rates_data',
+      ttlSeconds: 1800,
+      force,
+      path: '/v2/tax/rates',
+      fromCache: (cached) =>
+        isRecord(cached) && Array.isArray(cached.rates) && Array.isArray(cached.groups)
+          ? (cached as { rates: TaxRate[]; groups: TaxGroup[] })
+          : undefined,
+      map: (data) => taxTables(data, builtIn),
+      fallback: () => builtIn,
+      failure: 'Failed to fetch tax rates, using the built-in ones:',
+    });
+    return outcome.value;
+  }
+
+  /**
+   * The GSTR-1 summary of `period`, kept for 600 s. Live, every figure is the server's (a 0
+   * stays 0) and a period the server cannot answer is null: no invented figure is shown. The
+   * sample report is the demo's.
+   */
+  async getGstr1Report(period = '2026-08'): Promise<Read<Gstr1Report | null>> {
+    const outcome = await readThrough<Gstr1Report | null>(this.api, this.cache, {
+      key: `gstr1_report_${period}`,
+      ttlSeconds: 600,
+      path: `/v2/tax/gstr1-report?period_month=${encodeURIComponent(period)}`,
+      fromCache: (cached) =>
+        isRecord(cached) && typeof cached.month === 'string'
+          ? (cached as unknown as Gstr1Report)
+          : undefined,
+      map: (data) => gstr1FromAnswer(data, period),
+      fallback: () => (isDemoMode() ? sampleGstr1Report(period) : null),
+      failure: 'Failed to fetch the GSTR-1 report:',
+    });
+    return { value: outcome.value, source: outcome.source };
+  }
+
+  /**
+   * The return file of `period` that the GST portal's offline tool imports, as the server
+   * writes it (JSON text); the server's refusal otherwise. The demo has none.
+   */
+  async getGstr1ReturnFile(period: string): Promise<WriteResult<string>> {
+    if (isDemoMode()) return { ok: false, error: 'The demo has no return file to file.' };
+    const result = await this.api.get(
+      `/v2/tax/gstr1-return?period_month=${encodeURIComponent(period)}`,
+    );
+    if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
+    return { ok: true, value: JSON.stringify(result.data, null, 2) };
+  }
+
+  // ---- ledgers and bank accounts ---------------------------------------------------------
+
+  async getLedgers(force = false): Promise<Ledger[]> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: 'finance_ledgers_list',
+      ttlSeconds: 300,
+      force,
+      path: '/v2/finance/ledgers',
+      fromCache: (cached) => nonEmptyList<Ledger>(cached),
+      map: (data) => listAnswer(data, 'ledgers')?.map(normalizeLedger),
+      fallback: () => [],
+      failure: 'Failed to fetch ledgers:',
+    });
+    return outcome.value;
+  }
+
+  async createLedger(record: Partial<Ledger>): Promise<WriteResult<Ledger>> {
+    return this.createBookRecord(
+      '/v2/finance/ledgers',
+      'finance_ledgers_list',
+      record,
+      normalizeLedger,
+    );
+  }
+
+  async getBankAccounts(force = false): Promise<BankAccount[]> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: 'finance_banks_list',
+      ttlSeconds: 300,
+      force,
+      path: '/v2/finance/bank-accounts',
+      fromCache: (cached) => nonEmptyList<BankAccount>(cached),
+      map: (data) => listAnswer(data, 'bank_accounts')?.map(normalizeBankAccount),
+      fallback: () => [],
+      failure: 'Failed to fetch bank accounts:',
+    });
+    return outcome.value;
+  }
+
+  async createBankAccount(record: Partial<BankAccount>): Promise<WriteResult<BankAccount>> {
+    return this.createBookRecord(
+      '/v2/finance/bank-accounts',
+      'finance_banks_list',
+      record,
+      normalizeBankAccount,
+    );
+  }
+
+  private async createBookRecord<T>(
+    path: string,
+    key: string,
+    record: object,
+    map: (raw: unknown) => T,
+  ): Promise<WriteResult<T>> {
+    if (isDemoMode()) return { ok: false, error: 'The demo keeps no books; sign in to an outlet.' };
+    const result = await this.api.post(path, record, { headers: { 'Idempotency-Key': newKey() } });
+    await this.cache.invalidate(key);
+    if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
+    return { ok: true, value: map(result.data) };
+  }
+
+  // ---- insights --------------------------------------------------------------------------
+
+  /**
+   * Sales figures and the profit and loss of business days `from` through `to` ("YYYY-MM-DD"),
+   * computed by the server; null when it cannot answer. The demo shows made-up figures.
+   */
+  async getInsights(from: string, to: string, force = false): Promise<Read<SalesInsights | null>> {
+    const outcome = await readThrough<SalesInsights | null>(this.api, this.cache, {
+      key: `finance_insights_${from}_${to}`,
+      ttlSeconds: 120,
+      force,
+      path: `/v2/finance/insights?from=${from}&to=${to}`,
+      fromCache: (cached) => (isRecord(cached) ? normalizeInsights(cached) : undefined),
+      map: normalizeInsights,
+      fallback: () =>
+        isDemoMode()
+          ? sampleInsights(
+              from,
+              to,
+              this.state.expenses.reduce((s, e) => s + e.amount, 0),
+            )
+          : null,
+      failure: 'Failed to fetch sales insights:',
+    });
+    return { value: outcome.value, source: outcome.source };
+  }
+}
+
+export const financeService = new FinanceService(apiClient, tenantCache);
