@@ -805,9 +805,13 @@ Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_
   std::optional<StockStore> store;
   return for_each_recipe_use(
       c, t, lines, [&](const SoldLine&, std::int64_t item_id, std::int64_t taken) -> Status {
-        auto item = load_item(c, t, item_id, true);
-        if (!item && item.error().kind == ErrorKind::kNotFound) return ok_status();  // deleted
-        if (!item) return item.error();
+        // The row alone: a posting needs the ingredient's unit and cost, not its balances.
+        ZM_TRY(rows, c.query("SELECT * FROM inventory_items WHERE id = $1 AND business_id = $2 "
+                             "AND deleted = 0" +
+                                 std::string(for_update(c)),
+                             {item_id, t.business_id}));
+        if (rows.empty()) return ok_status();  // deleted since
+        std::optional<StockItem> item = item_row(rows, 0);
         if (!store) {
           ZM_TRY(main, main_store(c, t, now));
           store = main;
