@@ -152,4 +152,54 @@ describe('inventory against the real back end', () => {
       .getByText('14.25 kg')
       .waitFor();
   });
+  it('cancels the sold order and the stock comes back', async () => {
+    type Order = { id: number; status: string };
+    const [sold] = await get<Order[]>('/v2/orders');
+    const answer = await stack.backEnd.request(
+      'POST',
+      `/v2/orders/${sold.id}/cancel`,
+      { reason: 'Guest left' },
+      stack.session,
+    );
+    expect(answer.message).toBeUndefined();
+    await until(paneer, (i) => i.current_stock === 14.5);
+
+    await openPage('inventory_supply', 'Stock Movements');
+    await page.getByRole('button', { name: 'Refresh' }).click();
+    const back = page
+      .getByRole('table', { name: 'Stock Movement Audit Trail' })
+      .getByRole('row')
+      .filter({ hasText: 'Sale Return' })
+      .filter({ hasText: 'Malai Paneer' });
+    await back.getByText('0.25 kg').waitFor();
+    await back.getByText('+ IN').waitFor();
+    await openPage('inventory_supply', 'Raw Ingredients');
+    await page
+      .getByRole('table', { name: 'Stock Inventory Directory' })
+      .getByRole('row', { name: /Malai Paneer/ })
+      .getByText('14.5 kg')
+      .waitFor();
+  });
+
+  it('lists a dish sold without a recipe in the completeness guard', async () => {
+    await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
+    await page.getByTestId('dish-tile').first().waitFor();
+    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
+    await page.getByRole('button', { name: 'Classic Italian Tiramisu' }).click();
+    await page.getByRole('button', { name: 'Send KOT' }).click();
+    type Unmapped = { item_name: string; quantity_sold: number };
+    await until(
+      () => get<Unmapped[]>('/v2/recipes/unmapped'),
+      (list) => list.some((u) => u.item_name === 'Classic Italian Tiramisu'),
+    );
+
+    await openPage('recipe_management', 'Dashboard');
+    await page.getByRole('button', { name: 'Refresh' }).click();
+    const guard = page.getByRole('table', { name: 'Recipe Completeness Guard' });
+    const row = guard.getByRole('row').filter({ hasText: 'Classic Italian Tiramisu' });
+    await row.getByText('Dish').waitFor();
+    await row.getByText('₹310.00').waitFor();
+    // The cake has a recipe, so it is not listed.
+    expect(await guard.getByText('Belgian Molten Chocolate Lava Cake').count()).toBe(0);
+  });
 });

@@ -1,6 +1,8 @@
 // Stock end to end on the real server binary, over SQLite and over PostgreSQL, with two
 // workspaces: ingredients and stores, the movement ledger and its balances, transfers, suppliers
-// and purchase orders, recipes, and hostile bodies on every inventory route.
+// and purchase orders, recipes, stock deducted at the KOT or at settlement, the recipe
+// completeness guard, theoretical against actual usage, and hostile bodies on every inventory
+// route.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,6 +44,23 @@ class InventoryTest : public ::testing::TestWithParam<std::string> {
     auto r = s.post("/v2/inventory/stores", {{"name", name}, {"kind", kind}});
     EXPECT_EQ(r.status, 201) << r.body.dump();
     return r.body["data"]["id"];
+  }
+
+  // The seeded dish of that name.
+  std::int64_t dish_named(const std::string& name) {
+    const json menu = alpha().get("/v2/menu").body["data"]["categories"];
+    for (const auto& c : menu) {
+      for (const auto& i : c["items"]) {
+        if (i["name"] == name) return i["id"];
+      }
+    }
+    ADD_FAILURE() << "no dish " << name;
+    return 0;
+  }
+  json place(const Session& s, json line) {
+    auto r = s.post("/v2/orders", {{"order_type", "takeaway"}, {"items", {line}}});
+    EXPECT_EQ(r.status, 201) << r.body.dump();
+    return r.body["data"];
   }
 
   TwoTenantServer* r_ = nullptr;
@@ -464,6 +483,239 @@ TEST_P(InventoryTest, HostileBodiesAreRefusedAndTheServerLivesOn) {
     ASSERT_EQ(http_call(port(), "GET", "/healthz").status, 200) << "after " << what;
   }
   EXPECT_EQ(item(alpha(), it["id"])["current_stock"], 2);
+}
+
+TEST_P(InventoryTest, AnIngredientARecipeUsesCannotBeDeletedAndADeletedOneStaysInTheLedger) {
+  json it = add_item(alpha(), {{"name", "Cocoa"}, {"opening_stock", 2}});
+  std::string path = "/v2/inventory/items/" + it["id"].dump();
+  auto recipe = alpha().post(
+      "/v2/recipes",
+      {{"menu_item_id", dish_named("Belgian Molten Chocolate Lava Cake")},
+       {"name", "Lava Cake"},
+       {"ingredients", {{{"inventory_item_id", it["id"]}, {"quantity", 30}, {"unit", "g"}}}}});
+  ASSERT_EQ(recipe.status, 201) << recipe.body.dump();
+  auto refused = alpha().del(path);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.body["message"],
+            "Cocoa is used by the recipe Lava Cake; take it out of that recipe before deleting it");
+  EXPECT_EQ(item(alpha(), it["id"])["current_stock"], 2);
+
+  ASSERT_EQ(alpha().del("/v2/recipes/" + recipe.body["data"]["id"].dump()).status, 200);
+  ASSERT_EQ(alpha().del(path).status, 200);
+  EXPECT_EQ(alpha().get(path).status, 404);
+  // Its opening movement still names it.
+  bool named = false;
+  const json ledger = alpha().get("/v2/inventory/adjustments").body["data"];
+  for (const auto& m : ledger) {
+    named = named || (m["inventory_item_id"] == it["id"] && m["inventory_item_name"] == "Cocoa");
+  }
+  EXPECT_TRUE(named);
+}
+
+TEST_P(InventoryTest, StockFollowsTheSaleAtTheKotOrAtSettlementAsTheBusinessChose) {
+  auto settings = alpha().get("/v2/inventory/settings");
+  ASSERT_EQ(settings.status, 200) << settings.body.dump();
+  EXPECT_EQ(settings.body["data"],
+            (json{{"deduct_stock_at", "kot"}, {"negative_stock_red", true}}));
+  std::int64_t dish = dish_named("Classic Italian Tiramisu");
+  json cream = add_item(alpha(), {{"name", "Mascarpone"}, {"opening_stock", 1}});
+  auto recipe = alpha().post(
+      "/v2/recipes",
+      {{"menu_item_id", dish},
+       {"ingredients", {{{"inventory_item_id", cream["id"]}, {"quantity", 100}, {"unit", "g"}}}}});
+  ASSERT_EQ(recipe.status, 201) << recipe.body.dump();
+  const json line = {{"menu_item_id", dish}, {"quantity", 2}, {"unit_price", 310}};
+
+  auto changed = alpha().put("/v2/inventory/settings",
+                             {{"deduct_stock_at", "settlement"}, {"negative_stock_red", false}});
+  ASSERT_EQ(changed.status, 200) << changed.body.dump();
+  EXPECT_EQ(changed.body["data"]["deduct_stock_at"], "settlement");
+  // Another business keeps its own setting.
+  EXPECT_EQ(beta().get("/v2/inventory/settings").body["data"]["deduct_stock_at"], "kot");
+
+  json placed = place(alpha(), line);
+  EXPECT_EQ(item(alpha(), cream["id"])["current_stock"], 1);
+  json cancelled = place(alpha(), line);
+  ASSERT_EQ(
+      alpha().post("/v2/orders/" + cancelled["id"].dump() + "/cancel", {{"reason", "Left"}}).status,
+      200);
+  EXPECT_EQ(item(alpha(), cream["id"])["current_stock"], 1);
+  auto paid = alpha().post(
+      "/v2/payments",
+      {{"order_id", placed["id"]}, {"amount", placed["total_amount"]}, {"method", "cash"}});
+  ASSERT_EQ(paid.status, 201) << paid.body.dump();
+  EXPECT_EQ(item(alpha(), cream["id"])["current_stock"], 0.8);
+
+  // Placed at the KOT, settled after the switch: taken once.
+  ASSERT_EQ(alpha().put("/v2/inventory/settings", {{"deduct_stock_at", "kot"}}).status, 200);
+  json at_kot = place(alpha(), line);
+  EXPECT_EQ(item(alpha(), cream["id"])["current_stock"], 0.6);
+  ASSERT_EQ(alpha().put("/v2/inventory/settings", {{"deduct_stock_at", "settlement"}}).status, 200);
+  ASSERT_EQ(alpha()
+                .post("/v2/payments", {{"order_id", at_kot["id"]},
+                                       {"amount", at_kot["total_amount"]},
+                                       {"method", "cash"}})
+                .status,
+            201);
+  EXPECT_EQ(item(alpha(), cream["id"])["current_stock"], 0.6);
+
+  auto back = alpha().put("/v2/inventory/settings",
+                          {{"deduct_stock_at", "kot"}, {"negative_stock_red", true}});
+  EXPECT_EQ(back.body["data"]["negative_stock_red"], true);
+  EXPECT_EQ(alpha().del("/v2/recipes/" + recipe.body["data"]["id"].dump()).status, 200);
+}
+
+TEST_P(InventoryTest, TheCompletenessGuardListsWhatSoldWithoutARecipe) {
+  std::int64_t brew = dish_named("Cold Brew Nitro Espresso");
+  place(alpha(), {{"menu_item_id", brew},
+                  {"variant_id", 42},
+                  {"quantity", 3},
+                  {"unit_price", 240},
+                  {"addons", {{{"id", 102}, {"name", "Guard Test Dip"}, {"price", 40}}}}});
+  auto find = [](const json& list, const std::string& kind, const std::string& name) {
+    for (const auto& u : list) {
+      if (u["kind"] == kind && (u["item_name"] == name || u["addon_name"] == name)) return u;
+    }
+    return json();
+  };
+  auto listed = alpha().get("/v2/recipes/unmapped");
+  ASSERT_EQ(listed.status, 200) << listed.body.dump();
+  json variant = find(listed.body["data"], "variant", "Cold Brew Nitro Espresso");
+  ASSERT_TRUE(variant.is_object()) << listed.body.dump();
+  EXPECT_EQ(variant["variant_id"], 42);
+  EXPECT_EQ(variant["variant_name"], "Large 500ml");
+  EXPECT_GE(variant["quantity_sold"].get<std::int64_t>(), 3);
+  json dip = find(listed.body["data"], "addon", "Guard Test Dip");
+  ASSERT_TRUE(dip.is_object()) << listed.body.dump();
+  EXPECT_EQ(dip["quantity_sold"], 3);
+  EXPECT_EQ(dip["sales_amount"], 120);
+  // The other business sold nothing of it.
+  EXPECT_TRUE(
+      find(beta().get("/v2/recipes/unmapped").body["data"], "addon", "Guard Test Dip").is_null());
+
+  // A recipe for the dish as a whole covers every variant.
+  json beans = add_item(alpha(), {{"name", "Coffee Beans"}});
+  auto recipe = alpha().post(
+      "/v2/recipes",
+      {{"menu_item_id", brew},
+       {"ingredients", {{{"inventory_item_id", beans["id"]}, {"quantity", 18}, {"unit", "g"}}}}});
+  ASSERT_EQ(recipe.status, 201) << recipe.body.dump();
+  EXPECT_TRUE(
+      find(alpha().get("/v2/recipes/unmapped").body["data"], "variant", "Cold Brew Nitro Espresso")
+          .is_null());
+  EXPECT_EQ(alpha().del("/v2/recipes/" + recipe.body["data"]["id"].dump()).status, 200);
+}
+
+TEST_P(InventoryTest, StockTakesShowUsageBeyondWhatSalesAndRecipesImply) {
+  std::int64_t cake = dish_named("Belgian Molten Chocolate Lava Cake");
+  json choc =
+      add_item(alpha(), {{"name", "Dark Chocolate"}, {"cost_price", 800}, {"opening_stock", 2}});
+  auto recipe = alpha().post(
+      "/v2/recipes",
+      {{"menu_item_id", cake},
+       {"ingredients", {{{"inventory_item_id", choc["id"]}, {"quantity", 50}, {"unit", "g"}}}}});
+  ASSERT_EQ(recipe.status, 201) << recipe.body.dump();
+  place(alpha(), {{"menu_item_id", cake}, {"quantity", 4}, {"unit_price", 280}});
+  // Counted 1.75 kg against a book of 1.8 kg: 50 g more went than four cakes take.
+  auto count = alpha().post("/v2/inventory/adjustments", {{"inventory_item_id", choc["id"]},
+                                                          {"movement_type", "out"},
+                                                          {"quantity", 50},
+                                                          {"unit", "g"},
+                                                          {"reason", "Stock take 16 Dec"}});
+  ASSERT_EQ(count.status, 201) << count.body.dump();
+  EXPECT_EQ(count.body["data"]["kind"], "stock_take");
+  EXPECT_EQ(count.body["data"]["reference_type"], "STOCK_TAKE");
+
+  auto report = alpha().get("/v2/inventory/variance");
+  ASSERT_EQ(report.status, 200) << report.body.dump();
+  json row;
+  for (const auto& r : report.body["data"]["items"]) {
+    if (r["inventory_item_id"] == choc["id"]) row = r;
+  }
+  ASSERT_TRUE(row.is_object()) << report.body.dump();
+  EXPECT_EQ(row["unit"], "kg");
+  EXPECT_EQ(row["theoretical_usage"], 0.2);
+  EXPECT_EQ(row["theoretical_value"], 160);
+  EXPECT_EQ(row["stock_takes"], 1);
+  EXPECT_EQ(row["actual_usage"], 0.25);
+  EXPECT_EQ(row["variance_quantity"], 0.05);
+  EXPECT_EQ(row["variance_value"], 40);
+
+  // Named days: a period before today holds neither the sale nor the count.
+  auto old = alpha().get("/v2/inventory/variance?from=2020-01-01&to=2020-01-31");
+  ASSERT_EQ(old.status, 200) << old.body.dump();
+  EXPECT_EQ(old.body["data"]["from"], "2020-01-01");
+  for (const auto& r : old.body["data"]["items"]) EXPECT_NE(r["inventory_item_id"], choc["id"]);
+  const json theirs = beta().get("/v2/inventory/variance").body["data"]["items"];
+  for (const auto& r : theirs) {
+    EXPECT_NE(r["inventory_item_id"], choc["id"]);
+  }
+  EXPECT_EQ(alpha().del("/v2/recipes/" + recipe.body["data"]["id"].dump()).status, 200);
+}
+
+TEST_P(InventoryTest, TheLedgerIsReadPageByPageNewestFirst) {
+  json it = add_item(alpha(), {{"name", "Paged Salt"}, {"opening_stock", 1}});
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(alpha()
+                  .post("/v2/inventory/adjustments",
+                        {{"inventory_item_id", it["id"]}, {"quantity", 1 + i}})
+                  .status,
+              201);
+  }
+  const json first = alpha().get("/v2/inventory/adjustments?limit=2").body["data"];
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0]["quantity"], 4);
+  EXPECT_EQ(first[1]["quantity"], 3);
+  const json next = alpha()
+                        .get("/v2/inventory/adjustments?limit=2&before_id=" + first[1]["id"].dump())
+                        .body["data"];
+  ASSERT_EQ(next.size(), 2u);
+  EXPECT_EQ(next[0]["quantity"], 2);
+  EXPECT_EQ(next[1]["quantity"], 1);
+  EXPECT_LT(next[0]["id"].get<std::int64_t>(), first[1]["id"].get<std::int64_t>());
+  // Another business's page holds none of these.
+  const json theirs =
+      beta().get("/v2/inventory/adjustments?before_id=" + first[0]["id"].dump()).body["data"];
+  for (const auto& m : theirs) {
+    EXPECT_NE(m["inventory_item_id"], it["id"]);
+  }
+}
+
+// The reports and settings refuse malformed queries and bodies, and the server lives on.
+TEST_P(InventoryTest, HostileQueriesOnReportsAndSettingsAreRefused) {
+  const struct {
+    const char* method;
+    std::string path;
+    json body;
+  } cases[] = {
+      {"GET", "/v2/recipes/unmapped?days=0", nullptr},
+      {"GET", "/v2/recipes/unmapped?days=91", nullptr},
+      {"GET", "/v2/recipes/unmapped?days=1e400", nullptr},
+      {"GET", "/v2/recipes/unmapped?days=%27%3B%20DROP", nullptr},
+      {"GET", "/v2/inventory/variance?from=2026-02-30", nullptr},
+      {"GET", "/v2/inventory/variance?from=2026-08-02&to=2026-08-01", nullptr},
+      {"GET", "/v2/inventory/variance?from=2020-01-01&to=2026-01-01", nullptr},
+      {"GET", "/v2/inventory/variance?to=tomorrow", nullptr},
+      {"GET", "/v2/inventory/adjustments?limit=501", nullptr},
+      {"GET", "/v2/inventory/adjustments?before_id=-1", nullptr},
+      {"PUT", "/v2/inventory/settings", {{"deduct_stock_at", "never"}}},
+      {"PUT", "/v2/inventory/settings", {{"negative_stock_red", "maybe"}}},
+      {"PUT", "/v2/inventory/settings", json::array({1})},
+      {"POST",
+       "/v2/inventory/adjustments",
+       {{"inventory_item_id", 1}, {"quantity", 1}, {"kind", "theft"}}},
+  };
+  for (const auto& c : cases) {
+    std::string m = c.method;
+    HttpResult r = m == "GET"   ? alpha().get(c.path)
+                   : m == "PUT" ? alpha().put(c.path, c.body)
+                                : alpha().post(c.path, c.body);
+    std::string what = m + " " + c.path + " " + c.body.dump().substr(0, 80);
+    EXPECT_EQ(r.status, 400) << what << " " << r.body.dump();
+    EXPECT_TRUE(r.body["message"].is_string()) << what;
+    ASSERT_EQ(http_call(port(), "GET", "/healthz").status, 200) << "after " << what;
+  }
+  EXPECT_EQ(alpha().get("/v2/inventory/settings").body["data"]["deduct_stock_at"], "kot");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, InventoryTest, ::testing::Values("sqlite", "postgres"),

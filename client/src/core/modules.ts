@@ -172,6 +172,7 @@ export const MODULES: AppModule[] = [
       ['inventory_transfers', 'Store Transfers', Truck],
       ['inventory_po', 'Purchase Orders', ClipboardList],
       ['inventory_wastage', 'Wastage & Expiry', TriangleAlert],
+      ['inventory_variance', 'Theoretical vs Actual', Scale],
     ],
   ),
   mod(

@@ -151,6 +151,7 @@ export const PAGE_ACTIONS: Readonly<Record<string, Action>> = {
   inventory_transfers: 'inventory.edit',
   inventory_po: 'inventory.edit',
   inventory_wastage: 'inventory.edit',
+  inventory_variance: 'inventory.view',
   customer_directory: 'customer.view',
   loyalty_tiers: 'customer.view',
   gift_cards: 'customer.view',

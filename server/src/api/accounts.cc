@@ -57,20 +57,6 @@ Result<ExpenseInput> read_expense(const json& body, std::int64_t today) {
   return in;
 }
 
-// The value of `name` in a query string ("from=2026-08-01&to=2026-08-31"); empty when absent.
-std::string query_value(const std::string& query, std::string_view name) {
-  std::size_t at = 0;
-  while (at <= query.size()) {
-    std::size_t amp = query.find('&', at);
-    std::string_view pair(query.data() + at, (amp == std::string::npos ? query.size() : amp) - at);
-    std::size_t eq = pair.find('=');
-    if (pair.substr(0, eq) == name) return std::string(eq == pair.npos ? "" : pair.substr(eq + 1));
-    if (amp == std::string::npos) break;
-    at = amp + 1;
-  }
-  return {};
-}
-
 Result<store::DateRange> read_range(const std::string& query) {
   store::DateRange range{query_value(query, "from"), query_value(query, "to")};
   for (const auto& [name, value] : {std::pair{"from", &range.from}, std::pair{"to", &range.to}}) {

@@ -1,5 +1,6 @@
 #include "server/src/api/fields.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -180,6 +181,42 @@ Status check_buyer(const std::string& gstin, const std::string& place_of_supply)
     return field_error({}, "place_of_supply", "must be a two-digit GST state code such as 29");
   }
   return ok_status();
+}
+
+std::string query_value(std::string_view query, std::string_view name) {
+  std::size_t p = 0;
+  while (p <= query.size()) {
+    std::size_t end = query.find('&', p);
+    if (end == std::string_view::npos) end = query.size();
+    std::string_view part = query.substr(p, end - p);
+    if (part.size() > name.size() && part.substr(0, name.size()) == name &&
+        part[name.size()] == '=') {
+      std::string out;
+      for (std::size_t j = name.size() + 1; j < part.size(); ++j) {
+        char c = part[j];
+        if (c == '+') {
+          out += ' ';
+        } else if (c == '%' && j + 2 < part.size() && std::isxdigit(part[j + 1]) &&
+                   std::isxdigit(part[j + 2])) {
+          out += static_cast<char>(std::stoi(std::string(part.substr(j + 1, 2)), nullptr, 16));
+          j += 2;
+        } else {
+          out += c;
+        }
+      }
+      return out;
+    }
+    p = end + 1;
+  }
+  return {};
+}
+
+Result<std::optional<std::int64_t>> query_id(std::string_view query, std::string_view name) {
+  std::string v = query_value(query, name);
+  if (v.empty()) return std::optional<std::int64_t>{};
+  auto r = read_field(json{{std::string(name), v}}, id(name));
+  if (!r) return r.error();
+  return std::optional<std::int64_t>(std::get<std::int64_t>(**r));
 }
 
 }  // namespace zelmora::api

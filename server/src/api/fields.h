@@ -80,6 +80,12 @@ Result<std::optional<FieldValue>> read_field(const json& obj, const FieldRule& r
 // True when `obj` has the member with a non-null value.
 bool given(const json& obj, std::string_view name);
 
+// The value of `name` in a query string ("from=2026-08-01&to=2026-08-31"), %XX and "+"
+// decoded; empty when absent.
+std::string query_value(std::string_view query, std::string_view name);
+// The positive integer `name` of a query string, nullopt when absent; a 400 naming it otherwise.
+Result<std::optional<std::int64_t>> query_id(std::string_view query, std::string_view name);
+
 // A refusal of the value at `path` ("items[0].addons[1]") or of member `name` below it.
 Error field_error(std::string_view path, std::string_view name, std::string_view reason);
 

@@ -3,6 +3,7 @@
 // /v2/recipes[/{id}].
 #include "server/src/api/fields.h"
 #include "server/src/api/routes.h"
+#include "server/src/domain/business_day.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/recipe_costing.h"
 #include "server/src/domain/stock_units.h"
@@ -182,6 +183,46 @@ json recipe_json(const store::Recipe& r) {
           {"created_at", r.created_at}};
 }
 
+json settings_json(const store::InventorySettings& s) {
+  return {{"deduct_stock_at", s.deduct_stock_at}, {"negative_stock_red", s.negative_stock_red}};
+}
+
+json unmapped_json(const store::UnmappedSale& u) {
+  return {{"kind", u.kind},
+          {"menu_item_id", u.kind == "addon" ? json(nullptr) : json(u.menu_item_id)},
+          {"item_name", u.item_name},
+          {"variant_id", u.variant_id ? json(*u.variant_id) : json(nullptr)},
+          {"variant_name", u.variant_name},
+          {"addon_name", u.addon_name},
+          {"quantity_sold", u.quantity},
+          {"sales_amount", rupees(u.sales_paise)},
+          {"order_count", u.orders}};
+}
+
+json variance_json(const store::UsageVariance& v) {
+  const StockUnit& u = domain::unit_or_kg(v.unit_id);
+  bool counted = v.stock_takes > 0;
+  auto value_of = [&](std::int64_t milli) {
+    std::int64_t paise = domain::stock_value(milli < 0 ? -milli : milli, v.cost_paise, u);
+    return rupees(milli < 0 ? -paise : paise);
+  };
+  // Variance is what was used beyond what the recipes say: the opposite of the counts' net.
+  return {
+      {"inventory_item_id", v.item_id},
+      {"inventory_item_name", v.item_name},
+      {"unit", u.abbreviation},
+      {"cost_per_unit", rupees(v.cost_paise)},
+      {"theoretical_usage", domain::from_milli(v.theoretical_milli, u)},
+      {"theoretical_value", value_of(v.theoretical_milli)},
+      {"stock_takes", v.stock_takes},
+      {"last_counted_at", counted ? json(v.last_counted_at) : json(nullptr)},
+      {"actual_usage", counted ? json(domain::from_milli(v.theoretical_milli - v.counted_milli, u))
+                               : json(nullptr)},
+      {"variance_quantity",
+       counted ? json(domain::from_milli(-v.counted_milli, u)) : json(nullptr)},
+      {"variance_value", counted ? json(rupees(-v.counted_value)) : json(nullptr)}};
+}
+
 // An answer writer for rows that name their business.
 template <typename T>
 std::function<json(const T&)> with_business(json (*fn)(const T&, std::int64_t),
@@ -300,12 +341,22 @@ const Field<AdjustmentFields> kAdjustmentFields[] = {
     {id("inventory_item_id").required(), &AdjustmentFields::item_id},
     {id("store_id"), &AdjustmentFields::store_id},
     {choice("movement_type", {"in", "out"}), &AdjustmentFields::movement_type},
-    {choice("kind", {"adjustment", "wastage", "expiry", "opening"}), &AdjustmentFields::kind},
+    {choice("kind", {"adjustment", "wastage", "expiry", "opening", "stock_take"}),
+     &AdjustmentFields::kind},
     {text("reference_type", 32), &AdjustmentFields::reference_type},
     {number("quantity").required(), &AdjustmentFields::quantity},
     {money("unit_cost").alias("cost_price"), &AdjustmentFields::unit_cost},
     {text("reason", 500), &AdjustmentFields::reason},
 };
+
+// A count entered as a manual adjustment whose reason reads "stock take" ("Stock take 12 Aug").
+bool is_stock_take(const std::string& reason) {
+  std::string r = domain::lower(domain::trim(reason));
+  for (const char* name : {"stock take", "stock-take", "stocktake"}) {
+    if (r.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
 
 Result<store::MovementInput> read_adjustment(const json& body) {
   AdjustmentFields f;
@@ -314,10 +365,11 @@ Result<store::MovementInput> read_adjustment(const json& body) {
   ZM_TRY(unit, read_unit(body, {}));
   std::string ref = domain::upper(f.reference_type);
   if (f.kind.empty()) {
-    f.kind = ref == "WASTAGE"   ? "wastage"
-             : ref == "EXPIRY"  ? "expiry"
-             : ref == "OPENING" ? "opening"
-                                : "adjustment";
+    f.kind = ref == "WASTAGE"                                 ? "wastage"
+             : ref == "EXPIRY"                                ? "expiry"
+             : ref == "OPENING"                               ? "opening"
+             : ref == "STOCK_TAKE" || is_stock_take(f.reason) ? "stock_take"
+                                                              : "adjustment";
   }
   if ((f.kind == "wastage" || f.kind == "expiry") && f.movement_type != "out") {
     return field_error({}, "movement_type", "must be out for " + f.kind);
@@ -444,6 +496,34 @@ Status read_recipe(const json& body, store::RecipeInput& in, bool create) {
                     "ingredients");
 }
 
+const Field<store::InventorySettings> kSettingsFields[] = {
+    {choice("deduct_stock_at", {"kot", "settlement"}), &store::InventorySettings::deduct_stock_at},
+    {flag("negative_stock_red"), &store::InventorySettings::negative_stock_red},
+};
+
+constexpr std::int64_t kMaxCoverageDays = 90;
+constexpr std::int64_t kMaxPeriodDays = 366;
+
+// "from" and "to" business days, both included; either may be left to the store's defaults.
+Result<store::Period> read_period(const std::string& query) {
+  store::Period p{query_value(query, "from"), query_value(query, "to")};
+  std::optional<std::int64_t> days[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string& text = i ? p.to : p.from;
+    if (text.empty()) continue;
+    days[i] = domain::parse_date(text);
+    if (!days[i]) return field_error({}, i ? "to" : "from", "must be a date YYYY-MM-DD");
+  }
+  if (days[0] && days[1]) {
+    if (*days[0] > *days[1]) return field_error({}, "from", "must not be after to");
+    if (*days[1] - *days[0] >= kMaxPeriodDays) {
+      return field_error({}, "from",
+                         "must be at most " + std::to_string(kMaxPeriodDays) + " days before to");
+    }
+  }
+  return p;
+}
+
 struct StoreFields {
   std::string name, kind = "kitchen";
 };
@@ -476,6 +556,17 @@ static void add_recipe_routes(http::Router& r, Services s) {
   });
   r.add("DELETE", "/v2/recipes/{id}", [&recipes](http::Context& ctx) {
     return reply_deleted(recipes.delete_recipe(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
+  });
+  InventoryStore& inv = s.stores.inventory;
+  const domain::Clock& clock = s.clock;
+  r.add("GET", "/v2/recipes/unmapped", [&inv, &clock](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(days, query_id(ctx.request.query, "days"));
+    std::int64_t n = days.value_or(7);
+    if (n > kMaxCoverageDays) {
+      return field_error({}, "days", "must be at most " + std::to_string(kMaxCoverageDays));
+    }
+    std::string since = domain::iso_time(clock.now_ms() - n * 86'400'000);
+    return list_reply(inv.unmapped_sales(ctx.tenant, since), unmapped_json);
   });
 }
 
@@ -520,8 +611,40 @@ void add_inventory_routes(http::Router& r, Services s) {
     return reply_deleted(inv.delete_item(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
   });
 
-  r.add("GET", "/v2/inventory/adjustments", [&inv](http::Context& ctx) {
-    return list_reply(inv.movements(ctx.tenant, kMaxMovements), movement_json);
+  r.add("GET", "/v2/inventory/adjustments", [&inv](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(before, query_id(ctx.request.query, "before_id"));
+    ZM_TRY(limit, query_id(ctx.request.query, "limit"));
+    if (limit && *limit > static_cast<std::int64_t>(kMaxMovements)) {
+      return field_error({}, "limit", "must be at most " + std::to_string(kMaxMovements));
+    }
+    return list_reply(
+        inv.movements(ctx.tenant, limit ? static_cast<std::size_t>(*limit) : kMaxMovements, before),
+        movement_json);
+  });
+
+  r.add("GET", "/v2/inventory/settings",
+        [&inv](http::Context& ctx) { return one_reply(inv.settings(ctx.tenant), settings_json); });
+  r.add("PUT", "/v2/inventory/settings", [&inv](http::Context& ctx) {
+    return one_reply(inv.update_settings(ctx.tenant,
+                                         [&](store::InventorySettings& in) {
+                                           return read_fields(ctx.body, kSettingsFields, in);
+                                         }),
+                     settings_json);
+  });
+  r.add("GET", "/v2/inventory/variance", [&inv](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(period, read_period(ctx.request.query));
+    ZM_TRY(report, inv.usage_variance(ctx.tenant, period));
+    json items = json::array();
+    std::int64_t total = 0;
+    for (const auto& v : report.items) {
+      if (v.stock_takes > 0) total -= v.counted_value;
+      items.push_back(variance_json(v));
+    }
+    return http::Reply{200,
+                       {{"from", report.period.from},
+                        {"to", report.period.to},
+                        {"items", std::move(items)},
+                        {"total_variance_value", rupees(total)}}};
   });
   r.add("POST", "/v2/inventory/adjustments", [&inv](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_adjustment(ctx.body));

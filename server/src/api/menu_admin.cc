@@ -188,30 +188,6 @@ json settings_json(const MenuSettings& s) {
           {"price_fallback_order", {"location_channel", "default_variant", "base_price"}}};
 }
 
-// The value of `name` in the query text "a=1&b=x"; "" when absent.
-std::string query_value(const std::string& query, std::string_view name) {
-  std::size_t p = 0;
-  while (p <= query.size()) {
-    std::size_t end = query.find('&', p);
-    if (end == std::string::npos) end = query.size();
-    std::string_view part(query.data() + p, end - p);
-    if (part.size() > name.size() && part.substr(0, name.size()) == name &&
-        part[name.size()] == '=') {
-      return std::string(part.substr(name.size() + 1));
-    }
-    p = end + 1;
-  }
-  return {};
-}
-
-Result<std::optional<std::int64_t>> query_id(const http::Context& ctx, std::string_view name) {
-  std::string v = query_value(ctx.request.query, name);
-  if (v.empty()) return std::optional<std::int64_t>{};
-  auto r = read_field(json{{std::string(name), v}}, id(name));
-  if (!r) return r.error();
-  return std::optional<std::int64_t>(std::get<std::int64_t>(**r));
-}
-
 // One import row: "Row N: <field> <reason>" for every refusal.
 Result<store::ImportRow> read_import_row(const json& row, const MenuSettings& settings) {
   if (!row.is_object()) return Error::invalid("is not an object");
@@ -375,7 +351,7 @@ void add_menu_admin_routes(http::Router& r, Services s) {
 
   // ---- prices
   r.add("GET", "/v2/menu/prices", [&admin](http::Context& ctx) -> Result<http::Reply> {
-    ZM_TRY(location, query_id(ctx, "location_id"));
+    ZM_TRY(location, query_id(ctx.request.query, "location_id"));
     return reply(listed(admin.prices(ctx.tenant, location), price_json));
   });
   r.add("PUT", "/v2/menu/prices", [&admin](http::Context& ctx) -> Result<http::Reply> {
@@ -470,8 +446,8 @@ void add_menu_admin_routes(http::Router& r, Services s) {
 
   // ---- audit
   r.add("GET", "/v2/menu/audit", [&admin](http::Context& ctx) -> Result<http::Reply> {
-    ZM_TRY(entity, query_id(ctx, "entity_id"));
-    ZM_TRY(limit, query_id(ctx, "limit"));
+    ZM_TRY(entity, query_id(ctx.request.query, "entity_id"));
+    ZM_TRY(limit, query_id(ctx.request.query, "limit"));
     std::string type = query_value(ctx.request.query, "entity_type");
     if (type.size() > 32) return field_error({}, "entity_type", "is longer than 32 characters");
     std::int64_t n = std::min<std::int64_t>(limit.value_or(500), 5000);

@@ -148,35 +148,6 @@ Status check_pin_free(Services& s, const http::Context& ctx, const std::string& 
   return ok_status();
 }
 
-// One query-string value, %XX and "+" decoded; "" when absent.
-std::string query_value(const std::string& query, const std::string& name) {
-  std::size_t i = 0;
-  while (i <= query.size()) {
-    std::size_t end = query.find('&', i);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(i, end - i);
-    std::size_t eq = pair.find('=');
-    if (pair.substr(0, eq) == name && eq != std::string::npos) {
-      std::string out;
-      for (std::size_t j = eq + 1; j < pair.size(); ++j) {
-        char c = pair[j];
-        if (c == '+') {
-          out += ' ';
-        } else if (c == '%' && j + 2 < pair.size() && std::isxdigit(pair[j + 1]) &&
-                   std::isxdigit(pair[j + 2])) {
-          out += static_cast<char>(std::stoi(pair.substr(j + 1, 2), nullptr, 16));
-          j += 2;
-        } else {
-          out += c;
-        }
-      }
-      return out;
-    }
-    i = end + 1;
-  }
-  return "";
-}
-
 }  // namespace
 
 void add_staff_routes(http::Router& r, Services s) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <set>
 
+#include "server/src/domain/business_day.h"
+#include "server/src/domain/money.h"
 #include "server/src/domain/stock_units.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/sql_util.h"
@@ -18,9 +22,9 @@ using domain::StockUnit;
 
 std::string reference_of(const std::string& kind) {
   static const std::map<std::string, std::string> kRefs = {
-      {"adjustment", "ADJUSTMENT"}, {"wastage", "WASTAGE"},     {"expiry", "EXPIRY"},
-      {"opening", "OPENING"},       {"purchase", "PURCHASE"},   {"sale", "ORDER"},
-      {"transfer_out", "TRANSFER"}, {"transfer_in", "TRANSFER"}};
+      {"adjustment", "ADJUSTMENT"}, {"wastage", "WASTAGE"},      {"expiry", "EXPIRY"},
+      {"opening", "OPENING"},       {"purchase", "PURCHASE"},    {"sale", "ORDER"},
+      {"transfer_out", "TRANSFER"}, {"transfer_in", "TRANSFER"}, {"stock_take", "STOCK_TAKE"}};
   auto it = kRefs.find(kind);
   return it == kRefs.end() ? "ADJUSTMENT" : it->second;
 }
@@ -315,7 +319,22 @@ Result<StockItem> InventoryStore::update_item(const Tenant& t, std::int64_t id,
 
 Status InventoryStore::delete_item(const Tenant& t, std::int64_t id) {
   return db_.transact(true, [&](Connection& c) -> Status {
-    ZM_CHECK(load_item(c, t, id, true));
+    ZM_TRY(item, load_item(c, t, id, true));
+    // A recipe that names a hidden ingredient would sell without taking it from stock.
+    ZM_TRY(used, c.query("SELECT DISTINCT r.id, r.name FROM recipes r JOIN recipe_lines l ON "
+                         "l.recipe_id = r.id WHERE l.business_id = $1 AND l.item_id = $2 ORDER "
+                         "BY r.id",
+                         {t.business_id, id}));
+    if (!used.empty()) {
+      std::string names;
+      for (std::size_t i = 0; i < used.size(); ++i) {
+        names += (i ? ", " : "") + used.s(i, "name");
+      }
+      return Error::conflict(item.name + " is used by " +
+                             (used.size() == 1 ? "the recipe " : "the recipes ") + names +
+                             "; take it out of " + (used.size() == 1 ? "that recipe" : "them") +
+                             " before deleting it");
+    }
     // The ledger keeps naming the ingredient: it is hidden, never removed.
     ZM_CHECK(c.query("UPDATE inventory_items SET deleted = 1 WHERE id = $1 AND business_id = $2",
                      {id, t.business_id}));
@@ -325,13 +344,16 @@ Status InventoryStore::delete_item(const Tenant& t, std::int64_t id) {
 
 // ---- movements
 
-Result<std::vector<Movement>> InventoryStore::movements(const Tenant& t, std::size_t limit) {
+Result<std::vector<Movement>> InventoryStore::movements(const Tenant& t, std::size_t limit,
+                                                        std::optional<std::int64_t> before_id) {
   return in_tx<std::vector<Movement>>(
       db_, false, [&](Connection& c) -> Result<std::vector<Movement>> {
         ZM_TRY(rows, c.query(std::string(kMovementSelect) +
-                                 "WHERE m.business_id = $1 AND m.location_id = $2 ORDER BY m.id "
-                                 "DESC LIMIT $3",
-                             {t.business_id, t.location_id, static_cast<std::int64_t>(limit)}));
+                                 "WHERE m.business_id = $1 AND m.location_id = $2 AND m.id < $3 "
+                                 "ORDER BY m.id DESC LIMIT $4",
+                             {t.business_id, t.location_id,
+                              before_id.value_or(std::numeric_limits<std::int64_t>::max()),
+                              static_cast<std::int64_t>(limit)}));
         std::vector<Movement> out;
         for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(movement_row(rows, i));
         return out;
@@ -732,12 +754,12 @@ constexpr const char* kSaleAuthor = "POS Auto Deduction";
 
 namespace {
 
-// A movement of `sign` (-1 out, +1 back in) of the outlet's main store for every ingredient of
-// the recipe of every line (the variant's recipe, else the dish's): the batch divided by its
-// yield and times the quantity.
-Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_id,
-                             const std::vector<SoldLine>& lines, int sign, const std::string& kind,
-                             const std::string& reason, const std::string& now) {
+// What the recipes of `lines` take: `use(line, item_id, thousandths)` for every ingredient of the
+// recipe of every line (the variant's own recipe, else the dish's), the batch divided by its
+// yield and times the quantity sold. Lines without a recipe call nothing.
+Status for_each_recipe_use(
+    Connection& c, const Tenant& t, const std::vector<SoldLine>& lines,
+    const std::function<Status(const SoldLine&, std::int64_t, std::int64_t)>& use) {
   if (lines.empty()) return ok_status();
   std::string sql =
       "SELECT r.menu_item_id, r.variant_id, r.yield_quantity, l.item_id, l.qty_milli FROM "
@@ -750,7 +772,6 @@ Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_
   }
   ZM_TRY(rows, c.query(sql + ") ORDER BY l.id", p));
   if (rows.empty()) return ok_status();
-  std::optional<StockStore> store;
   for (const auto& line : lines) {
     // The variant's own recipe wins over the dish's.
     bool has_own = false;
@@ -765,24 +786,41 @@ Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_
       if (has_own ? dish_wide || rows.i(i, "variant_id") != *line.variant_id : !dish_wide) {
         continue;
       }
-      auto item = load_item(c, t, rows.i(i, "item_id"), true);
-      if (!item && item.error().kind == ErrorKind::kNotFound) continue;  // deleted since
-      if (!item) return item.error();
       double yield = rows.d(i, "yield_quantity");
       double milli = static_cast<double>(rows.i(i, "qty_milli")) *
                      static_cast<double>(line.quantity) / (yield > 0 ? yield : 1);
       auto taken = static_cast<std::int64_t>(std::llround(milli));
       if (taken <= 0) continue;
-      if (!store) {
-        ZM_TRY(main, main_store(c, t, now));
-        store = main;
-      }
-      ZM_CHECK(post(c, t,
-                    {&*store, &*item, kind, "ORDER", order_id, sign * taken, item->cost_paise,
-                     reason, kSaleAuthor, now, 0}));
+      ZM_CHECK(use(line, rows.i(i, "item_id"), taken));
     }
   }
   return ok_status();
+}
+
+// A movement of `sign` (-1 out, +1 back in) of the outlet's main store for every ingredient the
+// recipes of `lines` take.
+Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_id,
+                             const std::vector<SoldLine>& lines, int sign, const std::string& kind,
+                             const std::string& reason, const std::string& now) {
+  std::optional<StockStore> store;
+  return for_each_recipe_use(
+      c, t, lines, [&](const SoldLine&, std::int64_t item_id, std::int64_t taken) -> Status {
+        // The row alone: a posting needs the ingredient's unit and cost, not its balances.
+        ZM_TRY(rows, c.query("SELECT * FROM inventory_items WHERE id = $1 AND business_id = $2 "
+                             "AND deleted = 0" +
+                                 std::string(for_update(c)),
+                             {item_id, t.business_id}));
+        if (rows.empty()) return ok_status();  // deleted since
+        std::optional<StockItem> item = item_row(rows, 0);
+        if (!store) {
+          ZM_TRY(main, main_store(c, t, now));
+          store = main;
+        }
+        ZM_CHECK(post(c, t,
+                      {&*store, &*item, kind, "ORDER", order_id, sign * taken, item->cost_paise,
+                       reason, kSaleAuthor, now, 0}));
+        return ok_status();
+      });
 }
 
 }  // namespace
@@ -817,6 +855,224 @@ Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order
          sold.i(i, "unit_cost_paise"), "Cancelled: " + sold.s(i, "reason"), kSaleAuthor, now, 0}));
   }
   return ok_status();
+}
+
+// ---- settings
+
+namespace {
+
+Result<InventorySettings> load_settings(Connection& c, const Tenant& t) {
+  ZM_TRY(rows, c.query("SELECT * FROM inventory_settings WHERE business_id = $1", {t.business_id}));
+  InventorySettings s;
+  if (rows.empty()) return s;
+  s.deduct_stock_at = rows.s(0, "deduct_stock_at") == "settlement" ? "settlement" : "kot";
+  s.negative_stock_red = rows.i(0, "negative_stock_red") != 0;
+  return s;
+}
+
+// The sold quantities of an order's lines, less what was refunded.
+Result<std::vector<SoldLine>> sold_lines(Connection& c, const Tenant& t, std::int64_t order_id) {
+  ZM_TRY(rows, c.query("SELECT menu_item_id, variant_id, quantity - refunded_quantity AS q FROM "
+                       "order_items WHERE order_id = $1 AND business_id = $2 ORDER BY id",
+                       {order_id, t.business_id}));
+  std::vector<SoldLine> out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows.i(i, "q") <= 0) continue;
+    SoldLine l{rows.i(i, "menu_item_id"), std::nullopt, rows.i(i, "q")};
+    if (!rows.is_null(i, "variant_id")) l.variant_id = rows.i(i, "variant_id");
+    out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<bool> deducts_at_settlement(Connection& c, const Tenant& t) {
+  ZM_TRY(s, load_settings(c, t));
+  return s.deduct_stock_at == "settlement";
+}
+
+Status deduct_settled_order(Connection& c, const Tenant& t, std::int64_t order_id,
+                            const std::string& now) {
+  // Marked first, in the same transaction: a second settlement path finds it done.
+  ZM_TRY(marked, c.query("UPDATE orders SET stock_deducted = 1 WHERE id = $1 AND business_id = $2 "
+                         "AND stock_deducted = 0 RETURNING order_number",
+                         {order_id, t.business_id}));
+  if (marked.empty()) return ok_status();
+  ZM_TRY(lines, sold_lines(c, t, order_id));
+  return write_sale_movements(c, t, order_id, marked.s(0, "order_number"), lines, now);
+}
+
+Result<InventorySettings> InventoryStore::settings(const Tenant& t) {
+  return in_tx<InventorySettings>(db_, false, [&](Connection& c) { return load_settings(c, t); });
+}
+
+Result<InventorySettings> InventoryStore::update_settings(const Tenant& t,
+                                                          const Edit<InventorySettings>& edit) {
+  return in_tx<InventorySettings>(db_, true, [&](Connection& c) -> Result<InventorySettings> {
+    ZM_TRY(next, load_settings(c, t));
+    ZM_CHECK(edit(next));
+    ZM_CHECK(c.query(
+        "INSERT INTO inventory_settings (business_id, deduct_stock_at, negative_stock_red) VALUES "
+        "($1, $2, $3) ON CONFLICT (business_id) DO UPDATE SET deduct_stock_at = "
+        "excluded.deduct_stock_at, negative_stock_red = excluded.negative_stock_red",
+        {t.business_id, next.deduct_stock_at, std::int64_t{next.negative_stock_red ? 1 : 0}}));
+    return load_settings(c, t);
+  });
+}
+
+// ---- recipe coverage and usage
+
+Result<std::vector<UnmappedSale>> InventoryStore::unmapped_sales(const Tenant& t,
+                                                                 const std::string& since) {
+  return in_tx<std::vector<UnmappedSale>>(
+      db_, false, [&](Connection& c) -> Result<std::vector<UnmappedSale>> {
+        const std::string sold =
+            "FROM order_items i JOIN orders o ON o.id = i.order_id LEFT JOIN menu_items mi ON "
+            "mi.id = i.menu_item_id AND mi.business_id = o.business_id WHERE o.business_id = $1 "
+            "AND o.location_id = $2 AND o.status <> 'cancelled' AND o.created_at >= $3";
+        Params p{t.business_id, t.location_id, since};
+        // The dish's name now; the order line's when the dish is gone.
+        ZM_TRY(lines,
+               c.query("SELECT i.menu_item_id, i.variant_id, COALESCE(MAX(mi.name), "
+                       "MAX(i.item_name)) AS item_name, MAX(i.variant_name) AS variant_name, "
+                       "SUM(i.quantity) AS quantity, SUM(i.total_price_paise) AS sales, "
+                       "COUNT(DISTINCT o.id) AS orders " +
+                           sold + " GROUP BY i.menu_item_id, i.variant_id",
+                       p));
+        ZM_TRY(recipes, c.query("SELECT menu_item_id, variant_id FROM recipes WHERE business_id "
+                                "= $1",
+                                {t.business_id}));
+        auto mapped = [&](std::int64_t dish, std::optional<std::int64_t> variant) {
+          for (std::size_t i = 0; i < recipes.size(); ++i) {
+            if (recipes.i(i, "menu_item_id") != dish) continue;
+            if (recipes.is_null(i, "variant_id")) return true;
+            if (variant && recipes.i(i, "variant_id") == *variant) return true;
+          }
+          return false;
+        };
+        std::vector<UnmappedSale> out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          UnmappedSale u;
+          u.menu_item_id = lines.i(i, "menu_item_id");
+          if (!lines.is_null(i, "variant_id")) u.variant_id = lines.i(i, "variant_id");
+          if (mapped(u.menu_item_id, u.variant_id)) continue;
+          u.kind = u.variant_id ? "variant" : "dish";
+          u.item_name = lines.s(i, "item_name");
+          u.variant_name = lines.s(i, "variant_name");
+          u.quantity = lines.i(i, "quantity");
+          u.sales_paise = lines.i(i, "sales");
+          u.orders = lines.i(i, "orders");
+          out.push_back(std::move(u));
+        }
+        // Add-ons carry no identity of their own beyond their name, and no recipe can name one.
+        ZM_TRY(addons, c.query("SELECT o.id AS order_id, i.quantity, i.addons_json " + sold +
+                                   " AND i.addons_json <> '[]'",
+                               p));
+        std::map<std::string, std::pair<UnmappedSale, std::set<std::int64_t>>> by_name;
+        for (std::size_t i = 0; i < addons.size(); ++i) {
+          for (const auto& a : parse_or(addons.s(i, "addons_json"), json::array())) {
+            if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) continue;
+            auto& [u, orders] = by_name[a["name"].get<std::string>()];
+            u.kind = "addon";
+            u.addon_name = a["name"].get<std::string>();
+            u.quantity += addons.i(i, "quantity");
+            double price =
+                a.contains("price") && a["price"].is_number() ? a["price"].get<double>() : 0.0;
+            u.sales_paise += domain::to_paise(price) * addons.i(i, "quantity");
+            orders.insert(addons.i(i, "order_id"));
+          }
+        }
+        for (auto& [name, entry] : by_name) {
+          entry.first.orders = static_cast<std::int64_t>(entry.second.size());
+          out.push_back(std::move(entry.first));
+        }
+        std::stable_sort(out.begin(), out.end(), [](const UnmappedSale& a, const UnmappedSale& b) {
+          return a.sales_paise > b.sales_paise;
+        });
+        return out;
+      });
+}
+
+// A stock take records the count less the book as an adjustment. The book already took out what
+// sales × recipes imply (and the wastage logged), so the stock takes of a period are the usage
+// those do not explain: actual usage = theoretical usage − their net.
+Result<VarianceReport> InventoryStore::usage_variance(const Tenant& t, const Period& asked) {
+  return in_tx<VarianceReport>(db_, false, [&](Connection& c) -> Result<VarianceReport> {
+    ZM_TRY(loc, c.query("SELECT timezone, day_cutoff_hour FROM locations WHERE id = $1 AND "
+                        "business_id = $2",
+                        {t.location_id, t.business_id}));
+    std::string zone = loc.empty() ? std::string(domain::kDefaultTimeZone) : loc.s(0, "timezone");
+    int offset = domain::zone_offset_minutes(zone).value_or(330);
+    Period period = asked;
+    if (period.to.empty()) {
+      int cutoff = loc.empty() ? domain::kDefaultDayCutoffHour
+                               : static_cast<int>(loc.i(0, "day_cutoff_hour"));
+      period.to = domain::business_date(clock_.now_ms(), offset, cutoff);
+    }
+    if (period.from.empty()) {
+      std::int64_t to = domain::parse_date(period.to).value_or(0);
+      period.from = domain::local_date((to - 6) * 86'400'000, 0);
+    }
+    ZM_TRY(sold, c.query("SELECT i.menu_item_id, i.variant_id, SUM(i.quantity - "
+                         "i.refunded_quantity) AS q FROM order_items i JOIN orders o ON o.id = "
+                         "i.order_id WHERE o.business_id = $1 AND o.location_id = $2 AND "
+                         "o.status <> 'cancelled' AND o.business_date >= $3 AND "
+                         "o.business_date <= $4 GROUP BY i.menu_item_id, i.variant_id",
+                         {t.business_id, t.location_id, period.from, period.to}));
+    std::vector<SoldLine> lines;
+    for (std::size_t i = 0; i < sold.size(); ++i) {
+      if (sold.i(i, "q") <= 0) continue;
+      SoldLine l{sold.i(i, "menu_item_id"), std::nullopt, sold.i(i, "q")};
+      if (!sold.is_null(i, "variant_id")) l.variant_id = sold.i(i, "variant_id");
+      lines.push_back(l);
+    }
+    std::map<std::int64_t, UsageVariance> by_item;
+    ZM_CHECK(for_each_recipe_use(
+        c, t, lines, [&](const SoldLine&, std::int64_t item, std::int64_t milli) -> Status {
+          by_item[item].theoretical_milli += milli;
+          return ok_status();
+        }));
+    // The period's business days as UTC bounds: local midnight of `from` to that after `to`.
+    auto bound = [&](const std::string& date, int days) {
+      std::int64_t day = domain::parse_date(date).value_or(0) + days;
+      return domain::iso_time((day * 86400 - std::int64_t{offset} * 60) * 1000);
+    };
+    ZM_TRY(counts,
+           c.query("SELECT m.item_id, m.qty_milli, m.unit_cost_paise, m.created_at, "
+                   "i.unit_id FROM stock_movements m JOIN inventory_items i ON i.id = "
+                   "m.item_id WHERE m.business_id = $1 AND m.location_id = $2 AND "
+                   "m.kind = 'stock_take' AND m.created_at >= $3 AND m.created_at < "
+                   "$4 ORDER BY m.id",
+                   {t.business_id, t.location_id, bound(period.from, 0), bound(period.to, 1)}));
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      UsageVariance& v = by_item[counts.i(i, "item_id")];
+      std::int64_t q = counts.i(i, "qty_milli");
+      const StockUnit& u = domain::unit_or_kg(counts.i(i, "unit_id"));
+      std::int64_t value = domain::stock_value(q < 0 ? -q : q, counts.i(i, "unit_cost_paise"), u);
+      v.stock_takes += 1;
+      v.counted_milli += q;
+      v.counted_value += q < 0 ? -value : value;
+      v.last_counted_at = counts.s(i, "created_at");
+    }
+    VarianceReport report{period, {}};
+    std::vector<UsageVariance>& out = report.items;
+    for (auto& [id, v] : by_item) {
+      ZM_TRY(rows, c.query("SELECT name, unit_id, cost_paise FROM inventory_items WHERE id = "
+                           "$1 AND business_id = $2",
+                           {id, t.business_id}));
+      if (rows.empty()) continue;
+      v.item_id = id;
+      v.item_name = rows.s(0, "name");
+      v.unit_id = rows.i(0, "unit_id");
+      v.cost_paise = rows.i(0, "cost_paise");
+      out.push_back(std::move(v));
+    }
+    std::sort(out.begin(), out.end(), [](const UsageVariance& a, const UsageVariance& b) {
+      return a.item_name < b.item_name;
+    });
+    return report;
+  });
 }
 
 }  // namespace zelmora::store

@@ -144,6 +144,50 @@ Status return_sold_lines(Connection& c, const Tenant& t, std::int64_t order_id,
 Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
                               const std::string& now);
 
+// In the caller's transaction: whether the business deducts stock when the order is placed
+// (its KOT) or when it is settled.
+Result<bool> deducts_at_settlement(Connection& c, const Tenant& t);
+// In the caller's (the settlement's) transaction: the sale movements of an order placed while
+// stock was deducted at settlement, once; nothing for an order that already deducted.
+Status deduct_settled_order(Connection& c, const Tenant& t, std::int64_t order_id,
+                            const std::string& now);
+
+struct InventorySettings {
+  std::string deduct_stock_at = "kot";  // or "settlement"
+  bool negative_stock_red = true;       // the operations dashboard shows stock below 0 in red
+};
+
+// What sold at the outlet without a recipe to take its ingredients from stock: a dish (no
+// variant), a variant, or an add-on (by its name).
+struct UnmappedSale {
+  std::string kind;  // "dish", "variant" or "addon"
+  std::int64_t menu_item_id = 0;
+  std::optional<std::int64_t> variant_id;
+  std::string item_name, variant_name, addon_name;
+  std::int64_t quantity = 0, sales_paise = 0, orders = 0;
+};
+
+// One ingredient over a period: what sales × recipes should have used, and what the stock takes
+// of the period say was used beyond that. Quantities in thousandths of the ingredient's base.
+struct UsageVariance {
+  std::int64_t item_id = 0, unit_id = 1, cost_paise = 0;
+  std::string item_name;
+  std::int64_t theoretical_milli = 0;
+  std::int64_t stock_takes = 0;    // counts in the period; 0: nothing to compare against
+  std::int64_t counted_milli = 0;  // net of the stock-take adjustments (signed)
+  std::int64_t counted_value = 0;  // paise, at each adjustment's unit cost (signed)
+  std::string last_counted_at;
+};
+
+struct Period {
+  std::string from, to;  // business days "YYYY-MM-DD" of the outlet, both included
+};
+
+struct VarianceReport {
+  Period period;
+  std::vector<UsageVariance> items;  // by name
+};
+
 template <typename T>
 using Render = std::function<json(const T&)>;
 
@@ -164,10 +208,14 @@ class InventoryStore {
                               const Render<StockItem>& render);
   // Refused: a unit of another dimension while the ingredient has movements.
   Result<StockItem> update_item(const Tenant& t, std::int64_t id, const Edit<ItemInput>& edit);
+  // Refused while a recipe uses the ingredient; otherwise archived, never removed, so that the
+  // ledger keeps naming it.
   Status delete_item(const Tenant& t, std::int64_t id);
 
-  // The outlet's latest movements, newest first.
-  Result<std::vector<Movement>> movements(const Tenant& t, std::size_t limit);
+  // The outlet's movements, newest first: `limit` of them older than `before_id` (none: the
+  // latest).
+  Result<std::vector<Movement>> movements(const Tenant& t, std::size_t limit,
+                                          std::optional<std::int64_t> before_id = std::nullopt);
   Result<Created> record_movement(const Tenant& t, const Actor& a, const MovementInput& in,
                                   const std::optional<Idempotency>& idem,
                                   const Render<Movement>& render);
@@ -194,6 +242,16 @@ class InventoryStore {
   // weighted average, and marks the order "partially_received" or "received".
   Result<PurchaseOrder> receive_purchase_order(const Tenant& t, const Actor& a, std::int64_t id,
                                                const ReceiptInput& in);
+
+  Result<InventorySettings> settings(const Tenant& t);
+  Result<InventorySettings> update_settings(const Tenant& t, const Edit<InventorySettings>& edit);
+
+  // Dishes, variants and add-ons sold at the outlet since `since` (ISO time) in orders not
+  // cancelled, without a recipe; most sales first.
+  Result<std::vector<UnmappedSale>> unmapped_sales(const Tenant& t, const std::string& since);
+  // Per ingredient used by the period's sales or counted in it. An empty `to` is the outlet's
+  // business day now; an empty `from` six days before `to`.
+  Result<VarianceReport> usage_variance(const Tenant& t, const Period& p);
 
  private:
   Database& db_;

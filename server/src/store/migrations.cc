@@ -418,6 +418,18 @@ CREATE TABLE register_shift_transactions (
   created_at TEXT NOT NULL);
 CREATE INDEX register_shift_transactions_shift ON register_shift_transactions(shift_id)
 )SQL"},
+    // When a sale takes its recipes from stock (at the KOT or at settlement) and whether the
+    // dashboard shows stock below zero in red, per business; whether an order has taken its
+    // recipes from stock yet (orders before were deducted when placed). Stock takes and sales
+    // are read by kind and time.
+    {15, R"SQL(
+CREATE TABLE inventory_settings (
+  business_id BIGINT PRIMARY KEY REFERENCES businesses(id), deduct_stock_at TEXT NOT NULL,
+  negative_stock_red BIGINT NOT NULL);
+ALTER TABLE orders ADD COLUMN stock_deducted BIGINT NOT NULL DEFAULT 1;
+CREATE INDEX stock_movements_kind ON stock_movements(business_id, location_id, kind, created_at);
+CREATE INDEX orders_stock_period ON orders(business_id, location_id, business_date)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -485,7 +485,13 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
     for (const auto& line : lines) {
       sold.push_back({line.in->menu_item_id, line.in->variant_id, line.in->quantity});
     }
-    ZM_CHECK(write_sale_movements(c, t, id, domain::order_number(id), sold, now));
+    // At settlement, the payment that settles the order takes its recipes from stock.
+    ZM_TRY(at_settlement, deducts_at_settlement(c, t));
+    if (at_settlement) {
+      ZM_CHECK(c.query("UPDATE orders SET stock_deducted = 0 WHERE id = $1", {id}));
+    } else {
+      ZM_CHECK(write_sale_movements(c, t, id, domain::order_number(id), sold, now));
+    }
     ZM_CHECK(
         c.query("INSERT INTO kitchen_tickets (business_id, location_id, order_id, "
                 "ticket_number, station_name, status, items_json, created_at) VALUES ($1, "

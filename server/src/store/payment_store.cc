@@ -9,6 +9,7 @@
 #include "server/src/domain/settlement.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
+#include "server/src/store/inventory_store.h"
 #include "server/src/store/order_rows.h"
 #include "server/src/store/sql_util.h"
 
@@ -110,6 +111,7 @@ Result<std::int64_t> complete_settled(Connection& c, const Tenant& t, std::int64
               {paid, number, now, order_id, t.business_id}));
   ZM_CHECK(sync_tickets(c, t, order_id, "completed"));
   ZM_CHECK(release_table(c, t, order_id));
+  ZM_CHECK(deduct_settled_order(c, t, order_id, now));
   if (account) {
     ZM_TRY(money, c.query("SELECT COALESCE(SUM(amount_paise), 0) AS paid FROM payments WHERE "
                           "order_id = $1 AND business_id = $2",

@@ -2,6 +2,7 @@ import { roundMoney } from '@/core/money';
 import { isRecord, numberOr, optionalNumber, textOr, toNumber, type Raw } from '../normalize';
 import type {
   InventoryItem,
+  InventorySettings,
   PurchaseOrder,
   Recipe,
   RecipeIngredient,
@@ -11,6 +12,9 @@ import type {
   StoreBalance,
   Store,
   Supplier,
+  UnmappedSale,
+  UsageVariance,
+  VarianceReport,
 } from './inventory-types';
 import { categoryName } from './inventory-units';
 
@@ -232,5 +236,58 @@ export function normalizeRecipe(raw: unknown): Recipe {
     total_bom_cost: portion,
     selling_price: price,
     food_cost_percentage: optionalNumber(r.food_cost_percentage) ?? foodCostPercent(portion, price),
+  };
+}
+
+export function normalizeSettings(raw: unknown): InventorySettings {
+  const r = rec(raw);
+  return {
+    deduct_stock_at: r.deduct_stock_at === 'settlement' ? 'settlement' : 'kot',
+    negative_stock_red: r.negative_stock_red !== false,
+  };
+}
+
+export function normalizeUnmapped(raw: unknown): UnmappedSale {
+  const r = rec(raw);
+  const kind = r.kind === 'addon' || r.kind === 'variant' ? r.kind : 'dish';
+  return {
+    kind,
+    menu_item_id: optionalNumber(r.menu_item_id) ?? null,
+    item_name: textOr('', r.item_name),
+    variant_id: optionalNumber(r.variant_id) ?? null,
+    variant_name: textOr('', r.variant_name),
+    addon_name: textOr('', r.addon_name),
+    quantity_sold: numberOr(0, r.quantity_sold),
+    sales_amount: numberOr(0, r.sales_amount),
+    order_count: numberOr(0, r.order_count),
+  };
+}
+
+function normalizeVarianceRow(raw: unknown): UsageVariance {
+  const r = rec(raw);
+  const counted = numberOr(0, r.stock_takes) > 0;
+  const orNull = (v: unknown) => (counted ? (optionalNumber(v) ?? 0) : null);
+  return {
+    inventory_item_id: toNumber(r.inventory_item_id),
+    inventory_item_name: textOr('Ingredient', r.inventory_item_name),
+    unit: textOr('', r.unit),
+    cost_per_unit: numberOr(0, r.cost_per_unit),
+    theoretical_usage: numberOr(0, r.theoretical_usage),
+    theoretical_value: numberOr(0, r.theoretical_value),
+    stock_takes: numberOr(0, r.stock_takes),
+    last_counted_at: counted ? textOr('', r.last_counted_at) : null,
+    actual_usage: orNull(r.actual_usage),
+    variance_quantity: orNull(r.variance_quantity),
+    variance_value: orNull(r.variance_value),
+  };
+}
+
+export function normalizeVariance(raw: unknown): VarianceReport | undefined {
+  if (!isRecord(raw) || !Array.isArray(raw.items)) return undefined;
+  return {
+    from: textOr('', raw.from),
+    to: textOr('', raw.to),
+    items: raw.items.map(normalizeVarianceRow),
+    total_variance_value: numberOr(0, raw.total_variance_value),
   };
 }

@@ -7,6 +7,8 @@ import type {
   StockTransfer,
   Store,
   Supplier,
+  UnmappedSale,
+  VarianceReport,
 } from './inventory-types';
 import { stockStatus } from './inventory-mapping';
 
@@ -319,4 +321,69 @@ export function sampleRecipes(): Recipe[] {
       food_cost_percentage: 24.88,
     },
   ];
+}
+
+/** Demo only: what sold last week at the sample outlet without a recipe. */
+export function sampleUnmapped(): UnmappedSale[] {
+  return [
+    {
+      kind: 'variant',
+      menu_item_id: 1,
+      item_name: 'Truffle Mushroom Arancini',
+      variant_id: 11,
+      variant_name: '4 Pieces',
+      addon_name: '',
+      quantity_sold: 42,
+      sales_amount: 14658,
+      order_count: 31,
+    },
+    {
+      kind: 'addon',
+      menu_item_id: null,
+      item_name: '',
+      variant_id: null,
+      variant_name: '',
+      addon_name: 'Extra Mozzarella',
+      quantity_sold: 18,
+      sales_amount: 1080,
+      order_count: 15,
+    },
+  ];
+}
+
+/** Demo only: the sample recipes' usage for a week against one stock take of mozzarella. */
+export function sampleVariance(from: string, to: string): VarianceReport {
+  return {
+    from,
+    to,
+    total_variance_value: 360,
+    items: [
+      {
+        inventory_item_id: 1,
+        inventory_item_name: 'Gourmet Mozzarella Cheese Block',
+        unit: 'kg',
+        cost_per_unit: 450,
+        theoretical_usage: 5.04,
+        theoretical_value: 2268,
+        stock_takes: 1,
+        last_counted_at: `${to}T16:30:00Z`,
+        actual_usage: 5.84,
+        variance_quantity: 0.8,
+        variance_value: 360,
+      },
+      {
+        inventory_item_id: 5,
+        inventory_item_name: 'Fresh Boneless Chicken Breast',
+        unit: 'kg',
+        cost_per_unit: 260,
+        theoretical_usage: 4.5,
+        theoretical_value: 1170,
+        stock_takes: 0,
+        last_counted_at: null,
+        actual_usage: null,
+        variance_quantity: null,
+        variance_value: null,
+      },
+    ],
+  };
 }

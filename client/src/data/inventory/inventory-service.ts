@@ -4,12 +4,15 @@ import { roundMoney } from '@/core/money';
 import { anyList, readThrough } from '@/core/read-through';
 import { tenantCache } from '@/core/scoped-cache';
 import type { DataApi, DataCache } from '../deps';
-import { listAnswer, type Raw } from '../normalize';
+import { isRecord, listAnswer, type Raw } from '../normalize';
 import {
   bomCost,
   foodCostPercent,
   normalizeItem,
   normalizeMovement,
+  normalizeSettings,
+  normalizeUnmapped,
+  normalizeVariance,
   normalizePurchaseOrder,
   normalizeRecipe,
   normalizeStore,
@@ -25,9 +28,12 @@ import {
   sampleStores,
   sampleSuppliers,
   sampleTransfers,
+  sampleUnmapped,
+  sampleVariance,
 } from './inventory-samples';
 import type {
   InventoryItem,
+  InventorySettings,
   MovementFields,
   NewItemFields,
   PurchaseOrder,
@@ -41,6 +47,8 @@ import type {
   Supplier,
   SupplierFields,
   TransferFields,
+  UnmappedSale,
+  VarianceReport,
   WriteResult,
 } from './inventory-types';
 import {
@@ -164,6 +172,11 @@ function newKey(): string {
 
 const refused = <T>(error: string): WriteResult<T> => ({ ok: false, error });
 
+const DEFAULT_SETTINGS: InventorySettings = { deduct_stock_at: 'kot', negative_stock_red: true };
+
+/** How many movements one page of the ledger holds (the server's most). */
+export const LEDGER_PAGE = 500;
+
 /**
  * Ingredients, stores, suppliers, the stock ledger, transfers, purchase orders and recipes.
  *
@@ -174,6 +187,9 @@ const refused = <T>(error: string): WriteResult<T> => ({ ok: false, error });
  */
 export class InventoryService {
   private readonly held = new ScopedValue<Held>((demo) => (demo ? sampleHeld() : emptyHeld()));
+  private readonly demoSettings = new ScopedValue<InventorySettings>(() => ({
+    ...DEFAULT_SETTINGS,
+  }));
 
   constructor(
     private readonly api: DataApi = apiClient,
@@ -210,6 +226,73 @@ export class InventoryService {
   getStockTransfers = (force = false) => this.readList(READS.transfers, force);
   getPurchaseOrders = (force = false) => this.readList(READS.orders, force);
   getRecipes = (force = false) => this.readList(READS.recipes, force);
+
+  /**
+   * The ledger's page before the movement `beforeId`, newest first; empty when the server
+   * cannot be reached (the demo holds no older pages).
+   */
+  async getOlderMovements(beforeId: number): Promise<StockMovement[]> {
+    if (isDemoMode()) return [];
+    const result = await this.api.get(
+      `/v2/inventory/adjustments?before_id=${beforeId}&limit=${LEDGER_PAGE}`,
+    );
+    if (!result.success) return [];
+    return (listAnswer(result.data, 'movements') ?? []).map(normalizeMovement);
+  }
+
+  /** When sales take stock and how the dashboard shows stock below zero. */
+  async getSettings(force = false): Promise<InventorySettings> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: 'inventory_settings',
+      ttlSeconds: 300,
+      force,
+      path: '/v2/inventory/settings',
+      fromCache: (cached) => (isRecord(cached) ? normalizeSettings(cached) : undefined),
+      map: (data) => (isRecord(data) ? normalizeSettings(data) : undefined),
+      fallback: () => this.demoSettings.get(),
+      failure: 'Failed to fetch inventory settings, using the defaults:',
+    });
+    return outcome.value;
+  }
+
+  async updateSettings(fields: InventorySettings): Promise<WriteResult<InventorySettings>> {
+    return this.write('PUT', '/v2/inventory/settings', { ...fields }, normalizeSettings, () => {
+      this.demoSettings.set({ ...fields });
+      return { ok: true, value: { ...fields } };
+    });
+  }
+
+  /** Dishes, variants and add-ons sold in the last `days` without a recipe; most sales first. */
+  async getUnmappedSales(days = 7, force = false): Promise<UnmappedSale[]> {
+    const outcome = await readThrough(this.api, this.cache, {
+      key: `recipes_unmapped_${days}`,
+      ttlSeconds: 120,
+      force,
+      path: `/v2/recipes/unmapped?days=${days}`,
+      fromCache: (cached) => anyList<UnmappedSale>(cached),
+      map: (data) => listAnswer(data, 'items')?.map(normalizeUnmapped),
+      fallback: () => (isDemoMode() ? sampleUnmapped() : []),
+      failure: 'Failed to fetch the sales without a recipe:',
+    });
+    return outcome.value;
+  }
+
+  /** Theoretical against actual usage per ingredient over business days `from` to `to`. */
+  async getVariance(from: string, to: string, force = false): Promise<VarianceReport> {
+    const query = new URLSearchParams({ from, to }).toString();
+    const outcome = await readThrough(this.api, this.cache, {
+      key: `inventory_variance_${from}_${to}`,
+      ttlSeconds: 120,
+      force,
+      path: `/v2/inventory/variance?${query}`,
+      fromCache: normalizeVariance,
+      map: normalizeVariance,
+      fallback: () =>
+        isDemoMode() ? sampleVariance(from, to) : { from, to, items: [], total_variance_value: 0 },
+      failure: 'Failed to fetch the usage variance:',
+    });
+    return outcome.value;
+  }
 
   getInventoryCategories = () => [...INVENTORY_CATEGORIES];
   getInventoryUnits = () => [...INVENTORY_UNITS];

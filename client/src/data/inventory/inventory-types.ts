@@ -237,3 +237,48 @@ export interface RecipeFields {
     cost_per_unit?: number;
   }[];
 }
+
+/** When a sale takes its recipes from stock, and how the dashboard shows stock below zero. */
+export interface InventorySettings {
+  deduct_stock_at: 'kot' | 'settlement';
+  negative_stock_red: boolean;
+}
+
+/** A dish, variant or add-on that sold without a recipe, with its sales over the last days. */
+export interface UnmappedSale {
+  kind: 'dish' | 'variant' | 'addon';
+  menu_item_id: number | null;
+  item_name: string;
+  variant_id: number | null;
+  variant_name: string;
+  addon_name: string;
+  quantity_sold: number;
+  /** Rupees. */
+  sales_amount: number;
+  order_count: number;
+}
+
+/**
+ * One ingredient over a period: the usage sales × recipes imply against what the stock takes
+ * counted. The actual usage and variance are null when nothing was counted in the period.
+ */
+export interface UsageVariance {
+  inventory_item_id: number;
+  inventory_item_name: string;
+  unit: string;
+  cost_per_unit: number;
+  theoretical_usage: number;
+  theoretical_value: number;
+  stock_takes: number;
+  last_counted_at: string | null;
+  actual_usage: number | null;
+  variance_quantity: number | null;
+  variance_value: number | null;
+}
+
+export interface VarianceReport {
+  from: string;
+  to: string;
+  items: UsageVariance[];
+  total_variance_value: number;
+}

@@ -8,14 +8,22 @@ import { formatRupees } from '@/core/money';
 import { useOutletProfile } from '@/core/use-outlet-profile';
 import { orderService, type Order } from '@/data/orders/order-service';
 import { tableService, type DiningTable } from '@/data/tables/table-service';
+import { inventoryService } from '@/data/inventory/inventory-service';
 import { dashboardFigures, kitchenOrders, kitchenTypeText } from './dashboard-figures';
+import { StockAlerts, type StockAlertService } from './stock-alerts';
 
 export interface DashboardServices {
   orders: Pick<typeof orderService, 'getOrders'>;
   tables: Pick<typeof tableService, 'getTables'>;
+  /** Ingredients below their minimum; none shown without it. */
+  inventory?: StockAlertService;
 }
 
-const kDefaultServices: DashboardServices = { orders: orderService, tables: tableService };
+const kDefaultServices: DashboardServices = {
+  orders: orderService,
+  tables: tableService,
+  inventory: inventoryService,
+};
 
 /** Today's figures, quick actions and the orders still waiting on the kitchen. */
 export function OperationsDashboard({
@@ -96,6 +104,8 @@ export function OperationsDashboard({
           <Grid3x3 aria-hidden /> Floor Table Map
         </Button>
       </div>
+
+      {services.inventory && <StockAlerts service={services.inventory} setPage={setPage} />}
 
       <Card>
         <CardHeader className="flex-row items-center justify-between">

@@ -2,7 +2,7 @@ import { businessDate, type OutletClock } from '@/core/outlet-clock';
 import { roundMoney } from '@/core/money';
 import type { InventoryItem, StockMovement, Store } from '@/data/inventory/inventory-service';
 
-export type InventoryView = 'stock' | 'movements' | 'transfers' | 'po' | 'wastage';
+export type InventoryView = 'stock' | 'movements' | 'transfers' | 'po' | 'wastage' | 'variance';
 
 const VIEWS: Record<string, InventoryView> = {
   inventory_stock: 'stock',
@@ -11,6 +11,7 @@ const VIEWS: Record<string, InventoryView> = {
   inventory_transfers: 'transfers',
   inventory_po: 'po',
   inventory_wastage: 'wastage',
+  inventory_variance: 'variance',
 };
 
 export function viewFromPage(pageId: string): InventoryView {
@@ -65,6 +66,7 @@ export const KIND_LABELS: Record<string, string> = {
   expiry: 'Expiry',
   adjustment: 'Adjustment',
   opening: 'Opening Stock',
+  stock_take: 'Stock Take',
 };
 
 export const kindLabel = (kind: string) => KIND_LABELS[kind] ?? kind;
@@ -144,4 +146,11 @@ export function lossSummary(movements: readonly StockMovement[], clock?: OutletC
 export function numberField(text: string, fallback = 0): number {
   const n = Number.parseFloat(text);
   return Number.isFinite(n) ? n : fallback;
+}
+
+/** "YYYY-MM-DD" `days` before (negative: after) the date `day`. */
+export function shiftDate(day: string, days: number): string {
+  const d = new Date(`${day}T00:00:00Z`);
+  d.setUTCDate(d.getUTCDate() - days);
+  return d.toISOString().slice(0, 10);
 }

@@ -1,4 +1,4 @@
-import { PackagePlus, RefreshCw, SlidersHorizontal } from 'lucide-react';
+import { PackagePlus, RefreshCw, Settings2, SlidersHorizontal } from 'lucide-react';
 import { useState } from 'react';
 import type { PageProps } from '@/core/page-registry';
 import { inventoryService, type InventoryService } from '@/data/inventory/inventory-service';
@@ -8,9 +8,11 @@ import { ItemDialog } from './item-dialog';
 import { LedgerView } from './ledger-view';
 import { MovementDialog } from './movement-dialog';
 import { PurchaseOrdersView } from './purchase-orders-view';
+import { SettingsDialog } from './settings-dialog';
 import { StockView } from './stock-view';
 import { TransfersView } from './transfers-view';
 import { useInventoryData } from './use-inventory-data';
+import { VarianceView } from './variance-view';
 import { WastageView } from './wastage-view';
 
 /**
@@ -26,6 +28,7 @@ export function InventoryPage({
   const [adding, setAdding] = useState(false);
   const [adjusting, setAdjusting] = useState(false);
   const [wasting, setWasting] = useState(false);
+  const [configuring, setConfiguring] = useState(false);
   const view = viewFromPage(pageId);
   const reload = () => void data.load();
   const shared = { items: data.items, stores: data.stores, service, onSaved: reload };
@@ -43,6 +46,9 @@ export function InventoryPage({
           <Button variant="outline" disabled={data.loading} onClick={() => void data.load(true)}>
             <RefreshCw className={cn(data.loading && 'animate-spin')} /> Refresh
           </Button>
+          <Button variant="outline" onClick={() => setConfiguring(true)}>
+            <Settings2 /> Stock Settings
+          </Button>
           <Button variant="outline" onClick={() => setAdjusting(true)}>
             <SlidersHorizontal /> Stock Adjustment
           </Button>
@@ -52,12 +58,15 @@ export function InventoryPage({
         </div>
       </div>
 
-      {view === 'stock' && <StockView items={data.items} stores={data.stores} />}
-      {view === 'movements' && <LedgerView movements={data.movements} />}
+      {view === 'stock' && (
+        <StockView items={data.items} stores={data.stores} service={service} onSaved={reload} />
+      )}
+      {view === 'movements' && <LedgerView movements={data.movements} service={service} />}
       {view === 'transfers' && <TransfersView transfers={data.transfers} {...shared} />}
       {view === 'po' && (
         <PurchaseOrdersView orders={data.orders} suppliers={data.suppliers} {...shared} />
       )}
+      {view === 'variance' && <VarianceView service={service} />}
       {view === 'wastage' && (
         <WastageView movements={data.movements} onRecord={() => setWasting(true)} />
       )}
@@ -65,6 +74,7 @@ export function InventoryPage({
       <ItemDialog open={adding} onOpenChange={setAdding} service={service} onSaved={reload} />
       <MovementDialog mode="adjustment" open={adjusting} onOpenChange={setAdjusting} {...shared} />
       <MovementDialog mode="wastage" open={wasting} onOpenChange={setWasting} {...shared} />
+      <SettingsDialog open={configuring} onOpenChange={setConfiguring} service={service} />
     </div>
   );
 }

@@ -1,14 +1,41 @@
 import { useOutletProfile } from '@/core/use-outlet-profile';
 import { formatRupees } from '@/core/money';
 import { outletDateTime } from '@/core/outlet-clock';
-import type { StockMovement } from '@/data/inventory/inventory-service';
-import { Badge, EmptyState } from '@/ui';
+import { useState } from 'react';
+import {
+  LEDGER_PAGE,
+  type InventoryService,
+  type StockMovement,
+} from '@/data/inventory/inventory-service';
+import { Badge, Button, EmptyState } from '@/ui';
 import { PagedTable, SectionCard, type Column } from '../paged-table';
 import { kindLabel, quantityText } from './inventory-model';
 
-/** The movement ledger, newest first: every change of stock with its value and who made it. */
-export function LedgerView({ movements }: { movements: StockMovement[] }) {
+/**
+ * The movement ledger, newest first: every change of stock with its value and who made it. The
+ * server answers a page of movements at a time; older pages load on demand.
+ */
+export function LedgerView({
+  movements,
+  service,
+}: {
+  movements: StockMovement[];
+  service?: Pick<InventoryService, 'getOlderMovements'>;
+}) {
   const clock = useOutletProfile();
+  const [older, setOlder] = useState<StockMovement[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [end, setEnd] = useState(false);
+  const rows = [...movements, ...older];
+  const more = service && !end && rows.length > 0 && rows.length % LEDGER_PAGE === 0;
+  async function loadOlder() {
+    if (!service) return;
+    setLoading(true);
+    const page = await service.getOlderMovements(rows[rows.length - 1].id);
+    setOlder((o) => [...o, ...page]);
+    setEnd(page.length < LEDGER_PAGE);
+    setLoading(false);
+  }
   const columns: Column<StockMovement>[] = [
     { header: 'Timestamp', cell: (m) => outletDateTime(m.created_at, clock) },
     { header: 'Store', cell: (m) => m.store_name },
@@ -37,10 +64,17 @@ export function LedgerView({ movements }: { movements: StockMovement[] }) {
       <PagedTable
         label="Stock Movement Audit Trail"
         columns={columns}
-        rows={movements}
+        rows={rows}
         rowKey={(m) => m.id}
         empty={<EmptyState title="No stock movements yet" />}
       />
+      {more && (
+        <div className="flex justify-center p-3">
+          <Button variant="outline" size="sm" disabled={loading} onClick={() => void loadOlder()}>
+            Load Older Movements
+          </Button>
+        </div>
+      )}
     </SectionCard>
   );
 }

@@ -1,11 +1,13 @@
-import { Search, TriangleAlert } from 'lucide-react';
+import { Pencil, Search, Trash2, TriangleAlert } from 'lucide-react';
 import { useState } from 'react';
 import { formatRupees } from '@/core/money';
-import type { InventoryItem, Store } from '@/data/inventory/inventory-service';
-import { Badge, EmptyState, Input, cn } from '@/ui';
+import type { InventoryItem, InventoryService, Store } from '@/data/inventory/inventory-service';
+import { Badge, Button, EmptyState, FormDialog, Input, cn } from '@/ui';
 import { PagedTable, SectionCard, type Column } from '../paged-table';
 import { StatCard } from '../stat-card';
 import { isLow, quantityText, searchItems, stockFigures } from './inventory-model';
+import { ItemDialog } from './item-dialog';
+import { useWrite } from './use-write';
 
 const columns: Column<InventoryItem>[] = [
   { header: 'SKU', cell: (i) => <span className="font-mono text-xs">{i.sku}</span> },
@@ -33,9 +35,85 @@ const columns: Column<InventoryItem>[] = [
   },
 ];
 
-/** The four stock cards and the searchable ingredient directory. */
-export function StockView({ items, stores }: { items: InventoryItem[]; stores: Store[] }) {
+/**
+ * "Delete Ingredient": archives the ingredient (its movements stay in the ledger); the server
+ * refuses while a recipe uses it, and the dialog shows why.
+ */
+function DeleteItemDialog({
+  item,
+  onClose,
+  service,
+  onSaved,
+}: {
+  item: InventoryItem;
+  onClose(): void;
+  service: InventoryService;
+  onSaved(): void;
+}) {
+  const write = useWrite(() => {
+    onClose();
+    onSaved();
+  });
+  return (
+    <FormDialog
+      open
+      onOpenChange={(open) => !open && onClose()}
+      title="Delete Ingredient"
+      description="The ingredient leaves the directory; its past movements stay in the ledger"
+      submitLabel="Delete Ingredient"
+      onSubmit={() => void write.run(() => service.deleteInventoryItem(item.id))}
+      busy={write.busy}
+      error={write.error}
+    >
+      <p className="text-sm">
+        Delete <span className="font-semibold">{item.name}</span> ({item.sku}), holding{' '}
+        {quantityText(item.current_stock)} {item.unit}?
+      </p>
+    </FormDialog>
+  );
+}
+
+/** The four stock cards and the searchable ingredient directory, each row editable. */
+export function StockView({
+  items,
+  stores,
+  service,
+  onSaved,
+}: {
+  items: InventoryItem[];
+  stores: Store[];
+  service: InventoryService;
+  onSaved(): void;
+}) {
   const [search, setSearch] = useState('');
+  const [editing, setEditing] = useState<InventoryItem>();
+  const [deleting, setDeleting] = useState<InventoryItem>();
+  const withActions: Column<InventoryItem>[] = [
+    ...columns,
+    {
+      header: 'Actions',
+      cell: (i) => (
+        <div className="flex gap-1">
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={`Edit ${i.name}`}
+            onClick={() => setEditing(i)}
+          >
+            <Pencil />
+          </Button>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={`Delete ${i.name}`}
+            onClick={() => setDeleting(i)}
+          >
+            <Trash2 />
+          </Button>
+        </div>
+      ),
+    },
+  ];
   const figures = stockFigures(items, stores);
   const low = items.filter(isLow);
   return (
@@ -84,7 +162,7 @@ export function StockView({ items, stores }: { items: InventoryItem[]; stores: S
         <PagedTable
           key={search}
           label="Stock Inventory Directory"
-          columns={columns}
+          columns={withActions}
           rows={searchItems(items, search)}
           rowKey={(i) => i.id}
           empty={
@@ -97,6 +175,24 @@ export function StockView({ items, stores }: { items: InventoryItem[]; stores: S
           }
         />
       </SectionCard>
+      {editing && (
+        <ItemDialog
+          key={editing.id}
+          open
+          onOpenChange={(open) => !open && setEditing(undefined)}
+          service={service}
+          onSaved={onSaved}
+          item={editing}
+        />
+      )}
+      {deleting && (
+        <DeleteItemDialog
+          item={deleting}
+          onClose={() => setDeleting(undefined)}
+          service={service}
+          onSaved={onSaved}
+        />
+      )}
     </div>
   );
 }

@@ -6,9 +6,11 @@ import {
   type InventoryItem,
   type InventoryService,
   type Recipe,
+  type UnmappedSale,
 } from '@/data/inventory/inventory-service';
 import { menuService, type MenuItem } from '@/data/menu/menu-service';
 import { Button, cn } from '@/ui';
+import { CompletenessGuard } from './completeness-guard';
 import { RecipeDialog } from './recipe-dialog';
 import { dishesWithoutRecipe, recipeViewFromPage } from './recipe-model';
 import { FoodCostMatrix, RecipeDashboard, YieldScaler } from './recipe-views';
@@ -31,6 +33,7 @@ export function RecipePage({
   const [recipes, setRecipes] = useState<Recipe[]>([]);
   const [items, setItems] = useState<InventoryItem[]>([]);
   const [dishes, setDishes] = useState<MenuItem[]>([]);
+  const [unsold, setUnsold] = useState<UnmappedSale[]>([]);
   const [loading, setLoading] = useState(true);
   const [selectedId, setSelectedId] = useState<number | null>(null);
   const [scaling, setScaling] = useState(false);
@@ -43,13 +46,15 @@ export function RecipePage({
     async (force = false) => {
       const mine = ++run.current;
       setLoading(true);
-      const [r, i, d] = await Promise.all([
+      const [r, i, d, u] = await Promise.all([
         service.getRecipes(force),
         service.getInventoryItems(force),
         menu.getMenuItems(),
+        service.getUnmappedSales(7, force),
       ]);
       if (mine !== run.current) return;
       setRecipes([...r]);
+      setUnsold(u);
       setItems([...i]);
       setDishes(d);
       setSelectedId((id) => (r.some((x) => x.id === id) ? id : (r[0]?.id ?? null)));
@@ -104,6 +109,7 @@ export function RecipePage({
         </p>
       )}
 
+      {view === 'dashboard' && <CompletenessGuard sales={unsold} />}
       {view === 'dashboard' && (
         <RecipeDashboard
           recipes={recipes}
