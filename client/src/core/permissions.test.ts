@@ -50,10 +50,18 @@ describe('the permission table', () => {
       g.modules.map((m) => m.id),
     );
     for (const m of modules) expect(shown).toContain(m);
-    if (role !== 'owner') {
-      expect(shown).not.toContain('admin_mgmt');
-      expect(shown).not.toContain('finance_ai');
-    }
+    if (role !== 'owner') expect(shown).not.toContain('admin_mgmt');
+  });
+
+  it.each([
+    ['cashier', ['shifts']],
+    ['captain', []],
+    ['kitchen', []],
+  ])('opens to a %s of the finance module only %j', (role, pages) => {
+    const finance = filterNavGroups('', (p) => canOpenPage(actionsOf(role), p))
+      .flatMap((g) => g.modules)
+      .find((m) => m.id === 'finance_ai');
+    expect(finance?.items.map((p) => p.id) ?? []).toEqual(pages);
   });
 
   it('gives a cashier the menu to look at but none of its editing pages', () => {

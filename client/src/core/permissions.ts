@@ -157,7 +157,7 @@ export const PAGE_ACTIONS: Readonly<Record<string, Action>> = {
   gift_cards: 'customer.view',
   coupons: 'customer.view',
   gstr1_report: 'finance.view',
-  shifts: 'finance.view',
+  shifts: 'shift.operate',
   ai_insights: 'finance.view',
   expense_logs: 'finance.view',
   integrations_hub: 'outlet.manage',

@@ -91,7 +91,7 @@ Status load_flows(Connection& c, const Tenant& t, Shift& s, const std::string& u
   domain::CashFlow cash{s.opening_float, 0, 0, 0, 0, 0};
   for (std::size_t i = 0; i < moves.size(); ++i) {
     CashMovement m{moves.i(i, "id"),     moves.i(i, "amount_paise"), moves.s(i, "kind"),
-                    moves.s(i, "reason"), moves.s(i, "staff_name"),   moves.s(i, "created_at")};
+                   moves.s(i, "reason"), moves.s(i, "staff_name"),   moves.s(i, "created_at")};
     (m.kind == "drop" ? cash.drops : cash.payouts) += m.amount;
     s.movements.push_back(std::move(m));
   }

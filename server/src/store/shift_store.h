@@ -50,7 +50,7 @@ struct Shift {
   std::optional<std::int64_t> counted, variance;  // set once closed
   domain::DrawerCount count;
   std::vector<CashMovement> movements;  // oldest first
-  ShiftFigures figures;                  // now while open; as closed once closed
+  ShiftFigures figures;                 // now while open; as closed once closed
 };
 
 class ShiftStore {
