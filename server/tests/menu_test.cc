@@ -582,6 +582,21 @@ TEST_P(MenuTest, HostilePicturesAreRefusedAndTheServerLivesOn) {
   EXPECT_EQ(http_call(port(), "GET", path, "", alpha().headers()).text.size(), five_mb.size());
 }
 
+// A whole catalogue is one request, so the import alone takes bodies above the JSON limit.
+TEST_P(MenuTest, TheImportTakesACatalogueLargerThanOtherRequestsButNotWithoutEnd) {
+  auto body_of = [](std::size_t bytes) {
+    return "{\"padding\":\"" + std::string(bytes, 'x') + "\",\"rows\":[]}";
+  };
+  HttpResult two_mb =
+      http_call(port(), "POST", "/v2/menu/import", body_of(2 << 20), alpha().headers());
+  EXPECT_EQ(two_mb.status, 400) << "read and judged, not refused for its size";
+  EXPECT_EQ(two_mb.body["message"], "rows: must list 1 to 20000 rows");
+  HttpResult nine_mb =
+      http_call(port(), "POST", "/v2/menu/import", body_of(9 << 20), alpha().headers());
+  EXPECT_EQ(nine_mb.status, 413);
+  EXPECT_EQ(health(port()), 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, MenuTest, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace

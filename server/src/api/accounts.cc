@@ -269,7 +269,7 @@ void add_accounts_routes(http::Router& r, Services s) {
   r.add("POST", "/v2/finance/expenses", [&books, s](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(today, outlet_today(s, ctx.tenant));
     ZM_TRY(in, read_expense(ctx.body, today));
-    return reply(books.create_expense(ctx.tenant, ctx.user_id, in, ctx.idempotency, expense_json));
+    return reply(books.create_expense(ctx.tenant, ctx.staff_id, in, ctx.idempotency, expense_json));
   });
   r.add("DELETE", "/v2/finance/expenses/{id}", [&books](http::Context& ctx) {
     return reply_deleted(books.delete_expense(ctx.tenant, ctx.ids[0]), ctx.ids[0]);

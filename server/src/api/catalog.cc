@@ -137,17 +137,18 @@ void add_menu_routes(http::Router& r, Services s) {
     ZM_CHECK(read_category(ctx.body, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
     if (in.slug.empty()) in.slug = domain::slugify(in.name);
-    return reply(menu.create_category(ctx.tenant, ctx.user_id, in, ctx.idempotency, category_json));
+    return reply(
+        menu.create_category(ctx.tenant, ctx.staff_id, in, ctx.idempotency, category_json));
   });
   r.add("PUT", "/v2/menu/categories/{id}", [&menu](http::Context& ctx) -> Result<http::Reply> {
     if (!ctx.body.is_object()) return Error::invalid("Request body must be a JSON object");
     return reply(answered(
-        menu.update_category(ctx.tenant, ctx.user_id, ctx.ids[0],
+        menu.update_category(ctx.tenant, ctx.staff_id, ctx.ids[0],
                              [&](CategoryInput& in) { return read_category(ctx.body, in); }),
         category_json));
   });
   r.add("DELETE", "/v2/menu/categories/{id}", [&menu](http::Context& ctx) {
-    return reply_deleted(menu.delete_category(ctx.tenant, ctx.user_id, ctx.ids[0]), ctx.ids[0]);
+    return reply_deleted(menu.delete_category(ctx.tenant, ctx.staff_id, ctx.ids[0]), ctx.ids[0]);
   });
   r.add("GET", "/v2/menu/items/{id}", [&menu](http::Context& ctx) {
     return reply(answered(menu.menu_item(ctx.tenant, ctx.ids[0]), item_json));
@@ -158,17 +159,17 @@ void add_menu_routes(http::Router& r, Services s) {
     MenuItemInput in = new_item(settings);
     ZM_CHECK(read_item(ctx.body, settings, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(menu.create_menu_item(ctx.tenant, ctx.user_id, in, ctx.idempotency, item_json));
+    return reply(menu.create_menu_item(ctx.tenant, ctx.staff_id, in, ctx.idempotency, item_json));
   });
   r.add("PUT", "/v2/menu/items/{id}", [&menu, &admin](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(settings, admin.settings(ctx.tenant));
     return reply(answered(
-        menu.update_menu_item(ctx.tenant, ctx.user_id, ctx.ids[0],
+        menu.update_menu_item(ctx.tenant, ctx.staff_id, ctx.ids[0],
                               [&](MenuItemInput& in) { return read_item(ctx.body, settings, in); }),
         item_json));
   });
   r.add("DELETE", "/v2/menu/items/{id}", [&menu](http::Context& ctx) {
-    return reply_deleted(menu.delete_menu_item(ctx.tenant, ctx.user_id, ctx.ids[0]), ctx.ids[0]);
+    return reply_deleted(menu.delete_menu_item(ctx.tenant, ctx.staff_id, ctx.ids[0]), ctx.ids[0]);
   });
 }
 

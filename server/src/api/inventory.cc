@@ -591,7 +591,7 @@ void add_inventory_routes(http::Router& r, Services s) {
     store::ItemInput in;
     ZM_CHECK(read_item(ctx.body, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(inv.create_item(ctx.tenant, Actor{ctx.user_id}, in, ctx.idempotency, item_json));
+    return reply(inv.create_item(ctx.tenant, Actor{ctx.staff_id}, in, ctx.idempotency, item_json));
   });
   r.add("PUT", "/v2/inventory/items/{id}", [&inv](http::Context& ctx) -> Result<http::Reply> {
     if (!ctx.body.is_object()) return Error::invalid("Request body must be a JSON object");
@@ -649,7 +649,7 @@ void add_inventory_routes(http::Router& r, Services s) {
   r.add("POST", "/v2/inventory/adjustments", [&inv](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_adjustment(ctx.body));
     return reply(
-        inv.record_movement(ctx.tenant, Actor{ctx.user_id}, in, ctx.idempotency, movement_json));
+        inv.record_movement(ctx.tenant, Actor{ctx.staff_id}, in, ctx.idempotency, movement_json));
   });
 
   r.add("GET", "/v2/inventory/transfers", [&inv](http::Context& ctx) {
@@ -658,7 +658,7 @@ void add_inventory_routes(http::Router& r, Services s) {
   r.add("POST", "/v2/inventory/transfers", [&inv](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_transfer(ctx.body));
     return reply(
-        inv.create_transfer(ctx.tenant, Actor{ctx.user_id}, in, ctx.idempotency, transfer_json));
+        inv.create_transfer(ctx.tenant, Actor{ctx.staff_id}, in, ctx.idempotency, transfer_json));
   });
 
   r.add("GET", "/v2/suppliers", [&inv](http::Context& ctx) {
@@ -690,7 +690,7 @@ void add_inventory_routes(http::Router& r, Services s) {
         [&inv](http::Context& ctx) -> Result<http::Reply> {
           ZM_TRY(in, read_receipt(ctx.body));
           return one_reply(
-              inv.receive_purchase_order(ctx.tenant, Actor{ctx.user_id}, ctx.ids[0], in),
+              inv.receive_purchase_order(ctx.tenant, Actor{ctx.staff_id}, ctx.ids[0], in),
               with_business(purchase_order_json, ctx));
         });
 }

@@ -239,18 +239,18 @@ void add_menu_admin_routes(http::Router& r, Services s) {
     MenuInput in;
     ZM_CHECK(read_fields(ctx.body, kMenuFields, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(answered(admin.create_menu(ctx.tenant, ctx.user_id, in), menu_json), 201);
+    return reply(answered(admin.create_menu(ctx.tenant, ctx.staff_id, in), menu_json), 201);
   });
   r.add("PUT", "/v2/menus/{id}", [&admin](http::Context& ctx) {
     return reply(answered(
-        admin.update_menu(ctx.tenant, ctx.user_id, ctx.ids[0],
+        admin.update_menu(ctx.tenant, ctx.staff_id, ctx.ids[0],
                           [&](MenuInput& in) { return read_fields(ctx.body, kMenuFields, in); }),
         menu_json));
   });
   for (const char* to : {"publish", "unpublish"}) {
     std::string status = std::string(to) == "publish" ? "active" : "inactive";
     r.add("POST", std::string("/v2/menus/{id}/") + to, [&admin, status](http::Context& ctx) {
-      return reply(answered(admin.update_menu(ctx.tenant, ctx.user_id, ctx.ids[0],
+      return reply(answered(admin.update_menu(ctx.tenant, ctx.staff_id, ctx.ids[0],
                                               [&](MenuInput& in) {
                                                 in.status = status;
                                                 return ok_status();
@@ -267,23 +267,24 @@ void add_menu_admin_routes(http::Router& r, Services s) {
     AddonGroupInput in;
     ZM_CHECK(read_group(ctx.body, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(answered(admin.create_addon_group(ctx.tenant, ctx.user_id, in), group_json), 201);
+    return reply(answered(admin.create_addon_group(ctx.tenant, ctx.staff_id, in), group_json), 201);
   });
   r.add("PUT", "/v2/menu/addon-groups/{id}", [&admin](http::Context& ctx) {
     return reply(answered(
-        admin.update_addon_group(ctx.tenant, ctx.user_id, ctx.ids[0],
+        admin.update_addon_group(ctx.tenant, ctx.staff_id, ctx.ids[0],
                                  [&](AddonGroupInput& in) { return read_group(ctx.body, in); }),
         group_json));
   });
   r.add("DELETE", "/v2/menu/addon-groups/{id}", [&admin](http::Context& ctx) {
-    return reply_deleted(admin.delete_addon_group(ctx.tenant, ctx.user_id, ctx.ids[0]), ctx.ids[0]);
+    return reply_deleted(admin.delete_addon_group(ctx.tenant, ctx.staff_id, ctx.ids[0]),
+                         ctx.ids[0]);
   });
   for (bool attach : {true, false}) {
     r.add("POST", std::string("/v2/menu/addon-groups/{id}/") + (attach ? "attach" : "detach"),
           [&admin, attach](http::Context& ctx) -> Result<http::Reply> {
             ZM_TRY(ids, required_ids(ctx.body, "item_ids", kMaxBulkItems));
             return reply(
-                answered(admin.link_addon_group(ctx.tenant, ctx.user_id, ctx.ids[0], ids, attach),
+                answered(admin.link_addon_group(ctx.tenant, ctx.staff_id, ctx.ids[0], ids, attach),
                          group_json));
           });
   }
@@ -295,21 +296,21 @@ void add_menu_admin_routes(http::Router& r, Services s) {
     TagInput in;
     ZM_CHECK(read_tag(ctx.body, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(answered(admin.create_tag(ctx.tenant, ctx.user_id, in), tag_json), 201);
+    return reply(answered(admin.create_tag(ctx.tenant, ctx.staff_id, in), tag_json), 201);
   });
   r.add("PUT", "/v2/menu/tags/{id}", [&admin](http::Context& ctx) {
-    return reply(answered(admin.update_tag(ctx.tenant, ctx.user_id, ctx.ids[0],
+    return reply(answered(admin.update_tag(ctx.tenant, ctx.staff_id, ctx.ids[0],
                                            [&](TagInput& in) { return read_tag(ctx.body, in); }),
                           tag_json));
   });
   r.add("DELETE", "/v2/menu/tags/{id}", [&admin](http::Context& ctx) {
-    return reply_deleted(admin.delete_tag(ctx.tenant, ctx.user_id, ctx.ids[0]), ctx.ids[0]);
+    return reply_deleted(admin.delete_tag(ctx.tenant, ctx.staff_id, ctx.ids[0]), ctx.ids[0]);
   });
   for (bool attach : {true, false}) {
     r.add("POST", std::string("/v2/menu/tags/{id}/") + (attach ? "attach" : "detach"),
           [&admin, attach](http::Context& ctx) -> Result<http::Reply> {
             ZM_TRY(ids, required_ids(ctx.body, "item_ids", kMaxBulkItems));
-            return reply(answered(admin.link_tag(ctx.tenant, ctx.user_id, ctx.ids[0], ids, attach),
+            return reply(answered(admin.link_tag(ctx.tenant, ctx.staff_id, ctx.ids[0], ids, attach),
                                   tag_json));
           });
   }
@@ -375,7 +376,7 @@ void add_menu_admin_routes(http::Router& r, Services s) {
       rows.push_back(std::move(p));
       removes.push_back(remove);
     }
-    return reply(listed(admin.set_prices(ctx.tenant, ctx.user_id, rows, removes), price_json));
+    return reply(listed(admin.set_prices(ctx.tenant, ctx.staff_id, rows, removes), price_json));
   });
 
   // ---- bulk
@@ -405,7 +406,7 @@ void add_menu_admin_routes(http::Router& r, Services s) {
       ZM_TRY(menus, read_ids(payload, "menu_ids"));
       in.menu_ids = std::move(menus);
     }
-    ZM_TRY(count, admin.bulk(ctx.tenant, ctx.user_id, in));
+    ZM_TRY(count, admin.bulk(ctx.tenant, ctx.staff_id, in));
     return http::Reply{200, {{"updated", count}, {"action", in.action}}};
   });
 
@@ -441,8 +442,11 @@ void add_menu_admin_routes(http::Router& r, Services s) {
       }
       return Error::invalid(message);
     }
-    return reply(admin.import_catalogue(ctx.tenant, ctx.user_id, rows));
+    return reply(admin.import_catalogue(ctx.tenant, ctx.staff_id, rows));
   });
+  // A whole catalogue comes in one request (5,000 dishes are about 1.6 MB of JSON), so that it
+  // is applied all or nothing.
+  r.widen_json_body("POST", "/v2/menu/import", std::size_t{8} << 20);
 
   // ---- audit
   r.add("GET", "/v2/menu/audit", [&admin](http::Context& ctx) -> Result<http::Reply> {
@@ -464,7 +468,7 @@ void add_menu_admin_routes(http::Router& r, Services s) {
                 return Error::invalid("The picture must be a PNG, JPEG or WebP image");
               }
               return reply(answered(
-                  admin.set_image(ctx.tenant, ctx.user_id, ctx.ids[0], std::string(*type), bytes),
+                  admin.set_image(ctx.tenant, ctx.staff_id, ctx.ids[0], std::string(*type), bytes),
                   item_json));
             });
   r.add("GET", "/v2/menu/items/{id}/image", [&admin](http::Context& ctx) -> Result<http::Reply> {
@@ -481,7 +485,7 @@ void add_menu_admin_routes(http::Router& r, Services s) {
   });
   r.add("PUT", "/v2/menu/settings", [&admin](http::Context& ctx) {
     return reply(answered(
-        admin.update_settings(ctx.tenant, ctx.user_id,
+        admin.update_settings(ctx.tenant, ctx.staff_id,
                               [&](MenuSettings& in) -> Status {
                                 ZM_CHECK(read_fields(ctx.body, kSettingsFields, in));
                                 if (in.decimal_precision == 1) {

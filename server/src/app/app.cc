@@ -253,8 +253,9 @@ struct App::Impl {
       if (route && route->raw_body > 0) {
         return error_response({ErrorKind::kTooLarge, route->too_large_message});
       }
-      return error_response({ErrorKind::kTooLarge, "Request body is larger than " +
-                                                       std::to_string(config.max_body) + " bytes"});
+      std::size_t limit = route && route->json_body > 0 ? route->json_body : config.max_body;
+      return error_response({ErrorKind::kTooLarge,
+                             "Request body is larger than " + std::to_string(limit) + " bytes"});
     }
     if (!route) {
       if (known) return method_not_allowed(req);
@@ -323,14 +324,15 @@ void App::limit_bodies(http::ListenerOptions& options) const {
   options.max_body = impl_->config.max_body;
   const Router& router = impl_->router;
   for (const auto& route : router.routes()) {
-    options.max_upload_body = std::max(options.max_upload_body, route.raw_body);
+    options.max_upload_body = std::max({options.max_upload_body, route.raw_body, route.json_body});
   }
   std::size_t json_limit = impl_->config.max_body;
   options.body_limit = [&router, json_limit](const std::string& method, const std::string& path) {
     std::vector<std::int64_t> ids;
     bool known = false;
     const Route* route = router.match(method, path, ids, known);
-    return route && route->raw_body > 0 ? route->raw_body : json_limit;
+    if (route && route->raw_body > 0) return route->raw_body;
+    return route && route->json_body > 0 ? route->json_body : json_limit;
   };
 }
 

@@ -41,6 +41,13 @@ void Router::add(const std::string& method, const std::string& pattern, RouteFn 
   routes_.push_back(std::move(r));
 }
 
+void Router::widen_json_body(const std::string& method, const std::string& pattern,
+                             std::size_t max_bytes) {
+  for (auto& r : routes_) {
+    if (r.method == method && r.pattern == pattern) r.json_body = max_bytes;
+  }
+}
+
 void Router::add_raw(const std::string& method, const std::string& pattern, std::size_t max_bytes,
                      std::string too_large_message, RouteFn fn) {
   add(method, pattern, std::move(fn));

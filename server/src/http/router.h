@@ -58,6 +58,9 @@ struct Route {
   // handler reads them from the request. 0: a JSON body within the server's limit.
   std::size_t raw_body = 0;
   std::string too_large_message;  // the 413's text for a raw body over its limit
+  // Above 0: a JSON body may be up to this many bytes, in place of the server's limit (a whole
+  // catalogue in one request).
+  std::size_t json_body = 0;
 };
 
 class Router {
@@ -68,6 +71,9 @@ class Router {
   // 413 with `too_large_message`.
   void add_raw(const std::string& method, const std::string& pattern, std::size_t max_bytes,
                std::string too_large_message, RouteFn fn);
+  // Lets the JSON body of the route added as `method` `pattern` be up to `max_bytes`.
+  void widen_json_body(const std::string& method, const std::string& pattern,
+                       std::size_t max_bytes);
   // The route for a method and path, its path ids, and whether the path exists at all.
   const Route* match(const std::string& method, const std::string& path,
                      std::vector<std::int64_t>& ids, bool& path_known) const;
