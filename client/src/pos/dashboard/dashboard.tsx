@@ -10,6 +10,8 @@ import { orderService, type Order } from '@/data/orders/order-service';
 import { tableService, type DiningTable } from '@/data/tables/table-service';
 import { inventoryService } from '@/data/inventory/inventory-service';
 import { dashboardFigures, kitchenOrders, kitchenTypeText } from './dashboard-figures';
+import { complianceAlerts } from '@/data/compliance/expiring-documents';
+import { LicenceAlerts, type LicenceAlertService } from './licence-alerts';
 import { StockAlerts, type StockAlertService } from './stock-alerts';
 
 export interface DashboardServices {
@@ -17,12 +19,15 @@ export interface DashboardServices {
   tables: Pick<typeof tableService, 'getTables'>;
   /** Ingredients below their minimum; none shown without it. */
   inventory?: StockAlertService;
+  /** Licences expired or expiring within 30 days; none shown without it. */
+  licences?: LicenceAlertService;
 }
 
 const kDefaultServices: DashboardServices = {
   orders: orderService,
   tables: tableService,
   inventory: inventoryService,
+  licences: complianceAlerts,
 };
 
 /** Today's figures, quick actions and the orders still waiting on the kitchen. */
@@ -106,6 +111,7 @@ export function OperationsDashboard({
       </div>
 
       {services.inventory && <StockAlerts service={services.inventory} setPage={setPage} />}
+      {services.licences && <LicenceAlerts service={services.licences} setPage={setPage} />}
 
       <Card>
         <CardHeader className="flex-row items-center justify-between">
