@@ -82,7 +82,13 @@ describe('staff PIN sign-in and manager approval against the real back end', () 
     await lockFromUserMenu();
     await signInByPin('Ravi Cashier', '2468');
     expect(await page.locator('[data-module="admin_mgmt"]').count()).toBe(0);
-    expect(await page.locator('[data-module="finance_ai"]').count()).toBe(0);
+    // Of the finance module a cashier reaches only the register they operate.
+    const finance = page.locator('[data-module="finance_ai"]');
+    if ((await finance.locator('> button').getAttribute('aria-expanded')) !== 'true') {
+      await finance.locator('> button').click();
+    }
+    await finance.getByRole('button', { name: 'Cash Shift Registers', exact: true }).waitFor();
+    expect(await finance.getByRole('button', { name: 'GST Reports', exact: true }).count()).toBe(0);
   });
 
   it('asks for a manager PIN for the cashier’s 15 % discount and records the cashier', async (ctx) => {
