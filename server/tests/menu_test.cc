@@ -161,6 +161,45 @@ TEST_P(MenuTest, DishesKeepTaxGroupCategoriesAndVariantsWithGeneratedSkus) {
   }
 }
 
+// Outlet prices are kept by variant id: a variant keeps its id (and its prices) through edits,
+// and a new variant never takes the id, or the prices, of one taken away.
+TEST_P(MenuTest, VariantsKeepTheirIdsAndPricesThroughEdits) {
+  std::int64_t cat = category(alpha(), "Dosa " + GetParam());
+  json d = dish(
+      alpha(), cat, "Dosa", 120,
+      {{"variants", {{{"name", "Plain"}, {"price", 120}}, {{"name", "Masala"}, {"price", 150}}}}});
+  const std::int64_t plain = d["variants"][0]["id"], masala = d["variants"][1]["id"];
+  ASSERT_NE(plain, masala);
+  auto price_for = [&](std::int64_t variant, double price) {
+    return alpha().put("/v2/menu/prices", {{"prices",
+                                            {{{"item_id", d["id"]},
+                                              {"variant_id", variant},
+                                              {"location_id", alpha().location_id},
+                                              {"channel", "delivery"},
+                                              {"price", price}}}}});
+  };
+  ASSERT_EQ(price_for(plain, 140).status, 200);
+  ASSERT_EQ(price_for(masala, 175).status, 200);
+  const std::string path = "/v2/menu/items/" + d["id"].dump();
+  // Masala goes, Plain is renamed and keeps its id, a new Ghee Roast comes without one.
+  auto edited = alpha().put(path, {{"variants",
+                                    {{{"id", plain}, {"name", "Plain Dosa"}, {"price", 125}},
+                                     {{"name", "Ghee Roast"}, {"price", 180}}}}});
+  ASSERT_EQ(edited.status, 200) << edited.text;
+  json now = item(alpha(), d["id"]);
+  ASSERT_EQ(now["variants"].size(), 2u);
+  EXPECT_EQ(now["variants"][0]["id"], plain);
+  EXPECT_NE(now["variants"][1]["id"], masala) << "the new variant took a removed one's id";
+  ASSERT_EQ(now["prices"].size(), 1u) << now["prices"].dump();
+  EXPECT_EQ(now["prices"][0]["variant_id"], plain);
+  EXPECT_EQ(now["prices"][0]["price"], 140);
+  auto twice = alpha().put(path, {{"variants",
+                                   {{{"id", plain}, {"name", "A"}, {"price", 1}},
+                                    {{"id", plain}, {"name", "B"}, {"price", 2}}}}});
+  EXPECT_EQ(twice.status, 400);
+  EXPECT_EQ(item(alpha(), d["id"])["variants"][0]["name"], "Plain Dosa") << "nothing changed";
+}
+
 TEST_P(MenuTest, AnOrderIsPricedByOutletAndChannelAndAnOverrideIsAudited) {
   std::int64_t cat = category(alpha(), "Biryani " + GetParam());
   json d =

@@ -1,4 +1,6 @@
 // /v2/menu, /v2/menu/categories[/{id}], /v2/menu/items[/{id}].
+#include <set>
+
 #include "server/src/api/fields.h"
 #include "server/src/api/menu_wire.h"
 #include "server/src/api/routes.h"
@@ -99,12 +101,17 @@ Status read_item(const json& body, const store::MenuSettings& settings, MenuItem
     if (list.size() > kMaxVariants) {
       return field_error({}, "variants", "holds more than " + std::to_string(kMaxVariants));
     }
+    // A variant keeps the id it is sent with (outlet prices are kept by variant id); the store
+    // gives one sent without an id a new one.
     std::vector<VariantInput> variants;
+    std::set<std::int64_t> ids;
     for (std::size_t i = 0; i < list.size(); ++i) {
       VariantInput v;
-      v.id = static_cast<std::int64_t>(i + 1);
       v.is_default = i == 0;
       ZM_CHECK(read_fields(list[i], kVariantFields, v, "variants[" + std::to_string(i) + "]"));
+      if (v.id != 0 && !ids.insert(v.id).second) {
+        return field_error({}, "variants[" + std::to_string(i) + "].id", "is given twice");
+      }
       if (v.sku.empty()) v.sku = domain::variant_sku(in.name, v.name);
       variants.push_back(std::move(v));
     }

@@ -665,7 +665,7 @@ Result<json> MenuAdminStore::import_catalogue(const Tenant& t, std::int64_t user
       MenuItemInput cur = item_input(*match);
       bool variants_same =
           !in.variants ||
-          variants_text(*in.variants) == variants_text([&] {
+          variants_text(with_ids(*in.variants, match->variants)) == variants_text([&] {
             std::vector<VariantInput> v;
             for (const auto& x : match->variants) {
               v.push_back({x.id, x.name, x.sku, domain::to_paise(x.price), x.is_default == 1});

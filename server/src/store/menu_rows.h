@@ -28,6 +28,11 @@ json price_state(std::int64_t price, bool available);
 std::string price_change_text(std::int64_t old_price, bool old_available, std::int64_t new_price,
                               bool new_available);
 
+// The variants with an id for each sent without one: the id of the dish's variant of the same
+// SKU (else name) when there is one, else one above every id the dish has or is given, so that a
+// new variant never takes the id (and the outlet prices) of another.
+std::vector<VariantInput> with_ids(std::vector<VariantInput> variants,
+                                   const std::vector<VariantRow>& current);
 // The stored form of a dish's variants.
 std::string variants_text(const std::vector<VariantInput>& variants);
 // A new dish of the business (its category and references checked); its id.

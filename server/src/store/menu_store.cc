@@ -1,6 +1,9 @@
 // The menu catalogue of a business: categories, items with variants and add-on groups.
 #include "server/src/store/menu_store.h"
 
+#include <algorithm>
+#include <set>
+
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
@@ -276,6 +279,26 @@ Status require_category(Connection& c, std::int64_t business_id, std::int64_t id
 
 }  // namespace
 
+std::vector<VariantInput> with_ids(std::vector<VariantInput> variants,
+                                   const std::vector<VariantRow>& current) {
+  std::set<std::int64_t> used;
+  for (const auto& v : variants) {
+    if (v.id != 0) used.insert(v.id);
+  }
+  std::int64_t next = used.empty() ? 1 : *used.rbegin() + 1;
+  for (const auto& v : current) next = std::max(next, v.id + 1);
+  for (auto& v : variants) {
+    if (v.id != 0) continue;
+    auto same = std::find_if(current.begin(), current.end(), [&](const VariantRow& c) {
+      return !used.count(c.id) &&
+             (v.sku.empty() || c.sku.empty() ? c.name == v.name : c.sku == v.sku);
+    });
+    v.id = same != current.end() ? same->id : next++;
+    used.insert(v.id);
+  }
+  return variants;
+}
+
 // The stored form of an item's variants: prices in rupees, as the menu answers show them.
 std::string variants_text(const std::vector<VariantInput>& variants) {
   json out = json::array();
@@ -293,17 +316,18 @@ Result<std::int64_t> insert_item(Connection& c, std::int64_t business_id, const 
                                  const std::string& now) {
   ZM_CHECK(require_category(c, business_id, in.category_id));
   ZM_CHECK(require_item_refs(c, business_id, in));
-  ZM_TRY(id, insert_id(c,
-                       "INSERT INTO menu_items (business_id, category_id, name, slug, "
-                       "description, price_paise, hsn_sac_code, dietary_type, "
-                       "preparation_time_min, image_url, is_available, variants_json, "
-                       "addon_group_ids_json, deleted, created_at, sku, tax_group_id) VALUES ($1, "
-                       "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, '[]', 0, $13, $14, $15)",
-                       {business_id, in.category_id, in.name, in.slug, in.description, in.price,
-                        in.hsn_sac_code, in.dietary_type, in.preparation_time_min, in.image_url,
-                        std::int64_t{in.is_available ? 1 : 0},
-                        variants_text(in.variants.value_or(std::vector<VariantInput>{})), now,
-                        in.sku, in.tax_group_id}));
+  ZM_TRY(id,
+         insert_id(c,
+                   "INSERT INTO menu_items (business_id, category_id, name, slug, "
+                   "description, price_paise, hsn_sac_code, dietary_type, "
+                   "preparation_time_min, image_url, is_available, variants_json, "
+                   "addon_group_ids_json, deleted, created_at, sku, tax_group_id) VALUES ($1, "
+                   "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, '[]', 0, $13, $14, $15)",
+                   {business_id, in.category_id, in.name, in.slug, in.description, in.price,
+                    in.hsn_sac_code, in.dietary_type, in.preparation_time_min, in.image_url,
+                    std::int64_t{in.is_available ? 1 : 0},
+                    variants_text(with_ids(in.variants.value_or(std::vector<VariantInput>{}), {})),
+                    now, in.sku, in.tax_group_id}));
   ZM_CHECK(write_item_refs(c, business_id, id, in));
   return id;
 }
@@ -340,8 +364,24 @@ Status write_item(Connection& c, std::int64_t business_id, const MenuItemRow& cu
        in.preparation_time_min, in.image_url, std::int64_t{in.is_available ? 1 : 0}, in.sku,
        in.tax_group_id, cur.id, business_id}));
   if (in.variants) {
+    const std::vector<VariantInput> variants = with_ids(*in.variants, cur.variants);
     ZM_CHECK(c.query("UPDATE menu_items SET variants_json = $1 WHERE id = $2 AND business_id = $3",
-                     {variants_text(*in.variants), cur.id, business_id}));
+                     {variants_text(variants), cur.id, business_id}));
+    // Outlet prices of a variant taken away go with it, so that a later variant given its id
+    // never inherits them (a dish without variants is priced under variant 0).
+    ZM_TRY(priced, c.query("SELECT DISTINCT variant_id FROM menu_prices WHERE business_id = $1 "
+                           "AND item_id = $2 AND variant_id <> 0",
+                           {business_id, cur.id}));
+    for (std::size_t i = 0; i < priced.size(); ++i) {
+      std::int64_t variant = priced.i(i, "variant_id");
+      bool kept = std::any_of(variants.begin(), variants.end(),
+                              [variant](const VariantInput& v) { return v.id == variant; });
+      if (kept) continue;
+      ZM_CHECK(
+          c.query("DELETE FROM menu_prices WHERE business_id = $1 AND item_id = $2 AND "
+                  "variant_id = $3",
+                  {business_id, cur.id, variant}));
+    }
   }
   return write_item_refs(c, business_id, cur.id, in);
 }

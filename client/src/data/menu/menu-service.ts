@@ -123,7 +123,10 @@ function itemLinks(changes: Partial<MenuItem> & { schedule?: unknown }): Raw {
   if (changes.category_ids !== undefined) body.category_ids = changes.category_ids;
   if (changes.menu_ids !== undefined) body.menu_ids = changes.menu_ids;
   if (changes.variants !== undefined) {
+    // Each variant goes with its id: the server keeps outlet prices by variant id, keeps the ids
+    // it is sent and gives a variant sent without one a new id.
     body.variants = changes.variants.map((v) => ({
+      ...(v.id > 0 ? { id: v.id } : {}),
       name: v.name,
       price: v.price,
       sku: v.sku ?? '',
