@@ -23,7 +23,8 @@ struct InsightsRows {
 
 class InsightsStore {
  public:
-  InsightsStore(Database& db, const domain::Clock& clock) : db_(db), clock_(clock) {}
+  // The clock is taken like every store's; the rows are read for days the caller names.
+  InsightsStore(Database& db, const domain::Clock&) : db_(db) {}
 
   // Business days `from_day` through `to_day` (days since 1970-01-01) of the tenant's outlet.
   // Orders count when paid (a fully refunded order is no longer "paid") and not cancelled; their
@@ -32,7 +33,6 @@ class InsightsStore {
 
  private:
   Database& db_;
-  const domain::Clock& clock_;
 };
 
 }  // namespace zelmora::store
