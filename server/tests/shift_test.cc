@@ -163,7 +163,7 @@ TEST_P(ShiftTest, AShiftBelongsToItsWorkspaceAndOutlet) {
           .post(path(mine, "/movements"), {{"kind", "drop"}, {"amount", 10}, {"reason", "theirs"}})
           .status,
       404);
-  for (const auto& sh : beta().get("/v2/shifts").body["data"]) {
+  for (const auto& sh : json(beta().get("/v2/shifts").body["data"])) {
     EXPECT_NE(sh["id"], mine["id"]);
   }
   json theirs = open(beta(), "Bar", 300);  // the same register name is another outlet's
