@@ -26,9 +26,13 @@ TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewValue) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delay_us(0, 10000);
   constexpr int kRounds = 200;
+  // On a loaded machine the writer may be descheduled for long stretches, so fewer kills land
+  // inside a write: keep killing (up to a bound) until enough of them did.
+  constexpr int kMaxRounds = kRounds * 5;
   long last_n = 0;
   int kills_mid_write = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  int round = 0;
+  for (; round < kRounds || (kills_mid_write < kRounds / 10 && round < kMaxRounds); ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
@@ -70,7 +74,7 @@ TEST(CrashSafetyTest, KilledWriterLeavesOldOrNewValue) {
     last_n = n;
   }
   EXPECT_GT(last_n, 0);
-  std::printf("killed %d times, %d times with a write in progress, last value %ld\n", kRounds,
+  std::printf("killed %d times, %d times with a write in progress, last value %ld\n", round,
               kills_mid_write, last_n);
   // Most of the writer's loop is spent writing and syncing the temporary file, so most kills
   // land there; a tenth is far below that and still shows that torn writes were exercised.
