@@ -133,18 +133,21 @@ class DeadlineSocket : public ThrowingForms<DeadlineSocket> {
       }
     }
     if (into.size() == 0) return 0;
+    // Try first and wait only when nothing is there: a kept-alive client's next request has
+    // usually arrived already, and a poll before every read costs a system call per request.
     for (;;) {
-      if (!wait(POLLIN, ec)) return 0;
       ssize_t n = ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT);
       if (n > 0) return static_cast<std::size_t>(n);
       if (n == 0) {
         ec = asio::error::eof;
         return 0;
       }
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
         ec = last_error();
         return 0;
       }
+      if (!wait(POLLIN, ec)) return 0;
     }
   }
 
