@@ -95,12 +95,25 @@ class DeadlineSocket : public ThrowingForms<DeadlineSocket> {
   using lowest_layer_type = tcp::socket;
   using executor_type = tcp::socket::executor_type;
 
-  explicit DeadlineSocket(tcp::socket& socket) : socket_(socket), fd_(socket.native_handle()) {}
+  // Reads block (bounded by the receive time-out); writes never do (see write_some).
+  explicit DeadlineSocket(tcp::socket& socket) : socket_(socket), fd_(socket.native_handle()) {
+    beast::error_code ignored;
+    socket_.native_non_blocking(false, ignored);
+  }
 
   lowest_layer_type& lowest_layer() { return socket_; }
   executor_type get_executor() { return socket_.get_executor(); }
 
-  void expires_after(std::chrono::milliseconds d) { deadline_ = Clock::now() + d; }
+  void expires_after(std::chrono::milliseconds d) {
+    deadline_ = Clock::now() + d;
+    after_first_byte_.reset();
+  }
+  // A deadline for the first byte to arrive, then another from that byte on: a kept-alive
+  // connection's idle time, then the next request's header time, without a poll in between.
+  void expires_after(std::chrono::milliseconds first_byte, std::chrono::milliseconds then) {
+    deadline_ = Clock::now() + first_byte;
+    after_first_byte_ = then;
+  }
 
   // Waits until the socket can be read (or has closed); false with `ec` set otherwise.
   bool wait(short events, beast::error_code& ec) {
@@ -133,21 +146,35 @@ class DeadlineSocket : public ThrowingForms<DeadlineSocket> {
       }
     }
     if (into.size() == 0) return 0;
-    // Try first and wait only when nothing is there: a kept-alive client's next request has
-    // usually arrived already, and a poll before every read costs a system call per request.
+    // A blocking receive bounded by the socket's receive time-out, kept at or below the time
+    // left: the thread sleeps in the kernel until bytes come, one system call per read as with
+    // a plain blocking socket (a poll before each read cost a quarter more per request). The
+    // time-out is set again only when the deadline comes nearer than it, so the common path
+    // makes no extra call.
     for (;;) {
-      ssize_t n = ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT);
-      if (n > 0) return static_cast<std::size_t>(n);
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+      if (left.count() <= 0) {
+        ec = beast::error::timeout;
+        return 0;
+      }
+      if (receive_timeout_ > left + kTimeoutSlack && !set_receive_timeout(left, ec)) return 0;
+      ssize_t n = ::recv(fd_, into.data(), into.size(), 0);
+      if (n > 0) {
+        if (after_first_byte_) {
+          deadline_ = Clock::now() + *after_first_byte_;
+          after_first_byte_.reset();
+        }
+        return static_cast<std::size_t>(n);
+      }
       if (n == 0) {
         ec = asio::error::eof;
         return 0;
       }
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      // EAGAIN: the time-out passed; the loop checks the deadline.
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         ec = last_error();
         return 0;
       }
-      if (!wait(POLLIN, ec)) return 0;
     }
   }
 
@@ -183,9 +210,27 @@ class DeadlineSocket : public ThrowingForms<DeadlineSocket> {
   using ThrowingForms::write_some;
 
  private:
+  // How much later than its deadline a read may give up.
+  static constexpr std::chrono::milliseconds kTimeoutSlack{50};
+
+  bool set_receive_timeout(std::chrono::milliseconds t, beast::error_code& ec) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(t.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((t.count() % 1000) * 1000);
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+      ec = last_error();
+      return false;
+    }
+    receive_timeout_ = t;
+    return true;
+  }
+
   tcp::socket& socket_;
   int fd_;
   Clock::time_point deadline_ = Clock::now();
+  std::optional<std::chrono::milliseconds> after_first_byte_;
+  // None set yet: a receive would wait for ever.
+  std::chrono::milliseconds receive_timeout_ = std::chrono::milliseconds::max();
 };
 
 // A connection's bytes: the deadline socket itself, or TLS over it (each TLS read and write
@@ -287,9 +332,7 @@ class Connection {
           continue;
         }
         // Between requests: the idle time for a first byte, then the header's own deadline.
-        stream_.expires_after(options().idle_timeout);
-        if (!stream_.wait(POLLIN, ec)) return;
-        stream_.expires_after(options().header_timeout);
+        stream_.expires_after(options().idle_timeout, options().header_timeout);
       }
     } catch (const std::bad_alloc&) {
       // Best effort: the answer fits the socket's send buffer of a connection that is failing.

@@ -60,9 +60,10 @@ const Route* Router::match(const std::string& method, const std::string& path,
                            std::vector<std::int64_t>& ids, bool& path_known) const {
   auto segs = split(path);
   path_known = false;
+  std::vector<std::int64_t> found;
   for (const auto& r : routes_) {
     if (r.segments.size() != segs.size()) continue;
-    std::vector<std::int64_t> found;
+    found.clear();
     bool same = true;
     for (std::size_t i = 0; i < segs.size() && same; ++i) {
       if (r.segments[i] == "{id}") {
