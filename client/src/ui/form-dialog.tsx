@@ -1,4 +1,4 @@
-import type { ComponentProps, ReactNode } from 'react';
+import { useState, type ComponentProps, type ReactNode } from 'react';
 import { Button } from './button';
 import { cn } from './cn';
 import {
@@ -90,16 +90,58 @@ export function NativeSelect({ className, ...props }: ComponentProps<'select'>) 
   );
 }
 
-/** A form row with a drop-down: the label above the select, tied together by the id. */
+/** A choice of a drop-down: the value sent and the text shown. */
+export interface SelectOption {
+  value: string | number;
+  label: string;
+}
+
+/**
+ * A form row with a drop-down: the label above the select, tied together by the id. `options`
+ * are listed after any children (a disabled placeholder, say).
+ */
 export function LabeledSelect({
   id,
   label,
+  options,
+  children,
   ...props
-}: ComponentProps<'select'> & { id: string; label: string }) {
+}: ComponentProps<'select'> & { id: string; label: string; options?: readonly SelectOption[] }) {
   return (
     <div className="grid gap-1.5">
       <Label htmlFor={id}>{label}</Label>
-      <NativeSelect id={id} {...props} />
+      <NativeSelect id={id} {...props}>
+        {children}
+        {options?.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
+          </option>
+        ))}
+      </NativeSelect>
     </div>
   );
+}
+
+/**
+ * The busy flag and error line of a form's submit. `run` clears the error, does the action
+ * and turns an error it throws into the error text; it resolves true when the action went
+ * through, false when it threw.
+ */
+export function useFormSubmit() {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  const run = async (action: () => Promise<unknown>): Promise<boolean> => {
+    setBusy(true);
+    setError('');
+    try {
+      await action();
+      return true;
+    } catch (e) {
+      setError(e instanceof Error ? e.message : String(e));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { busy, error, setError, run };
 }

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { slugify, type Menu, type MenuCategory } from '@/data/menu/menu-service';
-import { Checkbox, FormDialog, Label, LabeledInput } from '@/ui';
+import { Checkbox, FormDialog, Label, LabeledInput, useFormSubmit } from '@/ui';
 
 export interface CategoryFields {
   name: string;
@@ -37,15 +37,12 @@ export function CategoryDialog({
   const [menuIds, setMenuIds] = useState<number[]>(
     category?.menu_ids?.length ? category.menu_ids : defaultMenus,
   );
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, run } = useFormSubmit();
 
   const submit = async () => {
     const trimmed = name.trim();
     if (saving || trimmed === '') return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       await onSave({
         name: trimmed,
         slug: slug.trim() || slugify(trimmed),
@@ -54,11 +51,7 @@ export function CategoryDialog({
         menu_ids: menuIds,
       });
       onOpenChange(false);
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (

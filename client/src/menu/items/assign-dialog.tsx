@@ -5,7 +5,7 @@ import {
   type MenuCategory,
   type MenuService,
 } from '@/data/menu/menu-service';
-import { Button, Checkbox, FormDialog, Label } from '@/ui';
+import { Button, Checkbox, FormDialog, Label, useFormSubmit } from '@/ui';
 
 export type AssignService = Pick<MenuService, 'getMenus' | 'getCategories' | 'bulkUpdateItems'>;
 
@@ -30,8 +30,7 @@ export function AssignDialog({
   const [categories, setCategories] = useState<MenuCategory[]>([]);
   const [categoryId, setCategoryId] = useState(0);
   const [menuIds, setMenuIds] = useState<number[] | null>(null);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, run } = useFormSubmit();
   const count = itemIds.length;
 
   useEffect(() => {
@@ -57,20 +56,14 @@ export function AssignDialog({
 
   const submit = async () => {
     if (saving || categoryId === 0) return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       await service.bulkUpdateItems(itemIds, 'assign_category', {
         category_id: categoryId,
         menu_ids: menuIds ?? [],
       });
       onSuccess();
       onClose();
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
