@@ -63,13 +63,31 @@ export function FormDialog({
   );
 }
 
+/** A form row around any control or group of controls: the label above it. */
+export function FormField({
+  label,
+  htmlFor,
+  children,
+}: {
+  label: string;
+  /** The id of the control the label names; none for a group of controls. */
+  htmlFor?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div className="grid gap-1.5">
+      <Label htmlFor={htmlFor}>{label}</Label>
+      {children}
+    </div>
+  );
+}
+
 /** A form row: the label above its input, tied together by the id. */
 export function LabeledInput({ id, label, ...props }: InputProps & { id: string; label: string }) {
   return (
-    <div className="grid gap-1.5">
-      <Label htmlFor={id}>{label}</Label>
+    <FormField label={label} htmlFor={id}>
       <Input id={id} {...props} />
-    </div>
+    </FormField>
   );
 }
 
@@ -108,8 +126,7 @@ export function LabeledSelect({
   ...props
 }: ComponentProps<'select'> & { id: string; label: string; options?: readonly SelectOption[] }) {
   return (
-    <div className="grid gap-1.5">
-      <Label htmlFor={id}>{label}</Label>
+    <FormField label={label} htmlFor={id}>
       <NativeSelect id={id} {...props}>
         {children}
         {options?.map((o) => (
@@ -118,7 +135,7 @@ export function LabeledSelect({
           </option>
         ))}
       </NativeSelect>
-    </div>
+    </FormField>
   );
 }
 

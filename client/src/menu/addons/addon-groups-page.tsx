@@ -9,8 +9,8 @@ import {
   CardHeader,
   CardTitle,
   FormDialog,
+  FormField,
   Input,
-  Label,
   LabeledInput,
 } from '@/ui';
 import { CardListPage, useCreateAction, type CreateDialogProps } from '../card-list-page';
@@ -129,8 +129,7 @@ function CreateAddonGroupDialog(props: CreateDialogProps) {
           onChange={(e) => setMax(e.target.value)}
         />
       </div>
-      <div className="grid gap-1.5">
-        <Label>Add Options</Label>
+      <FormField label="Add Options">
         <div className="flex gap-2">
           <Input
             aria-label="Option Name"
@@ -158,7 +157,7 @@ function CreateAddonGroupDialog(props: CreateDialogProps) {
             </li>
           ))}
         </ul>
-      </div>
+      </FormField>
     </FormDialog>
   );
 }

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { slugify, type Menu, type MenuCategory } from '@/data/menu/menu-service';
-import { Checkbox, FormDialog, Label, LabeledInput, useFormSubmit } from '@/ui';
+import { FormDialog, LabeledInput, useFormSubmit } from '@/ui';
+import { MenuChecklist } from '../menu-checklist';
 
 export interface CategoryFields {
   name: string;
@@ -96,23 +97,15 @@ export function CategoryDialog({
         value={description}
         onChange={(e) => setDescription(e.target.value)}
       />
-      <div className="grid gap-1.5">
-        <Label>Assign to Menus</Label>
-        {menus.map((m) => (
-          <div key={m.id} className="flex items-center gap-2 text-sm">
-            <Checkbox
-              id={`cat-menu-${m.id}`}
-              checked={menuIds.includes(m.id)}
-              onCheckedChange={(on) =>
-                setMenuIds((ids) => (on === true ? [...ids, m.id] : ids.filter((x) => x !== m.id)))
-              }
-            />
-            <label htmlFor={`cat-menu-${m.id}`}>
-              {m.name} ({m.type})
-            </label>
-          </div>
-        ))}
-      </div>
+      <MenuChecklist
+        label="Assign to Menus"
+        idPrefix="cat-menu-"
+        menus={menus}
+        checked={menuIds}
+        onToggle={(id, on) =>
+          setMenuIds((ids) => (on ? [...ids, id] : ids.filter((x) => x !== id)))
+        }
+      />
     </FormDialog>
   );
 }

@@ -5,7 +5,8 @@ import {
   type MenuCategory,
   type MenuService,
 } from '@/data/menu/menu-service';
-import { Button, Checkbox, FormDialog, Label, useFormSubmit } from '@/ui';
+import { Button, FormDialog, FormField, useFormSubmit } from '@/ui';
+import { MenuChecklist } from '../menu-checklist';
 
 export type AssignService = Pick<MenuService, 'getMenus' | 'getCategories' | 'bulkUpdateItems'>;
 
@@ -77,8 +78,7 @@ export function AssignDialog({
       busy={saving || categoryId === 0}
       error={error}
     >
-      <div className="grid gap-1.5">
-        <Label>Primary Category</Label>
+      <FormField label="Primary Category">
         <div className="flex flex-wrap gap-2">
           {categories.map((c) => (
             <Button
@@ -92,22 +92,15 @@ export function AssignDialog({
             </Button>
           ))}
         </div>
-      </div>
-      <div className="grid gap-1.5">
-        <Label>Target Menus</Label>
-        {menus.map((m) => (
-          <div key={m.id} className="flex items-center gap-2 text-sm">
-            <Checkbox
-              id={`menu-check-${m.id}`}
-              checked={menuIds?.includes(m.id) ?? false}
-              onCheckedChange={(on) => toggle(m.id, on === true)}
-            />
-            <label htmlFor={`menu-check-${m.id}`}>
-              {m.name} <span className="text-muted-foreground">({m.type})</span>
-            </label>
-          </div>
-        ))}
-      </div>
+      </FormField>
+      <MenuChecklist
+        label="Target Menus"
+        idPrefix="menu-check-"
+        menus={menus}
+        checked={menuIds ?? []}
+        onToggle={toggle}
+        typeClassName="text-muted-foreground"
+      />
     </FormDialog>
   );
 }

@@ -1,7 +1,7 @@
 import { Tag } from 'lucide-react';
 import { useState } from 'react';
 import { menuService, type MenuTag } from '@/data/menu/menu-service';
-import { Card, CardContent, FormDialog, Input, Label, LabeledInput } from '@/ui';
+import { Card, CardContent, FormDialog, FormField, Input, LabeledInput } from '@/ui';
 import { CardListPage, useCreateAction, type CreateDialogProps } from '../card-list-page';
 import type { MenuPageProps } from '../menu-page-props';
 
@@ -81,8 +81,7 @@ function CreateTagDialog(props: CreateDialogProps) {
         value={name}
         onChange={(e) => setName(e.target.value)}
       />
-      <div className="grid gap-1.5">
-        <Label htmlFor="tag-color">Badge Color *</Label>
+      <FormField label="Badge Color *" htmlFor="tag-color">
         <div className="flex gap-2">
           <input
             type="color"
@@ -93,7 +92,7 @@ function CreateTagDialog(props: CreateDialogProps) {
           />
           <Input id="tag-color" value={color} onChange={(e) => setColor(e.target.value)} />
         </div>
-      </div>
+      </FormField>
       <div className="flex items-center gap-2 text-sm">
         <span className="text-muted-foreground">Live Badge Preview:</span>
         <span data-testid="tag-preview">
