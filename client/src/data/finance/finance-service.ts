@@ -233,19 +233,14 @@ export class FinanceService {
       expense_date: fields.expense_date ?? utcToday(),
       notes: fields.notes ?? '',
     };
-    if (isDemoMode()) {
-      const category = EXPENSE_CATEGORIES.find((c) => c.id === body.category_id);
-      const expense = normalizeExpense({ ...body, id: Date.now(), category_name: category?.name });
-      this.state.expenses = [expense, ...this.state.expenses];
-      return { ok: true, value: expense };
-    }
     const category = EXPENSE_CATEGORIES.find((c) => c.id === body.category_id);
     const local = normalizeExpense({
       ...body,
-      id: this.expenseWrites.localId(),
+      id: isDemoMode() ? Date.now() : this.expenseWrites.localId(),
       category_name: category?.name,
     });
     this.state.expenses = [local, ...this.state.expenses];
+    if (isDemoMode()) return { ok: true, value: local };
     const result = await this.expenseWrites.create(
       '/v2/finance/expenses',
       body,
