@@ -4,7 +4,9 @@
 import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { openSignedIn } from './support/app';
 import { serveBuiltClient } from './support/client-server';
+import { openPage as openModulePage } from './support/navigate';
 import { startStack, type Stack } from './support/stack';
 
 type Summary = Record<string, unknown> & {
@@ -31,12 +33,7 @@ describe('finance against the real back end', () => {
     return data as T;
   };
   const figure = (label: string) => page.getByTestId(`figure-${label}`);
-  const openPage = async (label: string) => {
-    const module = page.locator('[data-module="finance_ai"]');
-    const toggle = module.locator('> button');
-    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    await module.getByRole('button', { name: label, exact: true }).click();
-  };
+  const openPage = (label: string) => openModulePage(page, 'finance_ai', label);
   const download = async (button: string) => {
     const [file] = await Promise.all([
       page.waitForEvent('download'),
@@ -47,16 +44,7 @@ describe('finance against the real back end', () => {
 
   beforeAll(async () => {
     stack = await startStack(serveBuiltClient);
-    page = await stack.browser.newPage({
-      viewport: { width: 1280, height: 800 },
-      acceptDownloads: true,
-    });
-    await page.goto(stack.origin);
-    await page.getByLabel('Workspace Domain').fill(stack.session.baseUrl.replace('http://', ''));
-    await page.locator('#email').fill(stack.backEnd.email);
-    await page.locator('#password').fill('e2e-password-1234');
-    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
-    await page.getByRole('button', { name: 'Dashboard', exact: true }).first().waitFor();
+    page = await openSignedIn(stack, { acceptDownloads: true });
   });
 
   afterAll(async () => {

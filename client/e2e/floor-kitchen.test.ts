@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openApp, type App } from './support/app';
+import { until } from './support/navigate';
 
 type Ticket = { id: number; order_id: number; ticket_number: string; status: string };
 type ServerReservation = {
@@ -34,15 +35,6 @@ describe('Floor and kitchen against the real back end', () => {
     if (Array.isArray(data)) return data as T;
     const list = Object.values(data as object).find(Array.isArray);
     return (list ?? []) as T;
-  };
-  /** Polls the server until `check` holds; writes reach it shortly after the screen moves on. */
-  const until = async <T>(get: () => Promise<T>, check: (v: T) => boolean): Promise<T> => {
-    for (let i = 0; i < 100; i++) {
-      const value = await get();
-      if (check(value)) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error('the server never reached the expected state');
   };
   /** Opens a page from the sidebar, expanding its module first when it is folded. */
   const openPage = async (moduleId: string, label: string) => {

@@ -3,6 +3,7 @@
 // dish, and the dish sold at the terminal taking its recipe out of stock in the ledger.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { openSignedIn } from './support/app';
 import { serveBuiltClient } from './support/client-server';
 import { startStack, type Stack } from './support/stack';
 import { openPage as openModulePage, until } from './support/navigate';
@@ -25,13 +26,7 @@ describe('inventory against the real back end', () => {
 
   beforeAll(async () => {
     stack = await startStack(serveBuiltClient);
-    page = await stack.browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(stack.origin);
-    await page.getByLabel('Workspace Domain').fill(stack.session.baseUrl.replace('http://', ''));
-    await page.locator('#email').fill(stack.backEnd.email);
-    await page.locator('#password').fill('e2e-password-1234');
-    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
-    await page.getByRole('button', { name: 'Dashboard', exact: true }).first().waitFor();
+    page = await openSignedIn(stack);
   });
 
   afterAll(async () => {

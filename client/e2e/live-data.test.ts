@@ -5,7 +5,9 @@ import { spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { openSignedIn } from './support/app';
 import { serveBuiltClient } from './support/client-server';
+import { until } from './support/navigate';
 import { startStack, type Stack } from './support/stack';
 
 type ServerOrder = { id: number; order_number: string; customer_name: string };
@@ -40,14 +42,6 @@ describe('live data against the real back end', () => {
     const data = (await call('GET', '/v2/orders', undefined, outlet)) as
       ServerOrder[] | { orders: ServerOrder[] };
     return Array.isArray(data) ? data : data.orders;
-  };
-  const until = async <T>(get: () => Promise<T>, check: (v: T) => boolean): Promise<T> => {
-    for (let i = 0; i < 100; i++) {
-      const value = await get();
-      if (check(value)) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error('the server never reached the expected state');
   };
   const openPage = async (moduleId: string, label: string) => {
     const module = page.locator(`[data-module="${moduleId}"] > button`);
@@ -96,14 +90,7 @@ describe('live data against the real back end', () => {
       secondOutlet,
     );
 
-    page = await stack.browser.newPage({ viewport: { width: 1280, height: 800 } });
-    page.on('dialog', (d) => void d.dismiss());
-    await page.goto(stack.origin);
-    await page.getByLabel('Workspace Domain').fill(stack.session.baseUrl.replace('http://', ''));
-    await page.locator('#email').fill(stack.backEnd.email);
-    await page.locator('#password').fill('e2e-password-1234');
-    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
-    await page.getByRole('button', { name: 'Dashboard', exact: true }).first().waitFor();
+    page = await openSignedIn(stack, { dismissDialogs: true });
   });
 
   afterAll(async () => {

@@ -3,7 +3,9 @@
 // reload; and a menu unpublished and published again from the builder.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { openSignedIn } from './support/app';
 import { serveBuiltClient } from './support/client-server';
+import { until } from './support/navigate';
 import { startStack, type Stack } from './support/stack';
 
 type Named = { id: number; name: string };
@@ -26,21 +28,6 @@ describe('menu builder against the real back end', () => {
   const dishNamed = async (name: string) => {
     const { categories } = await request<{ categories: { items: Item[] }[] }>('GET', '/v2/menu');
     return categories.flatMap((c) => c.items).find((i) => i.name === name);
-  };
-  const until = async <T>(read: () => Promise<T>, check: (v: T) => boolean): Promise<T> => {
-    for (let i = 0; i < 100; i++) {
-      const value = await read();
-      if (check(value)) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    throw new Error('the server never reached the expected state');
-  };
-  const login = async () => {
-    await page.getByLabel('Workspace Domain').fill(stack.session.baseUrl.replace('http://', ''));
-    await page.locator('#email').fill(stack.backEnd.email);
-    await page.locator('#password').fill('e2e-password-1234');
-    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
-    await page.getByRole('button', { name: 'Dashboard', exact: true }).first().waitFor();
   };
   const openBuilder = async () => {
     const module = page.locator('[data-module="menu_management"]');
@@ -66,9 +53,7 @@ describe('menu builder against the real back end', () => {
       status: 'active',
     });
     expect(menu.id).toBe(1);
-    page = await stack.browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(stack.origin);
-    await login();
+    page = await openSignedIn(stack);
   });
 
   afterAll(async () => {

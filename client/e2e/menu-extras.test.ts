@@ -4,7 +4,9 @@
 import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { openSignedIn } from './support/app';
 import { serveBuiltClient } from './support/client-server';
+import { openPage as openModulePage } from './support/navigate';
 import { startStack, type Stack } from './support/stack';
 
 describe('menu add-ons, tags, settings and audit against the real back end', () => {
@@ -15,26 +17,12 @@ describe('menu add-ons, tags, settings and audit against the real back end', () 
     const { data } = await stack.backEnd.request('GET', path, undefined, stack.session);
     return data as T;
   };
-  const openPage = async (label: string) => {
-    const module = page.locator('[data-module="menu_management"]');
-    const toggle = module.locator('> button');
-    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
-    await module.getByRole('button', { name: label, exact: true }).click();
-  };
+  const openPage = (label: string) => openModulePage(page, 'menu_management', label);
   const dialog = (name: string) => page.getByRole('dialog', { name });
 
   beforeAll(async () => {
     stack = await startStack(serveBuiltClient);
-    page = await stack.browser.newPage({
-      viewport: { width: 1280, height: 800 },
-      acceptDownloads: true,
-    });
-    await page.goto(stack.origin);
-    await page.getByLabel('Workspace Domain').fill(stack.session.baseUrl.replace('http://', ''));
-    await page.locator('#email').fill(stack.backEnd.email);
-    await page.locator('#password').fill('e2e-password-1234');
-    await page.getByRole('button', { name: 'Log In to Zelmora RMS' }).click();
-    await page.getByRole('button', { name: 'Dashboard', exact: true }).first().waitFor();
+    page = await openSignedIn(stack, { acceptDownloads: true });
   });
 
   afterAll(async () => {

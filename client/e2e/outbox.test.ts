@@ -1,6 +1,6 @@
-// Orders and a payment, a guest and a waitlist party added while the back end is down survive
-// a restart of the client and reach the real back end exactly once, in order; a refused write
-// is shown and not retried.
+// Orders and a payment, a guest, a waitlist party and an expense added while the back end is
+// down survive a restart of the client and reach the real back end exactly once, in order; a
+// refused write is shown and not retried.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { BackEnd, Session } from './support/back-end';
@@ -155,5 +155,36 @@ describe('outbox against the real back end', () => {
       return { guest: guest?.id, party: party.map((w) => w.id) };
     });
     expect(inClient).toEqual({ guest: guests[0].id, party: [parties[0].id] });
+  });
+
+  it('delivers an expense logged offline once, after a restart', async () => {
+    await backEnd.stop();
+    const logged = await page.evaluate(async () => {
+      const { financeService } = (window as unknown as { zm: Harness }).zm;
+      return financeService.createExpense({ amount: 321.5, category_id: 2, notes: 'Outbox Gas' });
+    });
+    expect(logged.ok).toBe(true);
+    await expect.poll(() => page.getByText('1 unsynced').count()).toBe(1);
+
+    await run.restart();
+    const expenses = () =>
+      page.evaluate(async () => {
+        const { financeService } = (window as unknown as { zm: Harness }).zm;
+        return (await financeService.getExpenses(true))
+          .filter((e) => e.notes === 'Outbox Gas')
+          .map((e) => ({ id: e.id, amount: e.amount }));
+      });
+    expect((await expenses()).map((e) => e.amount)).toEqual([321.5]);
+
+    await backEnd.start();
+    await page.getByRole('button', { name: 'Sync now' }).first().click();
+    await expect.poll(() => page.getByText(/\d+ unsynced/).count()).toBe(0);
+
+    const answer = await backEnd.request('GET', '/v2/finance/expenses', undefined, session);
+    const onServer = (answer.data as { id: number; notes: string }[]).filter(
+      (e) => e.notes === 'Outbox Gas',
+    );
+    expect(onServer).toHaveLength(1);
+    expect(await expenses()).toEqual([{ id: onServer[0].id, amount: 321.5 }]);
   });
 });

@@ -916,6 +916,18 @@ TEST_P(ApiTest, EveryResendableCreateHonoursItsIdempotencyKey) {
        {{"name", "Resent Rasam"}, {"category_id", category}, {"price", 90}},
        {{"name", "Resent Rasam"}, {"category_id", category}, {"price", 95}},
        menu_items},
+      {"/v2/finance/expenses",
+       {{"amount", 150}, {"category_id", 2}, {"notes", "Resent gas"}},
+       {{"amount", 151}, {"category_id", 2}},
+       [&] { return listed("/v2/finance/expenses"); }},
+      {"/v2/finance/ledgers",
+       {{"name", "Resent Rent"}, {"type", "expense"}, {"code", "RES-01"}},
+       {{"name", "Other Rent"}, {"type", "expense"}, {"code", "RES-02"}},
+       [&] { return listed("/v2/finance/ledgers"); }},
+      {"/v2/finance/bank-accounts",
+       {{"bank_name", "HDFC Bank"}, {"account_number", "50100999988887"}, {"ifsc", "HDFC0001234"}},
+       {{"bank_name", "HDFC Bank"}, {"account_number", "50100999988886"}, {"ifsc", "HDFC0001234"}},
+       [&] { return listed("/v2/finance/bank-accounts"); }},
   };
   std::map<std::string, std::string> made;
   for (const auto& c : cases) {

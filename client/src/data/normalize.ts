@@ -53,6 +53,32 @@ export function isRecord(value: unknown): value is Raw {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+/** The value when it is an object, else an empty one (every member then reads as missing). */
+export function asRecord(value: unknown): Raw {
+  return isRecord(value) ? value : {};
+}
+
+/** The value when it is an array, else an empty one. */
+export function asList(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}
+
+/**
+ * The named members of an answer: each of `numbers` as `toNumber` reads it (0 when missing),
+ * each of `texts` as `textOr('')` does ("" when missing).
+ */
+export function readFields<N extends string, T extends string>(
+  raw: unknown,
+  numbers: readonly N[],
+  texts: readonly T[],
+): Record<N, number> & Record<T, string> {
+  const r = asRecord(raw);
+  const out: Record<string, number | string> = {};
+  for (const name of numbers) out[name] = toNumber(r[name]);
+  for (const name of texts) out[name] = textOr('', r[name]);
+  return out as Record<N, number> & Record<T, string>;
+}
+
 /** A list answer: the data itself when it is an array, else its `member` when that is one. */
 export function listFrom(data: unknown, member: string): unknown[] {
   if (Array.isArray(data)) return data;

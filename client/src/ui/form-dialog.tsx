@@ -1,4 +1,4 @@
-import type { ComponentProps, ReactNode } from 'react';
+import { useState, type ComponentProps, type ReactNode } from 'react';
 import { Button } from './button';
 import { cn } from './cn';
 import {
@@ -63,13 +63,31 @@ export function FormDialog({
   );
 }
 
+/** A form row around any control or group of controls: the label above it. */
+export function FormField({
+  label,
+  htmlFor,
+  children,
+}: {
+  label: string;
+  /** The id of the control the label names; none for a group of controls. */
+  htmlFor?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div className="grid gap-1.5">
+      <Label htmlFor={htmlFor}>{label}</Label>
+      {children}
+    </div>
+  );
+}
+
 /** A form row: the label above its input, tied together by the id. */
 export function LabeledInput({ id, label, ...props }: InputProps & { id: string; label: string }) {
   return (
-    <div className="grid gap-1.5">
-      <Label htmlFor={id}>{label}</Label>
+    <FormField label={label} htmlFor={id}>
       <Input id={id} {...props} />
-    </div>
+    </FormField>
   );
 }
 
@@ -90,16 +108,57 @@ export function NativeSelect({ className, ...props }: ComponentProps<'select'>) 
   );
 }
 
-/** A form row with a drop-down: the label above the select, tied together by the id. */
+/** A choice of a drop-down: the value sent and the text shown. */
+export interface SelectOption {
+  value: string | number;
+  label: string;
+}
+
+/**
+ * A form row with a drop-down: the label above the select, tied together by the id. `options`
+ * are listed after any children (a disabled placeholder, say).
+ */
 export function LabeledSelect({
   id,
   label,
+  options,
+  children,
   ...props
-}: ComponentProps<'select'> & { id: string; label: string }) {
+}: ComponentProps<'select'> & { id: string; label: string; options?: readonly SelectOption[] }) {
   return (
-    <div className="grid gap-1.5">
-      <Label htmlFor={id}>{label}</Label>
-      <NativeSelect id={id} {...props} />
-    </div>
+    <FormField label={label} htmlFor={id}>
+      <NativeSelect id={id} {...props}>
+        {children}
+        {options?.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
+          </option>
+        ))}
+      </NativeSelect>
+    </FormField>
   );
+}
+
+/**
+ * The busy flag and error line of a form's submit. `run` clears the error, does the action
+ * and turns an error it throws into the error text; it resolves true when the action went
+ * through, false when it threw.
+ */
+export function useFormSubmit() {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  const run = async (action: () => Promise<unknown>): Promise<boolean> => {
+    setBusy(true);
+    setError('');
+    try {
+      await action();
+      return true;
+    } catch (e) {
+      setError(e instanceof Error ? e.message : String(e));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { busy, error, setError, run };
 }

@@ -1,5 +1,13 @@
 import { roundMoney } from '@/core/money';
-import { isRecord, numberOr, textOr, toNumber, type Raw } from '../normalize';
+import {
+  asList,
+  asRecord as record,
+  isRecord,
+  numberOr,
+  readFields,
+  textOr,
+  toNumber,
+} from '../normalize';
 import type {
   BankAccount,
   DishFigure,
@@ -13,8 +21,6 @@ import type {
   TaxGroup,
   TaxRate,
 } from './finance-types';
-
-const record = (raw: unknown): Raw => (isRecord(raw) ? raw : {});
 
 /** The current UTC date, "YYYY-MM-DD". */
 export const utcToday = (now = Date.now()) => new Date(now).toISOString().slice(0, 10);
@@ -111,19 +117,31 @@ export function taxTables(
 }
 
 function hsnRow(raw: unknown): HsnRow {
-  const r = record(raw);
-  return {
-    hsn_sac_code: textOr('', r.hsn_sac_code),
-    description: textOr('', r.description),
-    uqc: textOr('', r.uqc),
-    total_quantity: toNumber(r.total_quantity),
-    total_value: toNumber(r.total_value),
-    taxable_value: toNumber(r.taxable_value),
-    integrated_tax: toNumber(r.integrated_tax),
-    central_tax: toNumber(r.central_tax),
-    state_tax: toNumber(r.state_tax),
-  };
+  const { hsn_sac_code, description, uqc, ...figures } = readFields(
+    raw,
+    [
+      'total_quantity',
+      'total_value',
+      'taxable_value',
+      'integrated_tax',
+      'central_tax',
+      'state_tax',
+    ] as const,
+    ['hsn_sac_code', 'description', 'uqc'] as const,
+  );
+  return { hsn_sac_code, description, uqc, ...figures };
 }
+
+/** The summary's figures, in the order the exported file lists them. */
+const GSTR1_TOTALS = [
+  'total_b2b_sales',
+  'total_b2c_sales',
+  'total_taxable_value',
+  'total_cgst',
+  'total_sgst',
+  'total_igst',
+  'total_cess',
+] as const;
 
 /**
  * The server's GSTR-1 summary for `period`: the answer's `gstr1_report`, else its `summary`,
@@ -139,13 +157,7 @@ export function gstr1FromAnswer(data: unknown, period: string): Gstr1Report | un
       : data;
   return {
     month: textOr(period, r.month),
-    total_b2b_sales: toNumber(r.total_b2b_sales),
-    total_b2c_sales: toNumber(r.total_b2c_sales),
-    total_taxable_value: toNumber(r.total_taxable_value),
-    total_cgst: toNumber(r.total_cgst),
-    total_sgst: toNumber(r.total_sgst),
-    total_igst: toNumber(r.total_igst),
-    total_cess: toNumber(r.total_cess),
+    ...readFields(r, GSTR1_TOTALS, []),
     hsn_summary: Array.isArray(r.hsn_summary) ? r.hsn_summary.map(hsnRow) : [],
   };
 }
@@ -167,23 +179,13 @@ export function gstr1File(report: Gstr1Report): string {
 }
 
 export function normalizeLedger(raw: unknown): Ledger {
-  const r = record(raw);
-  return {
-    id: toNumber(r.id),
-    business_id: toNumber(r.business_id),
-    code: textOr('', r.code),
-    name: textOr('', r.name),
-    type: textOr('', r.type),
-  };
+  return readFields(raw, ['id', 'business_id'], ['code', 'name', 'type']);
 }
 
 export function normalizeBankAccount(raw: unknown): BankAccount {
   const r = record(raw);
   return {
-    id: toNumber(r.id),
-    business_id: toNumber(r.business_id),
-    bank_name: textOr('', r.bank_name),
-    account_number: textOr('', r.account_number),
+    ...readFields(r, ['id', 'business_id'], ['bank_name', 'account_number']),
     ifsc_code: textOr('', r.ifsc_code, r.ifsc),
   };
 }
@@ -215,29 +217,24 @@ export function projectedRevenue(days: SalesInsights['revenue_by_day'], today: s
 }
 
 function dish(raw: unknown): DishFigure {
-  const r = record(raw);
-  return {
-    menu_item_id: toNumber(r.menu_item_id),
-    name: textOr('', r.name),
-    quantity: toNumber(r.quantity),
-    revenue: toNumber(r.revenue),
-  };
+  const { menu_item_id, name, ...figures } = readFields(
+    raw,
+    ['menu_item_id', 'quantity', 'revenue'],
+    ['name'],
+  );
+  return { menu_item_id, name, ...figures };
 }
 
 /** The insights answer; undefined when it is no object. */
 export function normalizeInsights(data: unknown): SalesInsights | undefined {
   if (!isRecord(data)) return undefined;
-  const pnl = record(data.pnl);
   const byHour = new Map(
-    (Array.isArray(data.orders_by_hour) ? data.orders_by_hour : []).map((raw) => {
+    asList(data.orders_by_hour).map((raw) => {
       const h = record(raw);
       return [toNumber(h.hour), { orders: toNumber(h.orders), revenue: toNumber(h.revenue) }];
     }),
   );
-  const list = (member: string): unknown[] => {
-    const value = data[member];
-    return Array.isArray(value) ? value : [];
-  };
+  const list = (member: string) => asList(data[member]);
   return {
     from: textOr('', data.from),
     to: textOr('', data.to),
@@ -245,8 +242,8 @@ export function normalizeInsights(data: unknown): SalesInsights | undefined {
     revenue: toNumber(data.revenue),
     average_order_value: toNumber(data.average_order_value),
     revenue_by_day: list('revenue_by_day').map((raw) => {
-      const d = record(raw);
-      return { date: textOr('', d.date), revenue: toNumber(d.revenue), orders: toNumber(d.orders) };
+      const { date, ...figures } = readFields(raw, ['revenue', 'orders'], ['date']);
+      return { date, ...figures };
     }),
     orders_by_hour: Array.from({ length: 24 }, (_, hour) => ({
       hour,
@@ -255,18 +252,22 @@ export function normalizeInsights(data: unknown): SalesInsights | undefined {
     top_dishes_by_revenue: list('top_dishes_by_revenue').map(dish),
     top_dishes_by_count: list('top_dishes_by_count').map(dish),
     payment_mix: list('payment_mix').map((raw) => {
-      const p = record(raw);
-      return { method: textOr('', p.method), amount: toNumber(p.amount), count: toNumber(p.count) };
+      const { method, ...figures } = readFields(raw, ['amount', 'count'], ['method']);
+      return { method, ...figures };
     }),
-    pnl: {
-      revenue: toNumber(pnl.revenue),
-      food_cost: toNumber(pnl.food_cost),
-      food_cost_percent: toNumber(pnl.food_cost_percent),
-      uncosted_quantity: toNumber(pnl.uncosted_quantity),
-      expenses: toNumber(pnl.expenses),
-      margin: toNumber(pnl.margin),
-      margin_percent: toNumber(pnl.margin_percent),
-    },
+    pnl: readFields(
+      data.pnl,
+      [
+        'revenue',
+        'food_cost',
+        'food_cost_percent',
+        'uncosted_quantity',
+        'expenses',
+        'margin',
+        'margin_percent',
+      ],
+      [],
+    ),
   };
 }
 

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { setDemoMode } from '@/core/data-scope';
-import { FakeApi, fail, memoryCache, ok } from '../test-fakes';
+import { Outbox } from '../outbox/outbox';
+import { MemoryOutboxStore } from '../outbox/outbox-store';
+import { FakeApi, FakeBackEnd, fail, memoryCache, ok } from '../test-fakes';
 import {
   FinanceService,
   generatedInvoice,
@@ -203,6 +205,42 @@ describe('FinanceService', () => {
     expect(api.callsTo('POST')[1].headers?.['Idempotency-Key']).toBeTruthy();
     expect(api.callsTo('POST')[1].body).toMatchObject({ amount: 150, category_id: 2, notes: '' });
     expect((await s.deleteExpense(41)).ok).toBe(true);
+  });
+
+  it('keeps an expense and a ledger logged offline across a restart and sends each once', async () => {
+    const server = new FakeBackEnd(501);
+    const store = new MemoryOutboxStore();
+    const start = () => {
+      const outbox = new Outbox(server.api, store);
+      return { outbox, finance: new FinanceService(server.api, memoryCache(), outbox) };
+    };
+    const first = start();
+    const logged = await first.finance.createExpense({
+      amount: 150,
+      category_id: 2,
+      expense_date: '2026-12-10',
+      notes: 'Gas',
+    });
+    expect(logged).toMatchObject({ ok: true, value: { amount: 150, notes: 'Gas' } });
+    await first.finance.createLedger({ code: 'EXP-01', name: 'Rent', type: 'expense' });
+
+    const second = start();
+    const expenses = async () =>
+      (await second.finance.getExpenses(true)).map((e) => [e.id, e.notes]);
+    const [[localId]] = await expenses();
+    expect(await expenses()).toEqual([[localId, 'Gas']]);
+    expect((await second.finance.getLedgers(true)).map((l) => l.name)).toEqual(['Rent']);
+
+    // The first answer is lost on the way back: the resend with the same key is not done again.
+    server.up = true;
+    server.loseAnswers = 1;
+    await second.outbox.flush();
+    await second.outbox.flush();
+    expect(server.writes()).toEqual(['POST /v2/finance/expenses', 'POST /v2/finance/ledgers']);
+    const keys = server.api.callsTo('POST').map((c) => c.headers?.['Idempotency-Key']);
+    expect(keys[0]).toBe(keys[1]);
+    expect(second.outbox.pending).toHaveLength(0);
+    expect(await expenses()).toEqual([[501, 'Gas']]);
   });
 
   it('asks the server for insights again after an expense changes them', async () => {

@@ -5,6 +5,12 @@ import { tenantCache } from '@/core/scoped-cache';
 import type { DataApi, DataCache } from '../deps';
 import { isRecord, listAnswer, type Raw } from '../normalize';
 import {
+  memoryOutbox,
+  outbox as sharedOutbox,
+  withOutboxNudge,
+  type Outbox,
+} from '../outbox/outbox';
+import {
   generatedInvoice,
   gstr1FromAnswer,
   normalizeBankAccount,
@@ -35,6 +41,7 @@ import type {
   TaxRate,
   WriteResult,
 } from './finance-types';
+import { FinanceWrites } from './finance-writes';
 
 export type * from './finance-types';
 export * from './finance-mapping';
@@ -50,6 +57,10 @@ export const EXPENSE_CATEGORIES: ExpenseCategory[] = [
   { id: 7, name: 'Marketing' },
   { id: 8, name: 'Other' },
 ];
+
+const LEDGERS_KEY = 'finance_ledgers_list';
+const BANKS_KEY = 'finance_banks_list';
+const NO_BOOKS = { ok: false, error: 'The demo keeps no books; sign in to an outlet.' } as const;
 
 const INVALIDATED = [
   'invoices_*',
@@ -83,9 +94,11 @@ function newKey(): string {
  * Tax invoices, payments, expenses, tax rates, the monthly GSTR-1 summary and return file,
  * ledgers, bank accounts and sales insights.
  *
- * Every figure of a live outlet is the server's: the samples belong to the demo alone, and a
- * write answers either the stored record or the server's refusal text, which screens show as
- * given. A demo session sends nothing; its writes change the samples in memory.
+ * Every figure of a live outlet is the server's: the samples belong to the demo alone. Expense,
+ * ledger and bank-account writes go through the outbox: the local list changes first, and a
+ * write answers the stored record, the local one while the server cannot take it (it is sent
+ * when the server is back), or the server's refusal text, which screens show as given. A demo
+ * session sends nothing; its writes change the samples in memory.
  */
 export class FinanceService {
   private readonly held = new ScopedValue<Held>((demo) => ({
@@ -93,10 +106,31 @@ export class FinanceService {
     expenses: demo ? sampleExpenses() : [],
   }));
 
+  private readonly expenseWrites: FinanceWrites<Expense>;
+  private readonly ledgerWrites: FinanceWrites<Ledger>;
+  private readonly bankWrites: FinanceWrites<BankAccount>;
+
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = tenantCache,
-  ) {}
+    outbox: Outbox = memoryOutbox(api),
+  ) {
+    this.expenseWrites = new FinanceWrites<Expense>(
+      outbox,
+      'expense',
+      () => void this.invalidate(),
+    );
+    this.ledgerWrites = new FinanceWrites<Ledger>(
+      outbox,
+      'ledger',
+      () => void this.cache.invalidate(LEDGERS_KEY),
+    );
+    this.bankWrites = new FinanceWrites<BankAccount>(
+      outbox,
+      'bank_account',
+      () => void this.cache.invalidate(BANKS_KEY),
+    );
+  }
 
   private get state(): Held {
     return this.held.get();
@@ -183,8 +217,8 @@ export class FinanceService {
       fallback: () => this.state.expenses,
       failure: 'Failed to fetch expenses, using what is held:',
     });
-    this.state.expenses = outcome.value;
-    return outcome.value;
+    this.state.expenses = await this.expenseWrites.withQueued(outcome.value);
+    return this.state.expenses;
   }
 
   getExpenseCategories(): ExpenseCategory[] {
@@ -199,26 +233,37 @@ export class FinanceService {
       expense_date: fields.expense_date ?? utcToday(),
       notes: fields.notes ?? '',
     };
-    if (isDemoMode()) {
-      const category = EXPENSE_CATEGORIES.find((c) => c.id === body.category_id);
-      const expense = normalizeExpense({ ...body, id: Date.now(), category_name: category?.name });
-      this.state.expenses = [expense, ...this.state.expenses];
-      return { ok: true, value: expense };
-    }
-    const result = await this.api.post('/v2/finance/expenses', body, {
-      headers: { 'Idempotency-Key': newKey() },
+    const category = EXPENSE_CATEGORIES.find((c) => c.id === body.category_id);
+    const local = normalizeExpense({
+      ...body,
+      id: isDemoMode() ? Date.now() : this.expenseWrites.localId(),
+      category_name: category?.name,
     });
-    if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
-    const expense = normalizeExpense(result.data);
-    this.state.expenses = [expense, ...this.state.expenses.filter((e) => e.id !== expense.id)];
+    this.state.expenses = [local, ...this.state.expenses];
+    if (isDemoMode()) return { ok: true, value: local };
+    const result = await this.expenseWrites.create(
+      '/v2/finance/expenses',
+      body,
+      local,
+      `Expense ₹${local.amount} (${local.category_name}, ${local.expense_date})`,
+      (data) => normalizeExpense(data),
+    );
+    // The local record, or the server's in its place; nothing when the server refused it.
+    const rest = this.state.expenses.filter((e) => e !== local);
+    this.state.expenses = result.ok ? [result.value, ...rest] : rest;
     await this.invalidate();
-    return { ok: true, value: expense };
+    return result;
   }
 
   async deleteExpense(id: number): Promise<WriteResult<boolean>> {
     if (!isDemoMode()) {
-      const result = await this.api.delete(`/v2/finance/expenses/${id}`);
-      if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
+      const result = await this.expenseWrites.remove(
+        this.state.expenses,
+        id,
+        '/v2/finance/expenses/{id}',
+        `Delete expense ${id}`,
+      );
+      if (!result.ok) return result;
       await this.invalidate();
     }
     this.state.expenses = this.state.expenses.filter((e) => e.id !== id);
@@ -283,7 +328,7 @@ export class FinanceService {
 
   async getLedgers(force = false): Promise<Ledger[]> {
     const outcome = await readThrough(this.api, this.cache, {
-      key: 'finance_ledgers_list',
+      key: LEDGERS_KEY,
       ttlSeconds: 300,
       force,
       path: '/v2/finance/ledgers',
@@ -292,21 +337,26 @@ export class FinanceService {
       fallback: () => [],
       failure: 'Failed to fetch ledgers:',
     });
-    return outcome.value;
+    return this.ledgerWrites.withQueued(outcome.value);
   }
 
   async createLedger(record: Partial<Ledger>): Promise<WriteResult<Ledger>> {
-    return this.createBookRecord(
+    if (isDemoMode()) return NO_BOOKS;
+    const local = normalizeLedger({ ...record, id: this.ledgerWrites.localId() });
+    const result = await this.ledgerWrites.create(
       '/v2/finance/ledgers',
-      'finance_ledgers_list',
-      record,
+      { ...record },
+      local,
+      `Ledger ${local.name}`,
       normalizeLedger,
     );
+    await this.cache.invalidate(LEDGERS_KEY);
+    return result;
   }
 
   async getBankAccounts(force = false): Promise<BankAccount[]> {
     const outcome = await readThrough(this.api, this.cache, {
-      key: 'finance_banks_list',
+      key: BANKS_KEY,
       ttlSeconds: 300,
       force,
       path: '/v2/finance/bank-accounts',
@@ -315,29 +365,28 @@ export class FinanceService {
       fallback: () => [],
       failure: 'Failed to fetch bank accounts:',
     });
-    return outcome.value;
+    return this.bankWrites.withQueued(outcome.value);
   }
 
   async createBankAccount(record: Partial<BankAccount>): Promise<WriteResult<BankAccount>> {
-    return this.createBookRecord(
+    if (isDemoMode()) return NO_BOOKS;
+    // Listed like the server lists accounts: only the last four digits of the number.
+    const local = normalizeBankAccount({
+      ...record,
+      id: this.bankWrites.localId(),
+      account_number: `XXXX${String(record.account_number ?? '')
+        .replace(/\s/g, '')
+        .slice(-4)}`,
+    });
+    const result = await this.bankWrites.create(
       '/v2/finance/bank-accounts',
-      'finance_banks_list',
-      record,
+      { ...record },
+      local,
+      `Bank account ${local.bank_name} ${local.account_number}`,
       normalizeBankAccount,
     );
-  }
-
-  private async createBookRecord<T>(
-    path: string,
-    key: string,
-    record: object,
-    map: (raw: unknown) => T,
-  ): Promise<WriteResult<T>> {
-    if (isDemoMode()) return { ok: false, error: 'The demo keeps no books; sign in to an outlet.' };
-    const result = await this.api.post(path, record, { headers: { 'Idempotency-Key': newKey() } });
-    await this.cache.invalidate(key);
-    if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
-    return { ok: true, value: map(result.data) };
+    await this.cache.invalidate(BANKS_KEY);
+    return result;
   }
 
   // ---- insights --------------------------------------------------------------------------
@@ -368,4 +417,8 @@ export class FinanceService {
   }
 }
 
-export const financeService = new FinanceService(apiClient, tenantCache);
+export const financeService = new FinanceService(
+  withOutboxNudge(apiClient, sharedOutbox),
+  tenantCache,
+  sharedOutbox,
+);

@@ -1,5 +1,15 @@
 import { roundMoney } from '@/core/money';
-import { isRecord, numberOr, optionalNumber, textOr, toNumber, type Raw } from '../normalize';
+import {
+  asList as list,
+  asRecord as rec,
+  isRecord,
+  numberOr,
+  optionalNumber,
+  readFields,
+  textOr,
+  toNumber,
+  type Raw,
+} from '../normalize';
 import type {
   InventoryItem,
   InventorySettings,
@@ -17,9 +27,6 @@ import type {
   VarianceReport,
 } from './inventory-types';
 import { categoryName } from './inventory-units';
-
-const rec = (value: unknown): Raw => (isRecord(value) ? value : {});
-const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 
 export function stockStatus(stock: number, minimum: number): StockStatus {
   return stock <= minimum ? 'low_stock' : 'in_stock';
@@ -77,16 +84,11 @@ export function normalizeStore(raw: unknown): Store {
 }
 
 export function normalizeSupplier(raw: unknown): Supplier {
-  const r = rec(raw);
-  return {
-    id: toNumber(r.id),
-    business_id: toNumber(r.business_id),
-    name: textOr('', r.name),
-    contact_person: textOr('', r.contact_person),
-    email: textOr('', r.email),
-    phone: textOr('', r.phone),
-    gstin: textOr('', r.gstin),
-  };
+  return readFields(
+    raw,
+    ['id', 'business_id'],
+    ['name', 'contact_person', 'email', 'phone', 'gstin'],
+  );
 }
 
 /** The ledger's kind of a movement the back end did not name one for. */

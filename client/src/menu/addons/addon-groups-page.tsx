@@ -1,5 +1,5 @@
-import { Layers, Plus } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { Layers } from 'lucide-react';
+import { useState } from 'react';
 import { menuService, type AddonGroup, type AddonOption } from '@/data/menu/menu-service';
 import {
   Badge,
@@ -9,77 +9,57 @@ import {
   CardHeader,
   CardTitle,
   FormDialog,
+  FormField,
   Input,
-  Label,
   LabeledInput,
 } from '@/ui';
+import { CardListPage, useCreateAction, type CreateDialogProps } from '../card-list-page';
 import type { MenuPageProps } from '../menu-page-props';
 
 const price = (n: number) => `+₹${n.toFixed(2)}`;
 
 /** Add-on customisation groups: one card per group and a dialog that creates one. */
 export default function AddonGroupsPage(_props: MenuPageProps) {
-  const [groups, setGroups] = useState<AddonGroup[]>([]);
-  const [open, setOpen] = useState(false);
-  const load = useCallback(() => menuService.getAddonGroups().then(setGroups), []);
-  useEffect(() => {
-    void load();
-  }, [load]);
-
   return (
-    <div className="flex flex-col gap-4 p-6">
-      <div className="flex items-start justify-between gap-4">
-        <div>
-          <h2 className="text-xl font-bold">Add-on Customization Groups</h2>
-          <p className="text-sm text-muted-foreground">
-            Configure extra toppings, dip options, crust upgrades &amp; portion rules.
-          </p>
-        </div>
-        <Button onClick={() => setOpen(true)}>
-          <Plus /> Create Add-on Group
-        </Button>
-      </div>
-      <div className="grid gap-4 md:grid-cols-2 xl:grid-cols-3">
-        {groups.map((g) => (
-          <Card key={g.id} data-testid="addon-group">
-            <CardHeader className="flex-row items-center justify-between">
-              <CardTitle className="flex items-center gap-2">
-                <Layers className="size-4 text-muted-foreground" aria-hidden />
-                {g.name}
-              </CardTitle>
-              <Badge variant="secondary">{`Min ${g.min_selection} | Max ${g.max_selection}`}</Badge>
-            </CardHeader>
-            <CardContent className="grid gap-1 text-sm">
-              <div className="font-medium">{`Options (${g.options.length}):`}</div>
-              {g.options.map((o) => (
-                <div key={o.id} className="flex justify-between text-muted-foreground">
-                  <span>{o.name}</span>
-                  <span>{price(o.price)}</span>
-                </div>
-              ))}
-            </CardContent>
-          </Card>
-        ))}
-      </div>
-      <CreateAddonGroupDialog open={open} onOpenChange={setOpen} onCreated={load} />
-    </div>
+    <CardListPage<AddonGroup>
+      title="Add-on Customization Groups"
+      description="Configure extra toppings, dip options, crust upgrades & portion rules."
+      createLabel="Create Add-on Group"
+      load={loadGroups}
+      gridClassName="grid gap-4 md:grid-cols-2 xl:grid-cols-3"
+      renderCard={(g) => (
+        <Card key={g.id} data-testid="addon-group">
+          <CardHeader className="flex-row items-center justify-between">
+            <CardTitle className="flex items-center gap-2">
+              <Layers className="size-4 text-muted-foreground" aria-hidden />
+              {g.name}
+            </CardTitle>
+            <Badge variant="secondary">{`Min ${g.min_selection} | Max ${g.max_selection}`}</Badge>
+          </CardHeader>
+          <CardContent className="grid gap-1 text-sm">
+            <div className="font-medium">{`Options (${g.options.length}):`}</div>
+            {g.options.map((o) => (
+              <div key={o.id} className="flex justify-between text-muted-foreground">
+                <span>{o.name}</span>
+                <span>{price(o.price)}</span>
+              </div>
+            ))}
+          </CardContent>
+        </Card>
+      )}
+      renderDialog={(props) => <CreateAddonGroupDialog {...props} />}
+    />
   );
 }
+
+const loadGroups = () => menuService.getAddonGroups();
 
 /**
  * The create dialog. It stays mounted, so the name and options typed are still there the next
  * time it opens; min and max are not checked against each other here (the service keeps a
  * maximum of 0 as 1).
  */
-function CreateAddonGroupDialog({
-  open,
-  onOpenChange,
-  onCreated,
-}: {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onCreated: () => Promise<unknown>;
-}) {
+function CreateAddonGroupDialog(props: CreateDialogProps) {
   const [name, setName] = useState('');
   const [min, setMin] = useState('0');
   const [max, setMax] = useState('1');
@@ -88,8 +68,7 @@ function CreateAddonGroupDialog({
   ]);
   const [optionName, setOptionName] = useState('');
   const [optionPrice, setOptionPrice] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const { busy, error, run } = useCreateAction(props);
 
   const addOption = () => {
     const trimmed = optionName.trim();
@@ -105,28 +84,20 @@ function CreateAddonGroupDialog({
 
   const create = async () => {
     if (!name.trim()) return;
-    setBusy(true);
-    setError('');
-    try {
-      await menuService.createAddonGroup({
+    await run(() =>
+      menuService.createAddonGroup({
         name: name.trim(),
         min_selection: Number(min) || 0,
         max_selection: Number(max) || 0,
         options,
-      });
-      await onCreated();
-      onOpenChange(false);
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setBusy(false);
-    }
+      }),
+    );
   };
 
   return (
     <FormDialog
-      open={open}
-      onOpenChange={onOpenChange}
+      open={props.open}
+      onOpenChange={props.onOpenChange}
       title=" Create Add-on Group"
       description="Add name, min/max bounds & inline options."
       submitLabel="Create Group"
@@ -158,8 +129,7 @@ function CreateAddonGroupDialog({
           onChange={(e) => setMax(e.target.value)}
         />
       </div>
-      <div className="grid gap-1.5">
-        <Label>Add Options</Label>
+      <FormField label="Add Options">
         <div className="flex gap-2">
           <Input
             aria-label="Option Name"
@@ -187,7 +157,7 @@ function CreateAddonGroupDialog({
             </li>
           ))}
         </ul>
-      </div>
+      </FormField>
     </FormDialog>
   );
 }

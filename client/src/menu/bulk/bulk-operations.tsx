@@ -2,9 +2,9 @@ import { Download, Play, Upload } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { formatRupees } from '@/core/money';
 import { menuService, type MenuService } from '@/data/menu/menu-service';
-import { Badge, Button, Card, Checkbox, LabeledInput, LabeledSelect } from '@/ui';
+import { Badge, Button, Card, LabeledInput, LabeledSelect } from '@/ui';
 import type { MenuPageProps } from '../menu-page-props';
-import { usePagedRows } from '../paged-rows';
+import { SelectionTable, useSelection } from '../selection-table';
 import { usePageData } from '../use-page-data';
 import { CatalogTransferDialog, type TransferMode } from './catalog-transfer-dialog';
 
@@ -30,12 +30,12 @@ export function BulkOperations({ service = menuService }: { service?: BulkServic
   );
   const [action, setAction] = useState('available');
   const [percent, setPercent] = useState('10');
-  const [selected, setSelected] = useState<Set<number>>(new Set());
+  const selection = useSelection();
+  const { selected, setSelected } = selection;
   const [running, setRunning] = useState(false);
   const [banner, setBanner] = useState('');
   const [error, setError] = useState('');
   const [transfer, setTransfer] = useState<TransferMode | null>(null);
-  const paged = usePagedRows(items);
 
   useEffect(() => {
     if (!banner) return;
@@ -70,7 +70,6 @@ export function BulkOperations({ service = menuService }: { service?: BulkServic
     }
   };
 
-  const allChecked = items.length > 0 && selected.size === items.length;
   return (
     <div className="flex flex-col gap-4 p-6">
       <div className="flex flex-wrap items-start justify-between gap-3">
@@ -137,58 +136,26 @@ export function BulkOperations({ service = menuService }: { service?: BulkServic
         </Button>
       </Card>
 
-      <Card className="overflow-x-auto">
-        <table className="w-full text-sm" aria-label="Bulk Items">
-          <thead>
-            <tr className="border-b border-border text-left text-xs text-muted-foreground uppercase">
-              <th className="w-10 p-3">
-                <Checkbox
-                  aria-label="Select all dishes"
-                  checked={allChecked}
-                  onCheckedChange={(on) =>
-                    setSelected(on === true ? new Set(items.map((i) => i.id)) : new Set())
-                  }
-                />
-              </th>
-              <th className="p-3">Dish Name</th>
-              <th className="p-3">Category</th>
-              <th className="p-3">Base Price</th>
-              <th className="p-3">Availability</th>
-            </tr>
-          </thead>
-          <tbody>
-            {paged.rows.map((item) => (
-              <tr key={item.id} className="border-b border-border">
-                <td className="p-3">
-                  <Checkbox
-                    aria-label={`Select ${item.name}`}
-                    checked={selected.has(item.id)}
-                    onCheckedChange={(on) =>
-                      setSelected((s) => {
-                        const next = new Set(s);
-                        if (on === true) next.add(item.id);
-                        else next.delete(item.id);
-                        return next;
-                      })
-                    }
-                  />
-                </td>
-                <td className="p-3 font-medium">{item.name}</td>
-                <td className="p-3">{item.category_name}</td>
-                <td className="p-3">{formatRupees(item.price)}</td>
-                <td className="p-3">
-                  {item.is_available ? (
-                    <Badge variant="success">In Stock</Badge>
-                  ) : (
-                    <Badge variant="destructive">Out of Stock</Badge>
-                  )}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-        {paged.pager}
-      </Card>
+      <SelectionTable
+        label="Bulk Items"
+        rows={items}
+        selection={selection}
+        headings={['Dish Name', 'Category', 'Base Price', 'Availability']}
+        cells={(item) => (
+          <>
+            <td className="p-3 font-medium">{item.name}</td>
+            <td className="p-3">{item.category_name}</td>
+            <td className="p-3">{formatRupees(item.price)}</td>
+            <td className="p-3">
+              {item.is_available ? (
+                <Badge variant="success">In Stock</Badge>
+              ) : (
+                <Badge variant="destructive">Out of Stock</Badge>
+              )}
+            </td>
+          </>
+        )}
+      />
 
       <CatalogTransferDialog
         open={transfer !== null}

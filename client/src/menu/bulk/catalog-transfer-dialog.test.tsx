@@ -29,6 +29,17 @@ const choose = (text: string, name = 'menu.csv') =>
     target: { files: [new File([text], name, { type: 'text/csv' })] },
   });
 
+const open = (deps: TransferDeps, mode: 'import' | 'export', onSuccess = vi.fn()) =>
+  render(
+    <CatalogTransferDialog open mode={mode} onClose={vi.fn()} onSuccess={onSuccess} deps={deps} />,
+  );
+
+/** Picks the file and starts the import. */
+const importText = (text: string) => {
+  choose(text);
+  fireEvent.click(screen.getByRole('button', { name: 'Import File' }));
+};
+
 describe('catalogue transfer dialog', () => {
   afterEach(() => {
     cleanup();
@@ -38,9 +49,7 @@ describe('catalogue transfer dialog', () => {
   it('exports the catalogue as CSV and reads the same file back without faults', async () => {
     const deps = setup();
     const done = vi.fn();
-    render(
-      <CatalogTransferDialog open mode="export" onClose={vi.fn()} onSuccess={done} deps={deps} />,
-    );
+    open(deps, 'export', done);
     fireEvent.click(screen.getByRole('button', { name: 'Download Export' }));
     await waitFor(() => expect(done).toHaveBeenCalled());
     const [blob, name] = deps.save.mock.calls[0];
@@ -49,17 +58,8 @@ describe('catalogue transfer dialog', () => {
     expect(text.split('\n')).toHaveLength(8);
     cleanup();
 
-    render(
-      <CatalogTransferDialog
-        open
-        mode="import"
-        onClose={vi.fn()}
-        onSuccess={vi.fn()}
-        deps={deps}
-      />,
-    );
-    choose(text);
-    fireEvent.click(screen.getByRole('button', { name: 'Import File' }));
+    open(deps, 'import');
+    importText(text);
     await screen.findByText(
       'Successfully imported 7 catalog records! (0 created, 0 updated, 7 unchanged)',
     );
@@ -67,44 +67,27 @@ describe('catalogue transfer dialog', () => {
     expect(rows.map((r) => r.name)).toContain('Truffle Mushroom Arancini');
   });
 
-  it('lists every faulty row and sends nothing', async () => {
+  it.each([
+    {
+      what: 'lists every faulty row and sends nothing',
+      file: 'Dish Name,Category,Base Price (INR)\nIdli,Tiffin,40\nDosa,Tiffin,forty\n,Tiffin,50',
+      refusal: undefined,
+      shown: ['Row 3: price is not a number', 'Row 4: name is required', 'Nothing was imported.'],
+    },
+    {
+      what: 'shows the server refusal row by row',
+      file: 'Dish Name,Category,Base Price (INR)\nIdli,Tiffin,40\nDosa,Tiffin,60',
+      refusal: 'Row 2: tax_group_id must be the id of a tax group; Row 3: name is required',
+      shown: ['Row 2: tax_group_id must be the id of a tax group', 'Row 3: name is required'],
+    },
+  ])('$what', async ({ file, refusal, shown }) => {
     const deps = setup();
-    render(
-      <CatalogTransferDialog
-        open
-        mode="import"
-        onClose={vi.fn()}
-        onSuccess={vi.fn()}
-        deps={deps}
-      />,
-    );
-    choose('Dish Name,Category,Base Price (INR)\nIdli,Tiffin,40\nDosa,Tiffin,forty\n,Tiffin,50');
-    fireEvent.click(screen.getByRole('button', { name: 'Import File' }));
-    await screen.findByText('Row 3: price is not a number');
-    screen.getByText('Row 4: name is required');
-    screen.getByText('Nothing was imported.');
-    expect(deps.transfer.apply).not.toHaveBeenCalled();
-  });
-
-  it('shows the server refusal row by row', async () => {
-    const deps = setup();
-    deps.transfer.apply.mockResolvedValueOnce({
-      ok: false,
-      error: 'Row 2: tax_group_id must be the id of a tax group; Row 3: name is required',
-    } as never);
-    render(
-      <CatalogTransferDialog
-        open
-        mode="import"
-        onClose={vi.fn()}
-        onSuccess={vi.fn()}
-        deps={deps}
-      />,
-    );
-    choose('Dish Name,Category,Base Price (INR)\nIdli,Tiffin,40\nDosa,Tiffin,60');
-    fireEvent.click(screen.getByRole('button', { name: 'Import File' }));
-    await screen.findByText('Row 2: tax_group_id must be the id of a tax group');
-    screen.getByText('Row 3: name is required');
+    if (refusal) deps.transfer.apply.mockResolvedValueOnce({ ok: false, error: refusal } as never);
+    open(deps, 'import');
+    importText(file);
+    await screen.findByText(shown[0]);
+    for (const line of shown.slice(1)) screen.getByText(line);
+    expect(deps.transfer.apply).toHaveBeenCalledTimes(refusal ? 1 : 0);
   });
 
   it('shows how far a 5,000-row import has come', async () => {
@@ -121,17 +104,8 @@ describe('catalogue transfer dialog', () => {
         }),
     );
     const lines = Array.from({ length: 5000 }, (_, i) => `Dish ${i},Bulk,${100 + (i % 50)}`);
-    render(
-      <CatalogTransferDialog
-        open
-        mode="import"
-        onClose={vi.fn()}
-        onSuccess={vi.fn()}
-        deps={deps}
-      />,
-    );
-    choose(['Dish Name,Category,Base Price (INR)', ...lines].join('\n'));
-    fireEvent.click(screen.getByRole('button', { name: 'Import File' }));
+    open(deps, 'import');
+    importText(['Dish Name,Category,Base Price (INR)', ...lines].join('\n'));
     await screen.findByText('Applying 5,000 rows in one go...');
     expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('55');
     screen.getByRole('button', { name: 'Processing...' });

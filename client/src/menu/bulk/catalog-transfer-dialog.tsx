@@ -260,26 +260,16 @@ export function CatalogTransferDialog({
               value={entity}
               disabled={busy}
               onChange={(e) => setEntity(e.target.value as Entity)}
-            >
-              {ENTITIES.map((x) => (
-                <option key={x.value} value={x.value}>
-                  {x.label}
-                </option>
-              ))}
-            </LabeledSelect>
+              options={ENTITIES}
+            />
             <LabeledSelect
               id="transfer-format"
               label="File Format"
               value={format}
               disabled={busy}
               onChange={(e) => setFormat(e.target.value as Format)}
-            >
-              {FORMATS.map((x) => (
-                <option key={x.value} value={x.value}>
-                  {x.label}
-                </option>
-              ))}
-            </LabeledSelect>
+              options={FORMATS}
+            />
           </div>
 
           {importing ? (

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { slugify, type Menu, type MenuCategory } from '@/data/menu/menu-service';
-import { Checkbox, FormDialog, Label, LabeledInput } from '@/ui';
+import { FormDialog, LabeledInput, useFormSubmit } from '@/ui';
+import { MenuChecklist } from '../menu-checklist';
 
 export interface CategoryFields {
   name: string;
@@ -37,15 +38,12 @@ export function CategoryDialog({
   const [menuIds, setMenuIds] = useState<number[]>(
     category?.menu_ids?.length ? category.menu_ids : defaultMenus,
   );
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, run } = useFormSubmit();
 
   const submit = async () => {
     const trimmed = name.trim();
     if (saving || trimmed === '') return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       await onSave({
         name: trimmed,
         slug: slug.trim() || slugify(trimmed),
@@ -54,11 +52,7 @@ export function CategoryDialog({
         menu_ids: menuIds,
       });
       onOpenChange(false);
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
@@ -103,23 +97,15 @@ export function CategoryDialog({
         value={description}
         onChange={(e) => setDescription(e.target.value)}
       />
-      <div className="grid gap-1.5">
-        <Label>Assign to Menus</Label>
-        {menus.map((m) => (
-          <div key={m.id} className="flex items-center gap-2 text-sm">
-            <Checkbox
-              id={`cat-menu-${m.id}`}
-              checked={menuIds.includes(m.id)}
-              onCheckedChange={(on) =>
-                setMenuIds((ids) => (on === true ? [...ids, m.id] : ids.filter((x) => x !== m.id)))
-              }
-            />
-            <label htmlFor={`cat-menu-${m.id}`}>
-              {m.name} ({m.type})
-            </label>
-          </div>
-        ))}
-      </div>
+      <MenuChecklist
+        label="Assign to Menus"
+        idPrefix="cat-menu-"
+        menus={menus}
+        checked={menuIds}
+        onToggle={(id, on) =>
+          setMenuIds((ids) => (on ? [...ids, id] : ids.filter((x) => x !== id)))
+        }
+      />
     </FormDialog>
   );
 }

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { FormDialog, LabeledInput, LabeledSelect } from '@/ui';
+import { FormDialog, LabeledInput, LabeledSelect, useFormSubmit } from '@/ui';
 
 /** The menu types a new menu can target, with their option texts. */
 export const MENU_TYPES = [
@@ -23,23 +23,16 @@ export function CreateMenuDialog({
 }) {
   const [name, setName] = useState('');
   const [type, setType] = useState('all');
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, run } = useFormSubmit();
 
   const submit = async () => {
     if (saving || name.trim() === '') return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       await onCreate({ name: name.trim(), type, status: 'active' });
       onOpenChange(false);
       setName('');
       setType('all');
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
@@ -66,15 +59,11 @@ export function CreateMenuDialog({
         label="Target Channel / Time Type"
         value={type}
         onChange={(e) => setType(e.target.value)}
+        options={MENU_TYPES}
       >
         <option value="" disabled>
           Select type
         </option>
-        {MENU_TYPES.map((t) => (
-          <option key={t.value} value={t.value}>
-            {t.label}
-          </option>
-        ))}
       </LabeledSelect>
     </FormDialog>
   );

@@ -16,6 +16,7 @@ import {
   DialogTitle,
   LabeledInput,
   LabeledSelect,
+  useFormSubmit,
 } from '@/ui';
 import { DietarySelect } from '../dietary-select';
 import { parsePrice } from '../menu-display';
@@ -41,8 +42,7 @@ export function QuickCreateItemDialog({
   const [categoryId, setCategoryId] = useState(1);
   const [price, setPrice] = useState('');
   const [dietary, setDietary] = useState('veg');
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, run } = useFormSubmit();
 
   useEffect(() => {
     if (!open) return;
@@ -59,9 +59,7 @@ export function QuickCreateItemDialog({
 
   const save = async (openEditor: boolean) => {
     if (!name.trim() || saving) return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       const item = await service.createMenuItem({
         name: name.trim(),
         category_id: categoryId,
@@ -72,11 +70,7 @@ export function QuickCreateItemDialog({
       onClose();
       setName('');
       setPrice('');
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   const blocked = saving || !name.trim();
@@ -111,15 +105,11 @@ export function QuickCreateItemDialog({
             label="Category *"
             value={String(categoryId)}
             onChange={(e) => setCategoryId(Number(e.target.value))}
+            options={categories.map((c) => ({ value: c.id, label: c.name }))}
           >
             <option value="" disabled>
               Select Category
             </option>
-            {categories.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name}
-              </option>
-            ))}
           </LabeledSelect>
           <LabeledInput
             id="quick-create-price"

@@ -5,7 +5,8 @@ import {
   type MenuCategory,
   type MenuService,
 } from '@/data/menu/menu-service';
-import { Button, Checkbox, FormDialog, Label } from '@/ui';
+import { Button, FormDialog, FormField, useFormSubmit } from '@/ui';
+import { MenuChecklist } from '../menu-checklist';
 
 export type AssignService = Pick<MenuService, 'getMenus' | 'getCategories' | 'bulkUpdateItems'>;
 
@@ -30,8 +31,7 @@ export function AssignDialog({
   const [categories, setCategories] = useState<MenuCategory[]>([]);
   const [categoryId, setCategoryId] = useState(0);
   const [menuIds, setMenuIds] = useState<number[] | null>(null);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, run } = useFormSubmit();
   const count = itemIds.length;
 
   useEffect(() => {
@@ -57,20 +57,14 @@ export function AssignDialog({
 
   const submit = async () => {
     if (saving || categoryId === 0) return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       await service.bulkUpdateItems(itemIds, 'assign_category', {
         category_id: categoryId,
         menu_ids: menuIds ?? [],
       });
       onSuccess();
       onClose();
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
@@ -84,8 +78,7 @@ export function AssignDialog({
       busy={saving || categoryId === 0}
       error={error}
     >
-      <div className="grid gap-1.5">
-        <Label>Primary Category</Label>
+      <FormField label="Primary Category">
         <div className="flex flex-wrap gap-2">
           {categories.map((c) => (
             <Button
@@ -99,22 +92,15 @@ export function AssignDialog({
             </Button>
           ))}
         </div>
-      </div>
-      <div className="grid gap-1.5">
-        <Label>Target Menus</Label>
-        {menus.map((m) => (
-          <div key={m.id} className="flex items-center gap-2 text-sm">
-            <Checkbox
-              id={`menu-check-${m.id}`}
-              checked={menuIds?.includes(m.id) ?? false}
-              onCheckedChange={(on) => toggle(m.id, on === true)}
-            />
-            <label htmlFor={`menu-check-${m.id}`}>
-              {m.name} <span className="text-muted-foreground">({m.type})</span>
-            </label>
-          </div>
-        ))}
-      </div>
+      </FormField>
+      <MenuChecklist
+        label="Target Menus"
+        idPrefix="menu-check-"
+        menus={menus}
+        checked={menuIds ?? []}
+        onToggle={toggle}
+        typeClassName="text-muted-foreground"
+      />
     </FormDialog>
   );
 }

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { menuService, type MenuService } from '@/data/menu/menu-service';
-import { FormDialog, LabeledInput, LabeledSelect } from '@/ui';
+import { FormDialog, LabeledInput, LabeledSelect, useFormSubmit } from '@/ui';
 import { negativePriceRefusal, type PriceMode } from '../menu-rules';
 
 const MODES: {
@@ -56,32 +56,23 @@ export function BulkPriceDialog({
 }: BulkPriceDialogProps) {
   const [mode, setMode] = useState<PriceMode>('percentage');
   const [value, setValue] = useState('10');
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { busy: saving, error, setError, run } = useFormSubmit();
   const shown = MODES.find((m) => m.value === mode) ?? MODES[0];
   const count = itemIds.length;
 
   const submit = async () => {
     const n = Number.parseFloat(value);
     if (saving || value.trim() === '' || !Number.isFinite(n)) return;
-    setSaving(true);
-    setError('');
-    try {
+    await run(async () => {
       const ids = new Set(itemIds);
       const items = (await service.getMenuItems()).filter((i) => ids.has(i.id));
       const refusal = negativePriceRefusal(items, mode, n);
-      if (refusal) {
-        setError(refusal);
-        return;
-      }
+      // Refused before anything is sent; the refusal is the error line.
+      if (refusal) throw new Error(refusal);
       await service.bulkUpdateItems(itemIds, 'update_price', { type: mode, value: n });
       onSuccess();
       onClose();
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   return (
@@ -105,13 +96,8 @@ export function BulkPriceDialog({
         label="Adjustment Mode"
         value={mode}
         onChange={(e) => setMode(e.target.value as PriceMode)}
-      >
-        {MODES.map((m) => (
-          <option key={m.value} value={m.value}>
-            {m.text}
-          </option>
-        ))}
-      </LabeledSelect>
+        options={MODES.map((m) => ({ value: m.value, label: m.text }))}
+      />
       <LabeledInput
         id="price-val"
         label={shown.label}

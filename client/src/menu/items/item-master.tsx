@@ -2,11 +2,11 @@ import { AlertTriangle, Pencil, Plus, Search, Tags, IndianRupee } from 'lucide-r
 import { useState } from 'react';
 import { formatRupees } from '@/core/money';
 import { menuService, type MenuService } from '@/data/menu/menu-service';
-import { Badge, Button, Card, Checkbox, EmptyState, Input, NativeSelect } from '@/ui';
+import { Badge, Button, EmptyState, Input, NativeSelect } from '@/ui';
 import { QuickCreateItemDialog } from '../editor/quick-create-item-dialog';
 import type { MenuPageProps } from '../menu-page-props';
 import { dietaryMarker, itemNeedsAttention } from '../menu-rules';
-import { usePagedRows } from '../paged-rows';
+import { SelectionTable, useSelection } from '../selection-table';
 import { usePageData } from '../use-page-data';
 import { AssignDialog, type AssignService } from './assign-dialog';
 import { BulkPriceDialog, type BulkPriceService } from './bulk-price-dialog';
@@ -25,6 +25,15 @@ const DIETARY_FILTERS = [
   { value: 'non_veg', label: '🔴 Non-Veg' },
   { value: 'vegan', label: '🌱 Vegan' },
   { value: 'egg', label: '🟡 Egg' },
+];
+
+const HEADINGS = [
+  'Dish Name',
+  'Category',
+  'Base Price',
+  'Availability',
+  'Flags / Issues',
+  'Actions',
 ];
 
 /** The business-wide dish table: filters, selection, bulk price and assignment, availability. */
@@ -47,26 +56,18 @@ export function ItemMaster({
   const [search, setSearch] = useState('');
   const [dietary, setDietary] = useState('all');
   const [attention, setAttention] = useState(params.filter === 'attention');
-  const [selected, setSelected] = useState<Set<number>>(new Set());
+  const selection = useSelection();
+  const { selected, setSelected } = selection;
   const [pricing, setPricing] = useState(false);
   const [assigning, setAssigning] = useState(false);
   const [creating, setCreating] = useState(false);
 
   const rows = filterItems(data.items, { categoryId, search, dietary, attention });
-  const paged = usePagedRows(rows);
   const ids = [...selected];
-  const allChecked = rows.length > 0 && selected.size === rows.length;
   const afterBulk = () => {
     setSelected(new Set());
     void reload();
   };
-  const pick = (id: number, on: boolean) =>
-    setSelected((s) => {
-      const next = new Set(s);
-      if (on) next.add(id);
-      else next.delete(id);
-      return next;
-    });
 
   return (
     <div className="flex flex-col gap-4 p-6">
@@ -143,87 +144,60 @@ export function ItemMaster({
         </div>
       )}
 
-      <Card className="overflow-x-auto">
-        <table className="w-full text-sm" aria-label="Item Master">
-          <thead>
-            <tr className="border-b border-border text-left text-xs text-muted-foreground uppercase">
-              <th className="w-10 p-3">
-                <Checkbox
-                  aria-label="Select all dishes"
-                  checked={allChecked}
-                  onCheckedChange={(on) =>
-                    setSelected(on === true ? new Set(rows.map((r) => r.id)) : new Set())
-                  }
-                />
-              </th>
-              <th className="p-3">Dish Name</th>
-              <th className="p-3">Category</th>
-              <th className="p-3">Base Price</th>
-              <th className="p-3">Availability</th>
-              <th className="p-3">Flags / Issues</th>
-              <th className="p-3">Actions</th>
-            </tr>
-          </thead>
-          <tbody>
-            {paged.rows.map((item) => (
-              <tr key={item.id} className="border-b border-border">
-                <td className="p-3">
-                  <Checkbox
-                    aria-label={`Select ${item.name}`}
-                    checked={selected.has(item.id)}
-                    onCheckedChange={(on) => pick(item.id, on === true)}
-                  />
-                </td>
-                <td className="p-3">
-                  <div className="font-medium">
-                    {dietaryMarker(item.dietary_type)} {item.name}
-                  </div>
-                  <div className="text-xs text-muted-foreground">/{item.slug}</div>
-                </td>
-                <td className="p-3">
-                  <Badge variant="outline">{item.category_name}</Badge>
-                </td>
-                <td className="p-3 font-semibold">{formatRupees(item.price)}</td>
-                <td className="p-3">
-                  <Button
-                    size="xs"
-                    variant={item.is_available ? 'outline' : 'destructive'}
-                    onClick={() =>
-                      void service
-                        .toggleItemAvailability(item.id, !item.is_available)
-                        .then(() => reload())
-                    }
-                  >
-                    {item.is_available ? 'In Stock' : 'Out of Stock'}
-                  </Button>
-                </td>
-                <td className="p-3">
-                  {itemNeedsAttention(item) ? (
-                    <Badge variant="warning">
-                      <AlertTriangle className="size-3" /> Needs Config
-                    </Badge>
-                  ) : (
-                    <Badge variant="success">Complete</Badge>
-                  )}
-                </td>
-                <td className="p-3">
-                  <Button
-                    size="icon-sm"
-                    variant="ghost"
-                    title="Edit 9-Tab Item"
-                    aria-label={`Edit 9-Tab Item ${item.name}`}
-                    onClick={() => openFullEditor(item.id)}
-                  >
-                    <Pencil />
-                  </Button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-        {rows.length === 0 && <EmptyState title="No dishes match these filters" />}
-        {paged.pager}
-      </Card>
+      <SelectionTable
+        label="Item Master"
+        rows={rows}
+        selection={selection}
+        headings={HEADINGS}
+        empty={<EmptyState title="No dishes match these filters" />}
+        cells={(item) => (
+          <>
+            <td className="p-3">
+              <div className="font-medium">
+                {dietaryMarker(item.dietary_type)} {item.name}
+              </div>
+              <div className="text-xs text-muted-foreground">/{item.slug}</div>
+            </td>
+            <td className="p-3">
+              <Badge variant="outline">{item.category_name}</Badge>
+            </td>
+            <td className="p-3 font-semibold">{formatRupees(item.price)}</td>
+            <td className="p-3">
+              <Button
+                size="xs"
+                variant={item.is_available ? 'outline' : 'destructive'}
+                onClick={() =>
+                  void service
+                    .toggleItemAvailability(item.id, !item.is_available)
+                    .then(() => reload())
+                }
+              >
+                {item.is_available ? 'In Stock' : 'Out of Stock'}
+              </Button>
+            </td>
+            <td className="p-3">
+              {itemNeedsAttention(item) ? (
+                <Badge variant="warning">
+                  <AlertTriangle className="size-3" /> Needs Config
+                </Badge>
+              ) : (
+                <Badge variant="success">Complete</Badge>
+              )}
+            </td>
+            <td className="p-3">
+              <Button
+                size="icon-sm"
+                variant="ghost"
+                title="Edit 9-Tab Item"
+                aria-label={`Edit 9-Tab Item ${item.name}`}
+                onClick={() => openFullEditor(item.id)}
+              >
+                <Pencil />
+              </Button>
+            </td>
+          </>
+        )}
+      />
 
       <BulkPriceDialog
         open={pricing}

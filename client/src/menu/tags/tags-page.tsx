@@ -1,7 +1,8 @@
-import { Plus, Tag } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { Tag } from 'lucide-react';
+import { useState } from 'react';
 import { menuService, type MenuTag } from '@/data/menu/menu-service';
-import { Button, Card, CardContent, FormDialog, Input, Label, LabeledInput } from '@/ui';
+import { Card, CardContent, FormDialog, FormField, Input, LabeledInput } from '@/ui';
+import { CardListPage, useCreateAction, type CreateDialogProps } from '../card-list-page';
 import type { MenuPageProps } from '../menu-page-props';
 
 /** A tag drawn in its colour on a tint of it (the colour with "20" as its alpha). */
@@ -19,85 +20,52 @@ function TagBadge({ name, color }: { name: string; color: string }) {
 
 /** Tags and badges: one card per tag and a dialog that creates one. */
 export default function TagsPage(_props: MenuPageProps) {
-  const [tags, setTags] = useState<MenuTag[]>([]);
-  const [open, setOpen] = useState(false);
-  const load = useCallback(() => menuService.getTags().then(setTags), []);
-  useEffect(() => {
-    void load();
-  }, [load]);
-
   return (
-    <div className="flex flex-col gap-4 p-6">
-      <div className="flex items-start justify-between gap-4">
-        <div>
-          <h2 className="text-xl font-bold">Tags &amp; Badges Manager</h2>
-          <p className="text-sm text-muted-foreground">
-            Configure customer-facing badges (Bestseller, Spicy, Chef Special) &amp; custom hex
-            colors.
-          </p>
-        </div>
-        <Button onClick={() => setOpen(true)}>
-          <Plus /> Create Tag
-        </Button>
-      </div>
-      <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
-        {tags.map((t) => (
-          <Card key={t.id} data-testid="menu-tag">
-            <CardContent className="flex flex-col gap-2 pt-4">
-              <div className="flex items-center justify-between">
-                <TagBadge name={t.name} color={t.badge_color} />
-                <span
-                  className="size-5 rounded-full border border-border"
-                  style={{ backgroundColor: t.badge_color }}
-                  title={t.badge_color}
-                />
-              </div>
-              <p className="text-xs text-muted-foreground">
-                {`Used on ${t.item_count ?? 0} catalog dishes`}
-              </p>
-            </CardContent>
-          </Card>
-        ))}
-      </div>
-      <CreateTagDialog open={open} onOpenChange={setOpen} onCreated={load} />
-    </div>
+    <CardListPage<MenuTag>
+      title="Tags & Badges Manager"
+      description="Configure customer-facing badges (Bestseller, Spicy, Chef Special) & custom hex colors."
+      createLabel="Create Tag"
+      load={loadTags}
+      gridClassName="grid gap-4 sm:grid-cols-2 xl:grid-cols-4"
+      renderCard={(t) => (
+        <Card key={t.id} data-testid="menu-tag">
+          <CardContent className="flex flex-col gap-2 pt-4">
+            <div className="flex items-center justify-between">
+              <TagBadge name={t.name} color={t.badge_color} />
+              <span
+                className="size-5 rounded-full border border-border"
+                style={{ backgroundColor: t.badge_color }}
+                title={t.badge_color}
+              />
+            </div>
+            <p className="text-xs text-muted-foreground">
+              {`Used on ${t.item_count ?? 0} catalog dishes`}
+            </p>
+          </CardContent>
+        </Card>
+      )}
+      renderDialog={(props) => <CreateTagDialog {...props} />}
+    />
   );
 }
 
-function CreateTagDialog({
-  open,
-  onOpenChange,
-  onCreated,
-}: {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onCreated: () => Promise<unknown>;
-}) {
+const loadTags = () => menuService.getTags();
+
+function CreateTagDialog(props: CreateDialogProps) {
   const [name, setName] = useState('');
   const [color, setColor] = useState('#8b5cf6');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const { busy, error, run } = useCreateAction(props);
 
   const create = async () => {
     if (!name.trim()) return;
-    setBusy(true);
-    setError('');
-    try {
-      await menuService.createTag({ name: name.trim(), badge_color: color });
-      await onCreated();
-      onOpenChange(false);
-      setName('');
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
-    } finally {
-      setBusy(false);
-    }
+    const saved = await run(() => menuService.createTag({ name: name.trim(), badge_color: color }));
+    if (saved) setName('');
   };
 
   return (
     <FormDialog
-      open={open}
-      onOpenChange={onOpenChange}
+      open={props.open}
+      onOpenChange={props.onOpenChange}
       title=" Create Tag & Badge"
       description="Set badge name & pick badge theme color."
       submitLabel="Create Tag"
@@ -113,8 +81,7 @@ function CreateTagDialog({
         value={name}
         onChange={(e) => setName(e.target.value)}
       />
-      <div className="grid gap-1.5">
-        <Label htmlFor="tag-color">Badge Color *</Label>
+      <FormField label="Badge Color *" htmlFor="tag-color">
         <div className="flex gap-2">
           <input
             type="color"
@@ -125,7 +92,7 @@ function CreateTagDialog({
           />
           <Input id="tag-color" value={color} onChange={(e) => setColor(e.target.value)} />
         </div>
-      </div>
+      </FormField>
       <div className="flex items-center gap-2 text-sm">
         <span className="text-muted-foreground">Live Badge Preview:</span>
         <span data-testid="tag-preview">
