@@ -514,6 +514,119 @@ TEST_P(MenuTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
   EXPECT_EQ(item(alpha(), d["id"])["price"], 100);
 }
 
+// The names of the dishes of category `cat` in the menu answer of `s`, in its order.
+std::vector<std::string> dishes_in(const Session& s, std::int64_t cat) {
+  std::vector<std::string> out;
+  const json menu = s.get("/v2/menu").body;
+  for (const auto& c : menu["data"]["categories"]) {
+    if (c["id"] != cat) continue;
+    for (const auto& i : c["items"]) out.push_back(i["name"]);
+  }
+  return out;
+}
+
+TEST_P(MenuTest, DishesKeepTheOrderGivenToTheirCategoryAndNewOnesComeLast) {
+  std::int64_t cat = category(alpha(), "Ordered " + GetParam());
+  std::int64_t other = category(alpha(), "Elsewhere " + GetParam());
+  json zeta = dish(alpha(), cat, "Zeta Roll", 100);
+  json alpha_dish = dish(alpha(), cat, "Alpha Wrap", 110);
+  json mango = dish(alpha(), cat, "Mango Lassi", 90);
+  json gone = dish(alpha(), cat, "Gone Dish", 50);
+  json away = dish(alpha(), other, "Away Dish", 70);
+  ASSERT_EQ(alpha().del("/v2/menu/items/" + gone["id"].dump()).status, 200);
+  // Until ordered, dishes keep the order they were made in.
+  EXPECT_EQ(dishes_in(alpha(), cat),
+            (std::vector<std::string>{"Zeta Roll", "Alpha Wrap", "Mango Lassi"}));
+
+  std::string path = "/v2/menu/categories/" + std::to_string(cat) + "/item-order";
+  json moved = data(alpha().put(path, {{"item_ids", {mango["id"], zeta["id"]}}}), 200);
+  EXPECT_EQ(moved["item_ids"], json::array({mango["id"], zeta["id"], alpha_dish["id"]}));
+  EXPECT_EQ(dishes_in(alpha(), cat),
+            (std::vector<std::string>{"Mango Lassi", "Zeta Roll", "Alpha Wrap"}));
+  dish(alpha(), cat, "Beta Bowl", 120);
+  EXPECT_EQ(dishes_in(alpha(), cat),
+            (std::vector<std::string>{"Mango Lassi", "Zeta Roll", "Alpha Wrap", "Beta Bowl"}));
+  json trail = audit("?entity_type=category&entity_id=" + std::to_string(cat));
+  ASSERT_FALSE(trail.empty());
+  EXPECT_EQ(trail[0]["change_summary"], "Reordered dishes");
+
+  // Nothing of a refused order is kept, and the server lives on.
+  std::int64_t beta_cat = category(beta(), "Beta " + GetParam());
+  json beta_dish = dish(beta(), beta_cat, "Beta Dish", 10);
+  const struct {
+    const Session* who;
+    std::string path;
+    json body;
+    int status;
+    std::string text;  // what the refusal names
+  } refused[] = {
+      {&alpha(), path, {{"item_ids", {alpha_dish["id"], away["id"]}}}, 400, "item_ids[1]"},
+      {&alpha(), path, {{"item_ids", {gone["id"]}}}, 400, "item_ids[0]"},
+      {&alpha(), path, {{"item_ids", {beta_dish["id"]}}}, 400, "item_ids[0]"},
+      {&alpha(), path, {{"item_ids", "1,2"}}, 400, "item_ids"},
+      {&alpha(), path, {{"item_ids", {-3}}}, 400, "item_ids[0]"},
+      {&alpha(), path, {{"item_ids", {1e300}}}, 400, "item_ids[0]"},
+      {&alpha(), path, json::object(), 400, "item_ids"},
+      {&alpha(), path, json::array({1, 2}), 400, "item_ids"},
+      {&alpha(),
+       "/v2/menu/categories/999999999/item-order",
+       {{"item_ids", {zeta["id"]}}},
+       404,
+       "Category"},
+      {&beta(), path, {{"item_ids", {zeta["id"]}}}, 404, "Category"},
+  };
+  for (const auto& c : refused) {
+    HttpResult r = c.who->put(c.path, c.body);
+    std::string what = c.path + " " + c.body.dump();
+    EXPECT_EQ(r.status, c.status) << what << " " << r.text;
+    EXPECT_NE(r.body.value("message", "").find(c.text), std::string::npos) << r.text;
+    ASSERT_EQ(health(port()), 200) << "after " << what;
+  }
+  EXPECT_EQ(dishes_in(alpha(), cat),
+            (std::vector<std::string>{"Mango Lassi", "Zeta Roll", "Alpha Wrap", "Beta Bowl"}));
+}
+
+TEST_P(MenuTest, ADeletedMenuTakesOnlyItsMembershipAway) {
+  json menu = data(alpha().post("/v2/menus", {{"name", "Closing Down"}}), 201);
+  json kept = data(alpha().post("/v2/menus", {{"name", "Staying"}}), 201);
+  std::string id = menu["id"].dump();
+  std::int64_t cat = data(
+      alpha().post("/v2/menu/categories", {{"name", "Menu Bound"}, {"menu_ids", {menu["id"]}}}),
+      201)["id"];
+  json d = dish(alpha(), cat, "Kept Dish", 150, {{"menu_ids", {menu["id"], kept["id"]}}});
+
+  const struct {
+    const Session* who;
+    std::string path;
+    int status;
+  } refused[] = {
+      {&beta(), "/v2/menus/" + id, 404},
+      {&alpha(), "/v2/menus/999999999", 404},
+      {&alpha(), "/v2/menus/-1", 404},
+      {&alpha(), "/v2/menus/abc", 404},
+      {&alpha(), "/v2/menus/99999999999999999999999", 404},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(c.who->del(c.path).status, c.status) << c.path;
+    ASSERT_EQ(health(port()), 200) << "after " << c.path;
+  }
+  EXPECT_EQ(data(alpha().del("/v2/menus/" + id), 200)["deleted"], true);
+  EXPECT_EQ(alpha().del("/v2/menus/" + id).status, 404);
+
+  for (const auto& m : data(alpha().get("/v2/menus"), 200)) EXPECT_NE(m["id"], menu["id"]);
+  EXPECT_EQ(item(alpha(), d["id"])["menu_ids"], json::array({kept["id"]}));
+  const json tree = data(alpha().get("/v2/menu"), 200);
+  for (const auto& c : tree["categories"]) {
+    if (c["id"] == cat) {
+      EXPECT_EQ(c["menu_ids"], json::array());
+    }
+  }
+  json trail = audit("?entity_type=menu&entity_id=" + id);
+  ASSERT_FALSE(trail.empty());
+  EXPECT_EQ(trail[0]["action"], "delete");
+  EXPECT_EQ(trail[0]["entity_name"], "Closing Down");
+}
+
 // The first bytes of each kind of picture the server takes, padded to `size` bytes.
 std::string picture(const std::string& kind, std::size_t size = 64) {
   std::string head;

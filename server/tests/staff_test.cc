@@ -181,6 +181,11 @@ TEST_P(StaffTest, EveryRoleIsAllowedOrRefusedEachActionByTheServer) {
       {"outlet.manage", [](const Session& s) { return s.get("/v2/compliance/documents"); }},
       {"printer.manage", [](const Session& s) { return s.post("/v2/printers", json::object()); }},
       {"menu.edit", [](const Session& s) { return s.post("/v2/menu/tags", json::object()); }},
+      {"menu.edit",
+       [](const Session& s) {
+         return s.put("/v2/menu/categories/999999/item-order", json::object());
+       }},
+      {"menu.edit", [](const Session& s) { return s.del("/v2/menus/999999"); }},
       {"shift.operate", [](const Session& s) { return s.get("/v2/shifts"); }},
       {"shift.operate", [](const Session& s) { return s.get("/v2/shifts/current"); }},
       {"shift.operate", [](const Session& s) { return s.get("/v2/shifts/999999"); }},

@@ -28,8 +28,10 @@ import {
   type CartVariant,
   type DiscountType,
   type OrderType,
+  type PricedCartDish,
   type SelectedAddon,
   type SettlementTender,
+  repricedLines,
 } from './cart/cart';
 import {
   cartReducer,
@@ -108,6 +110,11 @@ export interface POSValue extends POSState, Bill {
     note?: string | null,
   ): void;
   updateQuantity(lineId: string, quantity: number): void;
+  /**
+   * Puts every line at its price in `dishes` (priced for the order type now chosen); the number
+   * of lines whose price changed.
+   */
+  repriceCart(dishes: readonly PricedCartDish[]): number;
   updateItemNotes(lineId: string, notes: string): void;
   removeFromCart(lineId: string): void;
   clearCart(): void;
@@ -317,6 +324,11 @@ export function POSProvider({
         note?: string | null,
       ) => apply({ type: 'add', item, variant, addons, note }),
       updateQuantity: (id: string, quantity: number) => apply({ type: 'quantity', id, quantity }),
+      repriceCart: (dishes: readonly PricedCartDish[]) => {
+        const { changed } = repricedLines(stateRef.current.cart, dishes);
+        if (changed > 0) apply({ type: 'reprice', dishes });
+        return changed;
+      },
       updateItemNotes: (id: string, notes: string) => apply({ type: 'notes', id, notes }),
       removeFromCart: (id: string) => apply({ type: 'remove', id }),
       clearCart: () => apply({ type: 'clear' }),

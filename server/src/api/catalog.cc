@@ -1,4 +1,4 @@
-// /v2/menu, /v2/menu/categories[/{id}], /v2/menu/items[/{id}].
+// /v2/menu, /v2/menu/categories[/{id}[/item-order]], /v2/menu/items[/{id}].
 #include <set>
 
 #include "server/src/api/fields.h"
@@ -157,6 +157,13 @@ void add_menu_routes(http::Router& r, Services s) {
   r.add("DELETE", "/v2/menu/categories/{id}", [&menu](http::Context& ctx) {
     return reply_deleted(menu.delete_category(ctx.tenant, ctx.staff_id, ctx.ids[0]), ctx.ids[0]);
   });
+  r.add("PUT", "/v2/menu/categories/{id}/item-order",
+        [&menu](http::Context& ctx) -> Result<http::Reply> {
+          ZM_TRY(ids, read_ids(ctx.body, "item_ids"));
+          if (!ids) return field_error({}, "item_ids", "is required");
+          ZM_TRY(order, menu.order_items(ctx.tenant, ctx.staff_id, ctx.ids[0], *ids));
+          return http::Reply{200, {{"id", ctx.ids[0]}, {"item_ids", order}}};
+        });
   r.add("GET", "/v2/menu/items/{id}", [&menu](http::Context& ctx) {
     return reply(answered(menu.menu_item(ctx.tenant, ctx.ids[0]), item_json));
   });

@@ -247,6 +247,9 @@ void add_menu_admin_routes(http::Router& r, Services s) {
                           [&](MenuInput& in) { return read_fields(ctx.body, kMenuFields, in); }),
         menu_json));
   });
+  r.add("DELETE", "/v2/menus/{id}", [&admin](http::Context& ctx) {
+    return reply_deleted(admin.delete_menu(ctx.tenant, ctx.staff_id, ctx.ids[0]), ctx.ids[0]);
+  });
   for (const char* to : {"publish", "unpublish"}) {
     std::string status = std::string(to) == "publish" ? "active" : "inactive";
     r.add("POST", std::string("/v2/menus/{id}/") + to, [&admin, status](http::Context& ctx) {

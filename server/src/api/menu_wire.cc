@@ -101,6 +101,7 @@ json item_json(const store::MenuItemRow& m) {
           {"tags", tags},
           {"prices", prices},
           {"schedule", schedule},
+          {"sort_order", m.sort_order},
           {"created_at", m.created_at}};
 }
 

@@ -143,23 +143,25 @@ Status relink(Connection& c, std::int64_t business_id, const char* column, std::
   return ok_status();
 }
 
-// Removes `id` from the list in `column` of every dish of the business.
+// Removes `id` from the list in `column` of every row of `table` (dishes unless named) of the
+// business.
 Status unlink_everywhere(Connection& c, std::int64_t business_id, const char* column,
-                         std::int64_t id) {
-  ZM_TRY(rows, c.query(std::string("SELECT id, ") + column +
-                           " AS ids FROM menu_items WHERE business_id = $1",
+                         std::int64_t id, const std::string& table = "menu_items") {
+  ZM_TRY(rows, c.query(std::string("SELECT id, ") + column + " AS ids FROM " + table +
+                           " WHERE business_id = $1",
                        {business_id}));
   IdList linked;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (holds(stored_ids(rows.s(i, "ids")), id)) linked.push_back(rows.i(i, "id"));
   }
-  for (auto item_id : linked) {
-    ZM_TRY(cur, c.query(std::string("SELECT ") + column + " AS ids FROM menu_items WHERE id = $1",
-                        {item_id}));
+  for (auto row_id : linked) {
+    ZM_TRY(cur,
+           c.query(std::string("SELECT ") + column + " AS ids FROM " + table + " WHERE id = $1",
+                   {row_id}));
     IdList ids = stored_ids(cur.s(0, "ids"));
     ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    ZM_CHECK(c.query(std::string("UPDATE menu_items SET ") + column + " = $1 WHERE id = $2",
-                     {ids_text(ids), item_id}));
+    ZM_CHECK(c.query(std::string("UPDATE ") + table + " SET " + column + " = $1 WHERE id = $2",
+                     {ids_text(ids), row_id}));
   }
   return ok_status();
 }
@@ -290,6 +292,19 @@ Result<MenuRow> MenuAdminStore::update_menu(const Tenant& t, std::int64_t user_i
         write_audit(c, clock_, t, user_id,
                     {"menu", id, row.name, "update", summary, menu_state(cur), menu_state(row)}));
     return row;
+  });
+}
+
+Status MenuAdminStore::delete_menu(const Tenant& t, std::int64_t user_id, std::int64_t id) {
+  return db_.transact(true, [&](Connection& c) -> Status {
+    ZM_TRY(cur, load_menu(c, t.business_id, id));
+    ZM_CHECK(unlink_everywhere(c, t.business_id, "menu_ids_json", id));
+    ZM_CHECK(unlink_everywhere(c, t.business_id, "menu_ids_json", id, "menu_categories"));
+    ZM_CHECK(c.query("DELETE FROM menus WHERE id = $1 AND business_id = $2", {id, t.business_id}));
+    return write_audit(c, clock_, t, user_id,
+                       {"menu", id, cur.name, "delete",
+                        "Deleted menu (" + std::to_string(cur.item_count) + " dishes kept)",
+                        menu_state(cur), json::object()});
   });
 }
 

@@ -87,6 +87,9 @@ class MenuAdminStore {
   Result<MenuRow> create_menu(const Tenant& t, std::int64_t user_id, const MenuInput& in);
   Result<MenuRow> update_menu(const Tenant& t, std::int64_t user_id, std::int64_t id,
                               const Edit<MenuInput>& edit);
+  // Deletes menu `id`: its dishes and categories stay, only their membership of it goes. 404 for
+  // a menu that is not the business's.
+  Status delete_menu(const Tenant& t, std::int64_t user_id, std::int64_t id);
 
   Result<std::vector<AddonGroupFull>> addon_groups(const Tenant& t);
   Result<AddonGroupFull> create_addon_group(const Tenant& t, std::int64_t user_id,

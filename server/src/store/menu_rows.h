@@ -11,7 +11,7 @@ namespace zelmora::store {
 
 // The live dish `id` of the business with its variants, groups, tags and prices; 404 otherwise.
 Result<MenuItemRow> load_item(Connection& c, std::int64_t business_id, std::int64_t id);
-// Every live dish of the business, in id order.
+// Every live dish of the business, by sort order, then name.
 Result<std::vector<MenuItemRow>> load_items(Connection& c, std::int64_t business_id);
 // The first live dish of the business whose `column` (sku or slug) is `value`, without its
 // groups, tags and prices.

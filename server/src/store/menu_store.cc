@@ -83,6 +83,7 @@ MenuItemRow item_row(const Rows& r, std::size_t i, const std::string& category_n
   m.image_url = r.s(i, "image_url");
   m.is_available = r.i(i, "is_available");
   m.created_at = r.s(i, "created_at");
+  m.sort_order = r.i(i, "sort_order");
   m.variants = variant_rows(r.s(i, "variants_json"));
   for (const auto& gid : parse_or(r.s(i, "addon_group_ids_json"), json::array())) {
     if (!gid.is_number_integer()) continue;
@@ -161,7 +162,8 @@ Result<MenuItemRow> load_item(Connection& c, std::int64_t business_id, std::int6
 Result<std::vector<MenuItemRow>> load_items(Connection& c, std::int64_t business_id) {
   ZM_TRY(rows, c.query("SELECT i.*, c.name AS category_name FROM menu_items i LEFT JOIN "
                        "menu_categories c ON c.id = i.category_id AND c.business_id = "
-                       "i.business_id WHERE i.business_id = $1 AND i.deleted = 0 ORDER BY i.id",
+                       "i.business_id WHERE i.business_id = $1 AND i.deleted = 0 ORDER BY "
+                       "i.sort_order, i.name, i.id",
                        {business_id}));
   ZM_TRY(look, lookups(c, business_id, 0));
   std::vector<MenuItemRow> out;
@@ -328,6 +330,8 @@ Result<std::int64_t> insert_item(Connection& c, std::int64_t business_id, const 
                     std::int64_t{in.is_available ? 1 : 0},
                     variants_text(with_ids(in.variants.value_or(std::vector<VariantInput>{}), {})),
                     now, in.sku, in.tax_group_id}));
+  // Last in its category until the dishes there are put in order.
+  ZM_CHECK(c.query("UPDATE menu_items SET sort_order = $1 WHERE id = $1", {id}));
   ZM_CHECK(write_item_refs(c, business_id, id, in));
   return id;
 }
@@ -496,6 +500,47 @@ Status MenuStore::delete_category(const Tenant& t, std::int64_t user_id, std::in
     return write_audit(c, clock_, t, user_id,
                        {"category", id, cur.name, "delete", "Deleted category", category_state(cur),
                         json::object()});
+  });
+}
+
+Result<IdList> MenuStore::order_items(const Tenant& t, std::int64_t user_id, std::int64_t id,
+                                      const IdList& item_ids) {
+  return in_tx<IdList>(db_, true, [&](Connection& c) -> Result<IdList> {
+    ZM_TRY(cat, load_category(c, t.business_id, id));
+    ZM_TRY(items, load_items(c, t.business_id));
+    IdList was;
+    for (const auto& m : items) {
+      if (in_category(m, id)) was.push_back(m.id);
+    }
+    std::set<std::int64_t> seen;
+    for (std::size_t i = 0; i < item_ids.size(); ++i) {
+      std::int64_t item = item_ids[i];
+      std::string at = "item_ids[" + std::to_string(i) + "]: ";
+      if (std::find(was.begin(), was.end(), item) == was.end()) {
+        return Error::invalid(at + std::to_string(item) + " is not a dish of category " +
+                              std::to_string(id));
+      }
+      if (!seen.insert(item).second) return Error::invalid(at + "is given twice");
+    }
+    // The dishes named come first in the order given; the rest follow as they were.
+    IdList now = item_ids;
+    for (auto item : was) {
+      if (!seen.count(item)) now.push_back(item);
+    }
+    if (now == was) return now;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      ZM_CHECK(c.query("UPDATE menu_items SET sort_order = $1 WHERE id = $2 AND business_id = $3",
+                       {static_cast<std::int64_t>(i + 1), now[i], t.business_id}));
+    }
+    ZM_CHECK(write_audit(c, clock_, t, user_id,
+                         {"category",
+                          id,
+                          cat.name,
+                          "update",
+                          "Reordered dishes",
+                          {{"item_ids", was}},
+                          {{"item_ids", now}}}));
+    return now;
   });
 }
 

@@ -73,7 +73,8 @@ struct AddonGroupRow {
 
 struct MenuItemRow {
   std::int64_t id = 0, category_id = 0, preparation_time_min = 0, is_available = 0;
-  std::int64_t price = 0;  // paise
+  std::int64_t sort_order = 0;  // place in its category's list; ties go by name
+  std::int64_t price = 0;       // paise
   std::string category_name, name, slug, description, hsn_sac_code, dietary_type, image_url,
       created_at;
   std::vector<VariantRow> variants;
@@ -106,6 +107,11 @@ class MenuStore {
   Result<CategoryRow> update_category(const Tenant& t, std::int64_t user_id, std::int64_t id,
                                       const Edit<CategoryInput>& edit);
   Status delete_category(const Tenant& t, std::int64_t user_id, std::int64_t id);
+  // Puts the dishes of category `id` in the order of `item_ids`, those not named after them as
+  // they were (one transaction); the category's dish ids in their new order. 404 for a
+  // category that is not the business's; 400 naming the first id that is no live dish of it.
+  Result<IdList> order_items(const Tenant& t, std::int64_t user_id, std::int64_t id,
+                             const IdList& item_ids);
   Result<MenuItemRow> menu_item(const Tenant& t, std::int64_t id);
   Result<Created> create_menu_item(const Tenant& t, std::int64_t user_id, const MenuItemInput& in,
                                    const std::optional<Idempotency>& idem,

@@ -430,6 +430,12 @@ ALTER TABLE orders ADD COLUMN stock_deducted BIGINT NOT NULL DEFAULT 1;
 CREATE INDEX stock_movements_kind ON stock_movements(business_id, location_id, kind, created_at);
 CREATE INDEX orders_stock_period ON orders(business_id, location_id, business_date)
 )SQL"},
+    // The place of each dish in its category's list, set by the builder's drag and drop. Dishes
+    // keep the order they had (by id); a new dish takes its id, so it comes last.
+    {17, R"SQL(
+ALTER TABLE menu_items ADD COLUMN sort_order BIGINT NOT NULL DEFAULT 0;
+UPDATE menu_items SET sort_order = id
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -185,6 +185,7 @@ function normalizeItemCore(i: Raw): Omit<MenuItem, 'category_id' | 'category_nam
     ...(Array.isArray(i.prices) ? { prices: i.prices.map(normalizePrice).map(withoutItemId) } : {}),
     ...(Array.isArray(i.taxes) ? { taxes: i.taxes.map(normalizeTaxGroup) } : {}),
     ...(Array.isArray(i.tags) ? { tags: i.tags.map(normalizeTag) } : {}),
+    ...(i.sort_order !== undefined ? { sort_order: toNumber(i.sort_order) } : {}),
   };
 }
 

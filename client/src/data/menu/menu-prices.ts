@@ -2,6 +2,9 @@ import { apiClient } from '@/core/api-client';
 import { isDemoMode, ScopedValue } from '@/core/data-scope';
 import type { DataApi } from '../deps';
 import { isRecord, listFrom, textOr, toNumber } from '../normalize';
+import type { PriceChange } from './menu-types';
+
+export type { PriceChange };
 
 /** The channels an outlet price can be set for. */
 export const PRICE_CHANNELS = ['dine_in', 'takeaway', 'delivery'] as const;
@@ -14,9 +17,6 @@ export interface OutletPrice {
   channel: string;
   price: number;
 }
-
-/** One change of the matrix: a new price, or null to drop the row (the base price applies). */
-export type PriceChange = Omit<OutletPrice, 'price'> & { price: number | null };
 
 export type PriceWrite = { ok: true } | { ok: false; error: string };
 
@@ -35,13 +35,18 @@ function toPrice(raw: unknown): OutletPrice {
 }
 
 /**
- * The outlet and channel prices of the catalogue on the back end (GET and PUT
+ * The one client of the outlet and channel prices on the back end (GET and PUT
  * "/v2/menu/prices"; a PUT is one transaction). The demo keeps its changes in memory.
+ * `afterSave` runs after each stored change (the menu service drops its cached catalogue, whose
+ * dishes carry these prices to the terminal).
  */
 export class MenuPrices {
   private readonly demo = new ScopedValue<Map<string, OutletPrice>>(() => new Map());
 
-  constructor(private readonly api: DataApi = apiClient) {}
+  constructor(
+    private readonly api: DataApi = apiClient,
+    private readonly afterSave: () => Promise<void> = () => Promise.resolve(),
+  ) {}
 
   /** Every stored price of the business; null when the server cannot be read. */
   async list(): Promise<OutletPrice[] | null> {
@@ -60,12 +65,11 @@ export class MenuPrices {
         if (c.price === null) book.delete(priceKey(c));
         else book.set(priceKey(c), { ...c, price: c.price });
       }
-      return { ok: true };
+    } else {
+      const result = await this.api.put('/v2/menu/prices', { prices: changes });
+      if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
     }
-    const result = await this.api.put('/v2/menu/prices', { prices: changes });
-    if (!result.success) return { ok: false, error: result.message || `HTTP ${result.status}` };
+    await this.afterSave();
     return { ok: true };
   }
 }
-
-export const menuPrices = new MenuPrices();

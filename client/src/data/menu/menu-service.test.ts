@@ -387,6 +387,31 @@ describe('MenuService on the server', () => {
     expect((await menu.getMenuItems()).find((i) => i.id === 1)?.price).toBe(331.55);
   });
 
+  it("sends a category's dish order to the server and keeps the places it was given", async () => {
+    const api = new FakeApi()
+      .on('PUT', '/v2/menu/categories/1/item-order', ok({ id: 1, item_ids: [1] }))
+      .on('PUT', '/v2/menu/categories/2/item-order', fail(400, 'item_ids[0]: 9 is not a dish'));
+    const menu = await liveMenu(api);
+    await menu.reorderItems(1, [1]);
+    expect(api.callsTo('PUT', '/v2/menu/categories/1/item-order')[0].body).toEqual({
+      item_ids: [1],
+    });
+    expect((await menu.getMenuItems()).find((i) => i.id === 1)?.sort_order).toBe(1);
+    await expect(menu.reorderItems(2, [9])).rejects.toThrow('item_ids[0]');
+  });
+
+  it("writes prices through its one price client and refuses with the server's reason", async () => {
+    const api = new FakeApi().on('PUT', '/v2/menu/prices', fail(400, 'prices[0].price: negative'));
+    const menu = await liveMenu(api);
+    const row = { item_id: 1, variant_id: 0, location_id: 2, channel: 'delivery', price: -1 };
+    await expect(menu.setPrices([row])).rejects.toThrow('prices[0].price');
+    expect(await menu.prices.save([row])).toEqual({
+      ok: false,
+      error: 'prices[0].price: negative',
+    });
+    expect((await menu.getMenuItems()).find((i) => i.id === 1)?.prices ?? []).toEqual([]);
+  });
+
   it('lists a dish without variants once in the pricing matrix and sets its prices', async () => {
     const api = new FakeApi()
       .on('GET', '/v2/outlets', ok([{ id: 2, name: 'Indiranagar' }]))

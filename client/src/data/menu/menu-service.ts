@@ -42,6 +42,7 @@ import {
 import { OutboxWriter } from '../outbox/outbox-writer';
 import { defaultMenuSettings, sampleCategories, sampleItems } from './menu-samples';
 import { MenuLocalBook } from './menu-local';
+import { MenuPrices, PRICE_CHANNELS } from './menu-prices';
 import {
   cachedCatalog,
   normalizeAddonGroup,
@@ -66,8 +67,6 @@ const itemKey = (id: number) => `menu_item_${id}`;
 
 /** The largest picture the server takes. */
 const MAX_IMAGE_BYTES = 5 * 1024 * 1024;
-/** The channels a dish can be priced for at an outlet. */
-const PRICE_CHANNELS = ['dine_in', 'takeaway', 'delivery'] as const;
 /** The bulk actions the server applies in one transaction. */
 const SERVER_BULK_ACTIONS: BulkAction[] = [
   'set_available',
@@ -188,12 +187,15 @@ export class MenuService {
   /** Category and item writes; what they create stays listed until the back end takes it. */
   private readonly categories: OutboxWriter<MenuCategory>;
   private readonly items: OutboxWriter<MenuItem>;
+  /** Outlet and channel prices: every read and write of "/v2/menu/prices" goes through it. */
+  readonly prices: MenuPrices;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = tenantCache,
     outbox: Outbox = memoryOutbox(api),
   ) {
+    this.prices = new MenuPrices(api, () => this.invalidate());
     this.categories = new OutboxWriter<MenuCategory>(outbox, 'category', {
       accepted: (category, localId) => {
         // Dishes filed under the category while it was unsynced follow its new id.
@@ -407,6 +409,30 @@ export class MenuService {
       label: `New category ${name}`,
     });
     return category;
+  }
+
+  /**
+   * Puts the dishes of category `categoryId` in the order of `itemIds` (the others after them as
+   * they were); all or none. Rejects with the server's refusal text.
+   */
+  async reorderItems(categoryId: number, itemIds: readonly number[]): Promise<void> {
+    await this.fetchCatalog();
+    if (!isDemoMode()) {
+      await this.send('PUT', `/v2/menu/categories/${categoryId}/item-order`, {
+        item_ids: itemIds,
+      });
+    }
+    for (const [index, id] of itemIds.entries()) {
+      const item = this.localItems.find((i) => i.id === id);
+      if (item) item.sort_order = index + 1;
+    }
+    if (isDemoMode()) {
+      const category = this.localCategories.find((c) => c.id === categoryId);
+      this.audit('category', category?.name ?? '', 'update', 'Reordered dishes', null, {
+        item_ids: [...itemIds],
+      });
+    }
+    await this.invalidate();
   }
 
   async updateCategory(id: number, changes: Partial<MenuCategory>): Promise<MenuCategory> {
@@ -788,9 +814,8 @@ export class MenuService {
    */
   async setPrices(rows: PriceChange[]): Promise<LocationPrice[]> {
     await this.fetchCatalog();
-    if (!isDemoMode()) {
-      await this.send('PUT', '/v2/menu/prices', { prices: rows });
-    }
+    const written = await this.prices.save(rows);
+    if (!written.ok) throw new Error(written.error);
     for (const row of rows) {
       const item = this.localItems.find((i) => i.id === row.item_id);
       if (!item) continue;
@@ -1048,3 +1073,4 @@ export const menuService = new MenuService(
   tenantCache,
   sharedOutbox,
 );
+export const menuPrices = menuService.prices;

@@ -93,6 +93,8 @@ export interface MenuItem {
   addon_groups: AddonGroup[];
   taxes?: TaxGroup[];
   tags?: MenuTag[];
+  /** Place in its category's list (ties go by name); absent where the server keeps none. */
+  sort_order?: number;
   created_at: string;
 }
 

@@ -39,6 +39,16 @@ describe('hierarchy tree rows', () => {
     expect(shown('sushi')).toEqual([]);
   });
 
+  it("lists a category's dishes by their stored place, keeping the given order on ties", () => {
+    const placed = [
+      { id: 1, name: 'C', category_id: 1, sort_order: 3 },
+      { id: 2, name: 'A', category_id: 1 },
+      { id: 3, name: 'B', category_id: 1, sort_order: 1 },
+      { id: 4, name: 'D', category_id: 1 },
+    ] as MenuItem[];
+    expect(treeRows(cats, placed, '')[0].items.map((i) => i.id)).toEqual([2, 4, 3, 1]);
+  });
+
   it.each([
     [3, 1, [3, 1, 2]],
     [1, 3, [2, 3, 1]],

@@ -20,6 +20,10 @@ export interface TreeCategory {
   forcedOpen: boolean;
 }
 
+/** Dishes by their stored place; equal places keep the given order. */
+const byPlace = (items: MenuItem[]) =>
+  [...items].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0));
+
 /**
  * The tree's rows for a search text: without one, every category with all its dishes; with
  * one, the categories whose name matches (with all their dishes) and those holding matching
@@ -33,7 +37,7 @@ export function treeRows(
   const needle = search.trim().toLowerCase();
   const rows: TreeCategory[] = [];
   for (const category of categories) {
-    const all = items.filter((i) => inCategory(i, category.id));
+    const all = byPlace(items.filter((i) => inCategory(i, category.id)));
     if (!needle || category.name.toLowerCase().includes(needle)) {
       rows.push({ category, count: all.length, items: all, forcedOpen: false });
       continue;
@@ -45,7 +49,8 @@ export function treeRows(
   return rows;
 }
 
-/** The category ids in their new order after `moved` is dropped on `target`'s place. */
+/** The ids (of categories, or of one category's dishes) in their new order after `moved` is
+ * dropped on `target`'s place. */
 export function movedOrder(ids: readonly number[], moved: number, target: number): number[] {
   const from = ids.indexOf(moved);
   const to = ids.indexOf(target);
@@ -70,6 +75,7 @@ export function HierarchyTree({
   expanded,
   onToggle,
   onReorder,
+  onReorderItems,
   needsAttention = itemNeedsAttention,
 }: {
   rootName: string;
@@ -81,14 +87,18 @@ export function HierarchyTree({
   onToggle: (categoryId: number) => void;
   /** Category ids in their new order after a drag and drop. */
   onReorder: (ids: number[]) => void;
+  /** The dish ids of a category in their new order after a drag and drop. */
+  onReorderItems?: (categoryId: number, ids: number[]) => void;
   /** The attention rule with the module's settings applied. */
   needsAttention?: (item: MenuItem) => boolean;
 }) {
   const [search, setSearch] = useState('');
   const [dragged, setDragged] = useState<number | null>(null);
+  const [draggedItem, setDraggedItem] = useState<{ id: number; category: number } | null>(null);
   const rows = treeRows(categories, items, search);
-  // Reordering a filtered tree would hide where the category lands.
+  // Reordering a filtered tree would hide where the category or dish lands.
   const canDrag = search.trim() === '';
+  const canDragItems = canDrag && onReorderItems !== undefined;
   const isSelected = (kind: TreeSelection['kind'], id?: number) =>
     selection.kind === kind && (kind === 'menu' || ('id' in selection && selection.id === id));
 
@@ -175,7 +185,36 @@ export function HierarchyTree({
                       aria-selected={isSelected('item', item.id)}
                       className={rowClass(isSelected('item', item.id))}
                       onClick={() => onSelect({ kind: 'item', id: item.id })}
+                      draggable={canDragItems}
+                      onDragStart={(e) => {
+                        // A dish moves within its category; the category stays where it is.
+                        e.stopPropagation();
+                        setDraggedItem({ id: item.id, category: category.id });
+                      }}
+                      onDragEnd={(e) => {
+                        e.stopPropagation();
+                        setDraggedItem(null);
+                      }}
+                      onDragOver={(e) => {
+                        if (draggedItem?.category === category.id) e.preventDefault();
+                      }}
+                      onDrop={(e) => {
+                        if (draggedItem === null) return;
+                        e.preventDefault();
+                        e.stopPropagation();
+                        setDraggedItem(null);
+                        if (draggedItem.category !== category.id || draggedItem.id === item.id)
+                          return;
+                        const ids = shown.map((i) => i.id);
+                        onReorderItems?.(category.id, movedOrder(ids, draggedItem.id, item.id));
+                      }}
                     >
+                      {canDragItems && (
+                        <GripVertical
+                          className="size-3 shrink-0 cursor-grab opacity-30"
+                          aria-hidden
+                        />
+                      )}
                       <span aria-hidden>{dietaryMarker(item.dietary_type)}</span>
                       <span className="flex-1 truncate">{item.name}</span>
                       {needsAttention(item) ? (

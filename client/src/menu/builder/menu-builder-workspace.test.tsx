@@ -131,6 +131,33 @@ describe('MenuBuilderWorkspace', () => {
     expect(order).toContainEqual([1, 2]);
   });
 
+  it('stores a dish dropped above another in its category as the new order', async () => {
+    const service = demoService();
+    renderBuilder(service);
+    await screen.findByText('7 Dishes Total');
+    fireEvent.click(screen.getByRole('button', { name: 'Expand Beverages & Cocktails' }));
+    const group = within(tree()).getByRole('group', { name: 'Beverages & Cocktails' });
+    const dishes = () => within(group).getAllByRole('treeitem').slice(1);
+    expect(dishes().map((d) => d.textContent)).toEqual([
+      expect.stringContaining('Cold Brew Nitro Espresso'),
+      expect.stringContaining('Fresh Passionfruit & Mint Mojito'),
+    ]);
+    const dish = (name: string) => within(group).getByText(name).closest('button')!;
+    fireEvent.dragStart(dish('Fresh Passionfruit & Mint Mojito'));
+    fireEvent.dragOver(dish('Cold Brew Nitro Espresso'));
+    fireEvent.drop(dish('Cold Brew Nitro Espresso'));
+    await waitFor(() =>
+      expect(dishes()[0].textContent).toContain('Fresh Passionfruit & Mint Mojito'),
+    );
+    // The categories stay where they were.
+    expect(within(tree()).getAllByRole('group')[0].getAttribute('aria-label')).toBe(
+      'Starters & Appetizers',
+    );
+    const order = (await service.getMenuItems()).map((i) => [i.id, i.sort_order]);
+    expect(order).toContainEqual([5, 1]);
+    expect(order).toContainEqual([4, 2]);
+  });
+
   it('shows the workspace title and the default root with no menus at all', async () => {
     const api = new FakeApi().on('GET', '/v2/menu', ok({ categories: [] })).otherwise(ok([]));
     renderBuilder(new MenuService(api, memoryCache()), 9);

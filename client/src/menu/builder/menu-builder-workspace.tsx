@@ -106,6 +106,19 @@ export default function MenuBuilderWorkspace({
     await load();
   };
 
+  const reorderItems = async (categoryId: number, ids: number[]) => {
+    const place = new Map(ids.map((id, index) => [id, index + 1]));
+    setData((d) => ({
+      ...d,
+      items: d.items.map((i) => (place.has(i.id) ? { ...i, sort_order: place.get(i.id) } : i)),
+    }));
+    try {
+      await service.reorderItems(categoryId, ids);
+    } finally {
+      await load();
+    }
+  };
+
   const toggle = (id: number) =>
     setExpanded((open) => {
       const next = new Set(open);
@@ -153,6 +166,7 @@ export default function MenuBuilderWorkspace({
           expanded={expanded}
           onToggle={toggle}
           onReorder={(ids) => void reorder(ids)}
+          onReorderItems={(categoryId, ids) => void reorderItems(categoryId, ids)}
           needsAttention={(item) => needsAttention(item, settings)}
         />
         <div className="min-h-0 overflow-y-auto">

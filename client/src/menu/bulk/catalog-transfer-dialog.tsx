@@ -2,8 +2,8 @@ import { FileUp } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
 import { useOptionalSession } from '@/core/session';
 import { menuImport, type MenuImport } from '@/data/menu/menu-import';
-import { menuPrices, type MenuPrices } from '@/data/menu/menu-prices';
-import { menuService, type MenuService } from '@/data/menu/menu-service';
+import type { MenuPrices } from '@/data/menu/menu-prices';
+import { menuPrices, menuService, type MenuService } from '@/data/menu/menu-service';
 import {
   Button,
   Dialog,

@@ -8,12 +8,23 @@ import {
   Pencil,
   Plus,
   RefreshCw,
+  Trash2,
   UtensilsCrossed,
 } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { useOptionalSession } from '@/core/session';
-import { menuService, type MenuService } from '@/data/menu/menu-service';
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, cn } from '@/ui';
+import { menuService, type Menu, type MenuService } from '@/data/menu/menu-service';
+import {
+  Badge,
+  Button,
+  Card,
+  CardContent,
+  CardDescription,
+  CardHeader,
+  CardTitle,
+  cn,
+  FormDialog,
+} from '@/ui';
 import type { MenuPageProps } from '../menu-page-props';
 import { itemNeedsAttention } from '../menu-rules';
 import { usePageData } from '../use-page-data';
@@ -21,7 +32,7 @@ import { CreateMenuDialog } from './create-menu-dialog';
 
 type DashboardService = Pick<
   MenuService,
-  'getMenus' | 'getMenuItems' | 'getAuditLogs' | 'createMenu'
+  'getMenus' | 'getMenuItems' | 'getAuditLogs' | 'createMenu' | 'deleteMenu'
 >;
 
 const pad = (n: number) => String(n).padStart(2, '0');
@@ -73,6 +84,9 @@ export function MenuDashboard({
 }: Pick<MenuPageProps, 'navigate'> & { service?: DashboardService }) {
   const outlets = useOptionalSession()?.locations.length ?? 4;
   const [creating, setCreating] = useState(false);
+  const [deleting, setDeleting] = useState<Menu | null>(null);
+  const [deleteBusy, setDeleteBusy] = useState(false);
+  const [deleteError, setDeleteError] = useState('');
   const { data, loading, reload } = usePageData(
     async () => {
       const [menus, items, audit] = await Promise.all([
@@ -85,6 +99,20 @@ export function MenuDashboard({
     { menus: [], items: [], audit: [] },
   );
   const active = data.menus.filter((m) => m.status === 'active').length;
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    setDeleteBusy(true);
+    setDeleteError('');
+    const done = await service.deleteMenu(deleting.id);
+    setDeleteBusy(false);
+    if (!done) {
+      setDeleteError('The menu could not be deleted. Try again.');
+      return;
+    }
+    setDeleting(null);
+    await reload();
+  };
   const attention = data.items.filter(itemNeedsAttention).length;
 
   return (
@@ -197,6 +225,18 @@ export function MenuDashboard({
                       >
                         <Eye />
                       </Button>
+                      <Button
+                        size="icon-sm"
+                        variant="ghost"
+                        title="Delete Menu"
+                        aria-label={`Delete ${m.name}`}
+                        onClick={() => {
+                          setDeleteError('');
+                          setDeleting(m);
+                        }}
+                      >
+                        <Trash2 />
+                      </Button>
                     </td>
                   </tr>
                 ))}
@@ -233,6 +273,20 @@ export function MenuDashboard({
         </Card>
       </div>
 
+      <FormDialog
+        open={deleting !== null}
+        onOpenChange={(open) => {
+          if (!open) setDeleting(null);
+        }}
+        title="Delete Menu"
+        description={`Delete "${deleting?.name ?? ''}"? Its ${deleting?.item_count ?? 0} dishes and categories stay in the catalogue; only their place on this menu goes.`}
+        submitLabel="Delete Menu"
+        onSubmit={() => void confirmDelete()}
+        busy={deleteBusy}
+        error={deleteError}
+      >
+        {null}
+      </FormDialog>
       <CreateMenuDialog
         open={creating}
         onOpenChange={setCreating}

@@ -2,8 +2,13 @@ import { Check, Download, IndianRupee, Search, Upload, X } from 'lucide-react';
 import { useState } from 'react';
 import { formatRupees } from '@/core/money';
 import { useOptionalSession } from '@/core/session';
-import { menuPrices, type MenuPrices } from '@/data/menu/menu-prices';
-import { menuService, type MenuService, type PricingMatrixRow } from '@/data/menu/menu-service';
+import type { MenuPrices } from '@/data/menu/menu-prices';
+import {
+  menuPrices,
+  menuService,
+  type MenuService,
+  type PricingMatrixRow,
+} from '@/data/menu/menu-service';
 import { Badge, Button, Card, EmptyState, Input, NativeSelect } from '@/ui';
 import { CatalogTransferDialog, type TransferMode } from '../bulk/catalog-transfer-dialog';
 import { BulkPriceDialog, type BulkPriceService } from '../items/bulk-price-dialog';

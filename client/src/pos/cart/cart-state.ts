@@ -7,7 +7,9 @@ import {
   type DiscountType,
   type HeldOrder,
   type OrderType,
+  type PricedCartDish,
   type SelectedAddon,
+  repricedLines,
 } from './cart';
 
 /** The parts of a customer record the cart reads. */
@@ -114,6 +116,7 @@ export type CartAction =
       note?: string | null;
     }
   | { type: 'quantity'; id: string; quantity: number }
+  | { type: 'reprice'; dishes: readonly PricedCartDish[] }
   | { type: 'notes'; id: string; notes: string }
   | { type: 'remove'; id: string }
   | { type: 'clear' }
@@ -218,6 +221,10 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
     }
     case 'add':
       return { ...state, cart: addLine(state, action) };
+    case 'reprice': {
+      const { lines, changed } = repricedLines(state.cart, action.dishes);
+      return changed > 0 ? { ...state, cart: lines } : state;
+    }
     case 'quantity':
       return action.quantity <= 0
         ? { ...state, cart: state.cart.filter((l) => l.cart_item_id !== action.id) }

@@ -4,6 +4,7 @@ import {
   computeBill,
   heldAtLabel,
   heldOrderId,
+  repricedLines,
   type CartLine,
   type DiscountType,
 } from './cart';
@@ -206,4 +207,46 @@ it.each([
   ['Asia/Dubai', '13:05'],
 ])('labels a held order with the time in %s', (timeZone, label) => {
   expect(heldAtLabel(new Date('2026-08-13T09:05:00Z'), { timeZone })).toBe(label);
+});
+
+describe('re-pricing the cart for another order type', () => {
+  // The catalogue as the terminal shows it for delivery at the outlet.
+  const delivery = [
+    { ...arancini, price: 330, variants: [{ ...regular, price: 389 }] },
+    { ...pizza, price: 760, addon_groups: [{ options: [{ ...cheese, price: 70 }] }] },
+  ];
+  const start = run([
+    { type: 'add', item: arancini, variant: regular },
+    { type: 'add', item: arancini },
+    { type: 'add', item: pizza, addons: [cheese] },
+    { type: 'add', item: pizza, addons: [cheese] },
+    { type: 'add', item: { id: 8, name: 'Gone', price: 50 } },
+  ]);
+
+  it('takes each line, variant and add-on to the new price and keeps the rest', () => {
+    const next = cartReducer(start, { type: 'reprice', dishes: delivery });
+    expect(next.cart.map((l) => [l.cart_item_id, l.unit_price, l.quantity])).toEqual([
+      ['1-11-noaddon-nonote', 389, 1],
+      ['1-def-noaddon-nonote', 330, 1],
+      ['3-def-9-nonote', 760, 2],
+      // A dish the catalogue no longer lists keeps the price it was added at.
+      ['8-def-noaddon-nonote', 50, 1],
+    ]);
+    expect(next.cart[2].selected_addons).toEqual([{ ...cheese, price: 70 }]);
+    expect(computeBill(next.cart, 'none', 0, 0).subtotal).toBe(389 + 330 + 2 * 830 + 50);
+  });
+
+  it('counts the changed lines and leaves a cart already at those prices as it is', () => {
+    const { changed, lines } = repricedLines(start.cart, delivery);
+    expect(changed).toBe(3);
+    const again = cartReducer({ ...start, cart: lines }, { type: 'reprice', dishes: delivery });
+    expect(again.cart).toBe(lines);
+    expect(repricedLines(lines, delivery).changed).toBe(0);
+  });
+
+  it('keeps a line whose variant the dish no longer has at its price', () => {
+    const gone = [{ ...arancini, price: 330, variants: [] }];
+    const { lines } = repricedLines(start.cart, gone);
+    expect(lines.map((l) => l.unit_price).slice(0, 2)).toEqual([349, 330]);
+  });
 });

@@ -106,6 +106,44 @@ export function cartLineId(
   );
 }
 
+/** What re-pricing a line reads of its dish: prices already for the outlet and order type. */
+export interface PricedCartDish {
+  id: number;
+  price: number;
+  variants?: readonly { id: number; price: number }[] | null;
+  addon_groups?: readonly { options?: readonly { id: number; price: number }[] | null }[] | null;
+}
+
+/**
+ * The lines at the catalogue's prices in `dishes` (each dish, variant and add-on priced for the
+ * order type now chosen), and how many lines changed. A line whose dish, variant or add-on is
+ * not in `dishes` keeps that price; a line's identity never changes.
+ */
+export function repricedLines(
+  lines: readonly CartLine[],
+  dishes: readonly PricedCartDish[],
+): { lines: CartLine[]; changed: number } {
+  const byId = new Map(dishes.map((d) => [d.id, d]));
+  let changed = 0;
+  const out = lines.map((line) => {
+    const dish = byId.get(line.menu_item_id);
+    if (!dish) return line;
+    const variant =
+      line.variant_id !== undefined ? dish.variants?.find((v) => v.id === line.variant_id) : null;
+    const unit = variant === undefined ? line.unit_price : (variant?.price ?? dish.price);
+    const options = (dish.addon_groups ?? []).flatMap((g) => g.options ?? []);
+    const addons = line.selected_addons?.map((a) => {
+      const option = options.find((o) => o.id === a.id);
+      return option && option.price !== a.price ? { ...a, price: option.price } : a;
+    });
+    const addonsChanged = addons?.some((a, i) => a !== line.selected_addons?.[i]) ?? false;
+    if (unit === line.unit_price && !addonsChanged) return line;
+    changed += 1;
+    return { ...line, unit_price: unit, ...(addons ? { selected_addons: addons } : {}) };
+  });
+  return { lines: changed > 0 ? out : [...lines], changed };
+}
+
 export function unitCount(lines: readonly CartLine[]): number {
   return lines.reduce((n, l) => n + l.quantity, 0);
 }

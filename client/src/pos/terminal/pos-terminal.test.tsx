@@ -33,6 +33,7 @@ const dishes: TerminalDish[] = [
     dietary_type: 'veg',
     category_id: 20,
     category_ids: [20, 10],
+    prices: [{ id: 1, variant_id: 0, location_id: 2, channel: 'delivery', price: 760 }],
   },
   {
     id: 4,
@@ -287,6 +288,25 @@ describe('cart panel and settlement', () => {
     ]);
     expect(pos.cart).toEqual([]);
     expect(pos.orderType).toBe('takeaway');
+  });
+
+  it('re-prices the cart to the order type chosen after adding, and says so', async () => {
+    vi.spyOn(apiClient, 'getConfig').mockReturnValue({ ...apiClient.getConfig(), locationId: 2 });
+    const user = userEvent.setup({ pointerEventsCheck: 0 });
+    mount(fakeServices().services);
+    await user.click(await screen.findByRole('button', { name: 'Quattro Formaggi Pizza' }));
+    await user.click(screen.getByRole('button', { name: 'Quattro Formaggi Pizza' }));
+    expect(pos.cart).toMatchObject([{ unit_price: 700, quantity: 2 }]);
+    await user.click(screen.getAllByRole('radio', { name: 'Delivery' })[0]);
+    expect(pos.cart).toMatchObject([{ unit_price: 760, quantity: 2 }]);
+    expect(screen.getByRole('status')).toHaveTextContent('Prices updated for Delivery: 1 line');
+    // Takeaway has no price of its own here: the dish's base price applies.
+    await user.click(screen.getAllByRole('radio', { name: 'Takeaway' })[0]);
+    expect(pos.cart).toMatchObject([{ unit_price: 700, quantity: 2 }]);
+    expect(screen.getByRole('status')).toHaveTextContent('Prices updated for Takeaway: 1 line');
+    await user.click(screen.getAllByRole('radio', { name: 'Dine In' })[0]);
+    expect(screen.queryByText(/Prices updated/)).toBeNull();
+    vi.restoreAllMocks();
   });
 
   it('settles cash with change and hands the order on when the success view closes', async () => {

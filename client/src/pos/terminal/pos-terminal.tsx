@@ -1,8 +1,9 @@
-import { memo, useCallback, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useRefreshThrottle } from '@/core/refresh-throttle';
 import { TooltipProvider } from '@/ui';
 import { menuService, pricedFor, sellingOutletId } from '@/data/menu/menu-service';
 import type { Order } from '@/data/orders/order-service';
+import type { PricedCartDish } from '../cart/cart';
 import { HeldOrdersDialog } from '../cart/held-orders-dialog';
 import { usePOS } from '../pos-context';
 import { CartDock } from './cart-dock';
@@ -45,6 +46,7 @@ export default function PosTerminal({
     () => pricedFor(catalogueItems, outletId, pos.orderType),
     [catalogueItems, outletId, pos.orderType],
   );
+  const repriceNote = useRepriceOnOrderType(items);
   const [categoryId, setCategoryId] = useState(0);
   const [search, setSearch] = useState('');
   const [dietary, setDietary] = useState<DietaryFilter>('all');
@@ -102,6 +104,11 @@ export default function PosTerminal({
             onOpenHeld={openHeld}
             refresh={refresh}
           />
+          {repriceNote && (
+            <p role="status" className="rounded-md bg-module-subtle px-3 py-1 text-xs text-module">
+              {repriceNote}
+            </p>
+          )}
           <CategoryChips
             categories={categories}
             allCount={filtered.items.length}
@@ -154,4 +161,32 @@ function useToolbarRefresh(reload: () => Promise<void>) {
     }),
     [throttle.canRefresh, throttle.isRefreshing, throttle.formattedCountdown, onRefresh],
   );
+}
+
+const kOrderTypeNames: Record<string, string> = {
+  dine_in: 'Dine In',
+  takeaway: 'Takeaway',
+  delivery: 'Delivery',
+};
+
+/**
+ * When the cashier changes the order type, the cart's lines take that type's prices for the
+ * outlet (add-ons too); the note says how many lines changed, and is "" until one did.
+ */
+function useRepriceOnOrderType(items: readonly PricedCartDish[]): string {
+  const { orderType, repriceCart } = usePOS();
+  const [note, setNote] = useState('');
+  const pricedFor = useRef(orderType);
+  useEffect(() => {
+    if (pricedFor.current === orderType) return;
+    pricedFor.current = orderType;
+    const changed = repriceCart(items);
+    const name = kOrderTypeNames[orderType] ?? orderType;
+    setNote(
+      changed > 0
+        ? `Prices updated for ${name}: ${changed} ${changed === 1 ? 'line' : 'lines'}`
+        : '',
+    );
+  }, [orderType, items, repriceCart]);
+  return note;
 }
