@@ -430,6 +430,13 @@ ALTER TABLE orders ADD COLUMN stock_deducted BIGINT NOT NULL DEFAULT 1;
 CREATE INDEX stock_movements_kind ON stock_movements(business_id, location_id, kind, created_at);
 CREATE INDEX orders_stock_period ON orders(business_id, location_id, business_date)
 )SQL"},
+    // Recipes of add-on options: such a recipe names the option's group and id (options keep
+    // their ids across edits of the group) and dish 0.
+    {18, R"SQL(
+ALTER TABLE recipes ADD COLUMN addon_group_id BIGINT;
+ALTER TABLE recipes ADD COLUMN addon_option_id BIGINT;
+CREATE INDEX recipes_addon ON recipes(business_id, addon_group_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {
