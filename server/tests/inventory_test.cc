@@ -183,7 +183,8 @@ TEST_P(InventoryTest, AnAddonOptionKeepsItsIdAndItsRecipeFollowsTheSale) {
 }
 
 // When stock goes at settlement, an order still open has taken nothing, so theoretical usage
-// leaves it out until it is settled; its add-ons' recipes go with it at settlement.
+// leaves it out until it is settled; its add-ons' recipes go with it at settlement and come back
+// with a refund.
 TEST_P(InventoryTest, InSettlementModeOnlySettledOrdersCountInTheoreticalUsage) {
   std::int64_t pizza = dish_named("Quattro Formaggi Sourdough Pizza");
   json group =
@@ -221,6 +222,16 @@ TEST_P(InventoryTest, InSettlementModeOnlySettledOrdersCountInTheoreticalUsage) 
   EXPECT_EQ(item(alpha(), garlic["id"])["current_stock"], 0.98);
   EXPECT_NEAR(theoretical(flour["id"]) - flour_before, 0.5, 1e-9);
   EXPECT_NEAR(theoretical(garlic["id"]) - garlic_before, 0.02, 1e-9);
+
+  // One pizza refunded: its dip comes back with it.
+  auto refund =
+      alpha().post("/v2/orders/" + open["id"].dump() + "/refund",
+                   {{"reason", "Burnt"},
+                    {"lines", {{{"order_item_id", open["items"][0]["id"]}, {"quantity", 1}}}}});
+  ASSERT_EQ(refund.status, 201) << refund.body.dump();
+  EXPECT_EQ(item(alpha(), flour["id"])["current_stock"], 4.75);
+  EXPECT_EQ(item(alpha(), garlic["id"])["current_stock"], 0.99);
+  EXPECT_NEAR(theoretical(garlic["id"]) - garlic_before, 0.01, 1e-9);
 
   ASSERT_EQ(alpha().put("/v2/inventory/settings", {{"deduct_stock_at", "kot"}}).status, 200);
   EXPECT_EQ(alpha().del("/v2/recipes/" + dish_recipe.body["data"]["id"].dump()).status, 200);
