@@ -63,8 +63,240 @@ class InventoryTest : public ::testing::TestWithParam<std::string> {
     return r.body["data"];
   }
 
+  // A new add-on group of alpha's offered with `dish`; its answer.
+  json addon_group(const std::string& name, const json& options, std::int64_t dish) {
+    auto made = alpha().post("/v2/menu/addon-groups", {{"name", name}, {"options", options}});
+    EXPECT_EQ(made.status, 201) << made.body.dump();
+    std::string path = "/v2/menu/addon-groups/" + made.body["data"]["id"].dump() + "/attach";
+    EXPECT_EQ(alpha().post(path, {{"item_ids", {dish}}}).status, 200);
+    return made.body["data"];
+  }
+  // What the variance report says sales × recipes used of ingredient `id` today.
+  double theoretical(const json& id) {
+    const json items = alpha().get("/v2/inventory/variance").body["data"]["items"];
+    for (const auto& r : items) {
+      if (r["inventory_item_id"] == id) return r["theoretical_usage"].get<double>();
+    }
+    return 0;
+  }
+
   TwoTenantServer* r_ = nullptr;
 };
+
+// Options keep their ids through edits of their group, so a recipe can name one: selling a dish
+// with that add-on takes the option's recipe from stock (matched by the till's id, else by
+// name), cancelling puts it back, and taking the option away takes its recipe with it.
+TEST_P(InventoryTest, AnAddonOptionKeepsItsIdAndItsRecipeFollowsTheSale) {
+  std::int64_t bowl = dish_named("Smoked Butter Chicken Bowl");
+  json group = addon_group(
+      "Bowl Toppings " + GetParam(),
+      {{{"name", "Extra Cheese"}, {"price", 30}}, {{"name", "Olives"}, {"price", 20}}}, bowl);
+  const std::string gpath = "/v2/menu/addon-groups/" + group["id"].dump();
+  const json cheese_id = group["options"][0]["id"], olives_id = group["options"][1]["id"];
+  ASSERT_NE(cheese_id, olives_id);
+  json cheese = add_item(alpha(), {{"name", "Addon Cheese"}, {"opening_stock", 1}});
+  const json target = {{"addon_group_id", group["id"]}, {"addon_option_id", cheese_id}};
+  json body = target;
+  body["ingredients"] = {{{"inventory_item_id", cheese["id"]}, {"quantity", 30}, {"unit", "g"}}};
+  auto made = alpha().post("/v2/recipes", body);
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  const json& r = made.body["data"];
+  EXPECT_EQ(r["name"], "Extra Cheese Recipe");
+  EXPECT_EQ(r["addon_name"], "Extra Cheese");
+  EXPECT_EQ(r["addon_group_name"], group["name"]);
+  EXPECT_TRUE(r["menu_item_id"].is_null());
+  // 30 g at ₹450 a kg: ₹13.50 on ₹30.
+  EXPECT_EQ(r["selling_price"], 30);
+  EXPECT_EQ(r["food_cost_percentage"], 45);
+  const std::string rpath = "/v2/recipes/" + r["id"].dump();
+
+  auto twice = alpha().post("/v2/recipes", body);
+  EXPECT_EQ(twice.status, 409);
+  EXPECT_EQ(twice.body["message"], "A recipe for the add-on Extra Cheese (" +
+                                       group["name"].get<std::string>() + ") already exists");
+  json unknown = body;
+  unknown["addon_option_id"] = 999;
+  EXPECT_EQ(alpha().post("/v2/recipes", unknown).body["message"],
+            "Option 999 of add-on group " + group["id"].dump() + " not found");
+  auto foreign = beta().post("/v2/recipes", body);
+  EXPECT_EQ(foreign.status, 404);
+  EXPECT_EQ(foreign.body["message"], "Add-on group " + group["id"].dump() + " not found");
+
+  // Olives renamed with its id, Extra Cheese sent by name only, a new option: all keep or get
+  // an id of their own, and the recipe stays with Extra Cheese.
+  auto edited = alpha().put(gpath, {{"options",
+                                     {{{"id", olives_id}, {"name", "Black Olives"}, {"price", 25}},
+                                      {{"name", "Extra Cheese"}, {"price", 35}},
+                                      {{"name", "Jalapeno"}, {"price", 15}}}}});
+  ASSERT_EQ(edited.status, 200) << edited.body.dump();
+  const json& options = edited.body["data"]["options"];
+  EXPECT_EQ(options[0]["id"], olives_id);
+  EXPECT_EQ(options[1]["id"], cheese_id);
+  EXPECT_GT(options[2]["id"].get<std::int64_t>(),
+            std::max(cheese_id.get<std::int64_t>(), olives_id.get<std::int64_t>()));
+  EXPECT_EQ(alpha().get(rpath).body["data"]["selling_price"], 35);
+  EXPECT_EQ(
+      alpha()
+          .put(gpath, {{"options",
+                        {{{"id", olives_id}, {"name", "A"}}, {{"id", olives_id}, {"name", "B"}}}}})
+          .status,
+      400);
+
+  // Two bowls with the cheese by its id, one with it by name only, one with olives.
+  double before = theoretical(cheese["id"]);
+  json order =
+      place(alpha(), {{"menu_item_id", bowl},
+                      {"variant_id", 22},
+                      {"quantity", 2},
+                      {"unit_price", 450},
+                      {"addons", {{{"id", cheese_id}, {"name", "Extra Cheese"}, {"price", 35}}}}});
+  place(alpha(), {{"menu_item_id", bowl},
+                  {"variant_id", 22},
+                  {"unit_price", 450},
+                  {"addons",
+                   {{{"name", " extra cheese"}, {"price", 35}},
+                    {{"id", olives_id}, {"name", "Black Olives"}, {"price", 25}}}}});
+  EXPECT_EQ(item(alpha(), cheese["id"])["current_stock"], 0.91);
+  EXPECT_NEAR(theoretical(cheese["id"]) - before, 0.09, 1e-9);
+  // An add-on sold with a recipe of its own is not listed among what sold without one.
+  const json unmapped = alpha().get("/v2/recipes/unmapped").body["data"];
+  for (const auto& u : unmapped) {
+    EXPECT_NE(u["addon_name"], "Extra Cheese") << u.dump();
+  }
+  ASSERT_EQ(
+      alpha().post("/v2/orders/" + order["id"].dump() + "/cancel", {{"reason", "Left"}}).status,
+      200);
+  EXPECT_EQ(item(alpha(), cheese["id"])["current_stock"], 0.97);
+  EXPECT_NEAR(theoretical(cheese["id"]) - before, 0.03, 1e-9);
+
+  // Extra Cheese taken away: its recipe goes; added again, it is a new option without one.
+  ASSERT_EQ(
+      alpha().put(gpath, {{"options", {{{"id", olives_id}, {"name", "Black Olives"}}}}}).status,
+      200);
+  EXPECT_EQ(alpha().get(rpath).status, 404);
+  auto again = alpha().put(gpath, {{"options",
+                                    {{{"id", olives_id}, {"name", "Black Olives"}},
+                                     {{"name", "Extra Cheese"}, {"price", 30}}}}});
+  ASSERT_EQ(again.status, 200) << again.body.dump();
+  EXPECT_NE(again.body["data"]["options"][1]["id"], cheese_id);
+  ASSERT_EQ(alpha().del(gpath).status, 200);
+}
+
+// When stock goes at settlement, an order still open has taken nothing, so theoretical usage
+// leaves it out until it is settled; its add-ons' recipes go with it at settlement and come back
+// with a refund.
+TEST_P(InventoryTest, InSettlementModeOnlySettledOrdersCountInTheoreticalUsage) {
+  std::int64_t pizza = dish_named("Quattro Formaggi Sourdough Pizza");
+  json group =
+      addon_group("Pizza Dips " + GetParam(), {{{"name", "Garlic Dip"}, {"price", 40}}}, pizza);
+  json flour = add_item(alpha(), {{"name", "Settled Flour"}, {"opening_stock", 5}});
+  json garlic = add_item(alpha(), {{"name", "Settled Garlic"}, {"opening_stock", 1}});
+  auto dish_recipe = alpha().post(
+      "/v2/recipes",
+      {{"menu_item_id", pizza},
+       {"ingredients", {{{"inventory_item_id", flour["id"]}, {"quantity", 250}, {"unit", "g"}}}}});
+  ASSERT_EQ(dish_recipe.status, 201) << dish_recipe.body.dump();
+  auto dip_recipe = alpha().post(
+      "/v2/recipes",
+      {{"addon_group_id", group["id"]},
+       {"addon_option_id", group["options"][0]["id"]},
+       {"ingredients", {{{"inventory_item_id", garlic["id"]}, {"quantity", 10}, {"unit", "g"}}}}});
+  ASSERT_EQ(dip_recipe.status, 201) << dip_recipe.body.dump();
+  ASSERT_EQ(alpha().put("/v2/inventory/settings", {{"deduct_stock_at", "settlement"}}).status, 200);
+  const double flour_before = theoretical(flour["id"]), garlic_before = theoretical(garlic["id"]);
+
+  json open = place(alpha(), {{"menu_item_id", pizza},
+                              {"variant_id", 31},
+                              {"quantity", 2},
+                              {"unit_price", 599},
+                              {"addons", {{{"name", "Garlic Dip"}, {"price", 40}}}}});
+  EXPECT_EQ(item(alpha(), flour["id"])["current_stock"], 5);
+  EXPECT_EQ(theoretical(flour["id"]), flour_before) << "an open order counted";
+  EXPECT_EQ(theoretical(garlic["id"]), garlic_before);
+
+  auto paid = alpha().post(
+      "/v2/payments",
+      {{"order_id", open["id"]}, {"amount", open["total_amount"]}, {"method", "cash"}});
+  ASSERT_EQ(paid.status, 201) << paid.body.dump();
+  EXPECT_EQ(item(alpha(), flour["id"])["current_stock"], 4.5);
+  EXPECT_EQ(item(alpha(), garlic["id"])["current_stock"], 0.98);
+  EXPECT_NEAR(theoretical(flour["id"]) - flour_before, 0.5, 1e-9);
+  EXPECT_NEAR(theoretical(garlic["id"]) - garlic_before, 0.02, 1e-9);
+
+  // One pizza refunded: its dip comes back with it.
+  auto refund =
+      alpha().post("/v2/orders/" + open["id"].dump() + "/refund",
+                   {{"reason", "Burnt"},
+                    {"lines", {{{"order_item_id", open["items"][0]["id"]}, {"quantity", 1}}}}});
+  ASSERT_EQ(refund.status, 201) << refund.body.dump();
+  EXPECT_EQ(item(alpha(), flour["id"])["current_stock"], 4.75);
+  EXPECT_EQ(item(alpha(), garlic["id"])["current_stock"], 0.99);
+  EXPECT_NEAR(theoretical(garlic["id"]) - garlic_before, 0.01, 1e-9);
+
+  ASSERT_EQ(alpha().put("/v2/inventory/settings", {{"deduct_stock_at", "kot"}}).status, 200);
+  EXPECT_EQ(alpha().del("/v2/recipes/" + dish_recipe.body["data"]["id"].dump()).status, 200);
+  ASSERT_EQ(alpha().del("/v2/menu/addon-groups/" + group["id"].dump()).status, 200);
+  EXPECT_EQ(alpha().get("/v2/recipes/" + dip_recipe.body["data"]["id"].dump()).status, 404)
+      << "the group's recipes go with it";
+}
+
+// Add-on groups refuse malformed option ids and recipes a target that is both or half of one;
+// the server lives on.
+TEST_P(InventoryTest, HostileAddonIdsAndRecipeTargetsAreRefused) {
+  const std::string group =
+      alpha().post("/v2/menu/addon-groups", {{"name", "Hostile Dips"}}).body["data"]["id"].dump();
+  const json line = {{"inventory_item_id", 1}, {"quantity", 1}};
+  const struct {
+    const char* method;
+    std::string path;
+    json body;
+    int status;
+  } cases[] = {
+      {"POST",
+       "/v2/menu/addon-groups",
+       {{"name", "G"}, {"options", {{{"name", "O"}, {"id", "x"}}}}},
+       400},
+      {"POST",
+       "/v2/menu/addon-groups",
+       {{"name", "G"}, {"options", {{{"name", "O"}, {"id", -1}}}}},
+       400},
+      {"POST",
+       "/v2/menu/addon-groups",
+       {{"name", "G"}, {"options", {{{"name", "O"}, {"id", 1e30}}}}},
+       400},
+      {"PUT",
+       "/v2/menu/addon-groups/" + group,
+       {{"options", {{{"name", "A"}, {"id", 7}}, {{"name", "B"}, {"id", 7}}}}},
+       400},
+      {"POST",
+       "/v2/recipes",
+       {{"menu_item_id", 1},
+        {"addon_group_id", 1},
+        {"addon_option_id", 1},
+        {"ingredients", {line}}},
+       400},
+      {"POST", "/v2/recipes", {{"addon_option_id", 1}, {"ingredients", {line}}}, 400},
+      {"POST", "/v2/recipes", {{"addon_group_id", group}, {"ingredients", {line}}}, 400},
+      {"POST",
+       "/v2/recipes",
+       {{"addon_group_id", "1 OR 1=1"}, {"addon_option_id", 1}, {"ingredients", {line}}},
+       400},
+      {"POST",
+       "/v2/recipes",
+       {{"addon_group_id", 9'000'000'000}, {"addon_option_id", 1}, {"ingredients", {line}}},
+       404},
+  };
+  for (const auto& c : cases) {
+    std::string m = c.method;
+    HttpResult r = m == "POST" ? alpha().post(c.path, c.body) : alpha().put(c.path, c.body);
+    std::string what = m + " " + c.path + " " + c.body.dump().substr(0, 100);
+    EXPECT_EQ(r.status, c.status) << what << " " << r.body.dump();
+    EXPECT_TRUE(r.body["message"].is_string()) << what;
+    ASSERT_EQ(http_call(port(), "GET", "/healthz").status, 200) << "after " << what;
+  }
+  EXPECT_TRUE(alpha().get("/v2/menu/addon-groups").status == 200);
+  ASSERT_EQ(alpha().del("/v2/menu/addon-groups/" + group).status, 200);
+}
 
 TEST_P(InventoryTest, IngredientsCarryUnitCostMinimumAndStockPerStore) {
   json made = add_item(

@@ -167,12 +167,17 @@ json recipe_json(const store::Recipe& r) {
                      {"cost_contribution", rupees(cost)}});
   }
   std::int64_t portion = domain::portion_cost(batch, r.yield_quantity);
+  auto id_or_null = [](std::optional<std::int64_t> id) { return id ? json(*id) : json(nullptr); };
   return {{"id", r.id},
-          {"menu_item_id", r.menu_item_id},
+          {"menu_item_id", r.addon_group_id ? json(nullptr) : json(r.menu_item_id)},
           {"menu_item_name", r.menu_item_name},
           {"item_name", r.menu_item_name},
-          {"variant_id", r.variant_id ? json(*r.variant_id) : json(nullptr)},
+          {"variant_id", id_or_null(r.variant_id)},
           {"variant_name", r.variant_name},
+          {"addon_group_id", id_or_null(r.addon_group_id)},
+          {"addon_group_name", r.addon_group_name},
+          {"addon_option_id", id_or_null(r.addon_option_id)},
+          {"addon_name", r.addon_name},
           {"name", r.name},
           {"yield_quantity", r.yield_quantity},
           {"ingredients", lines},
@@ -477,6 +482,8 @@ Result<store::ReceiptInput> read_receipt(const json& body) {
 const Field<store::RecipeInput> kRecipeFields[] = {
     {id("menu_item_id").alias("item_id"), &store::RecipeInput::menu_item_id},
     {id("variant_id"), &store::RecipeInput::variant_id},
+    {id("addon_group_id"), &store::RecipeInput::addon_group_id},
+    {id("addon_option_id"), &store::RecipeInput::addon_option_id},
     {text("name", 200), &store::RecipeInput::name},
     {number("yield_quantity"), &store::RecipeInput::yield_quantity},
 };
@@ -488,7 +495,24 @@ const Field<store::RecipeLineInput> kRecipeLineFields[] = {
 // The recipe's fields of `body` over `in`; a list of ingredients replaces the recipe's.
 Status read_recipe(const json& body, store::RecipeInput& in, bool create) {
   ZM_CHECK(read_fields(body, kRecipeFields, in));
-  if (in.menu_item_id == 0) return field_error({}, "menu_item_id", "is required");
+  // A recipe is for a dish or for an add-on option; naming one replaces the other.
+  bool dish = given(body, "menu_item_id") || given(body, "item_id");
+  bool addon = given(body, "addon_group_id") || given(body, "addon_option_id");
+  if (dish && addon) {
+    return field_error({}, "addon_group_id", "cannot be given with menu_item_id");
+  }
+  if (addon) {
+    if (!given(body, "addon_group_id")) return field_error({}, "addon_group_id", "is required");
+    if (!given(body, "addon_option_id")) return field_error({}, "addon_option_id", "is required");
+    in.menu_item_id = 0;
+    in.variant_id.reset();
+  } else if (dish) {
+    in.addon_group_id.reset();
+    in.addon_option_id.reset();
+  }
+  if (in.menu_item_id == 0 && !in.addon_group_id) {
+    return field_error({}, "menu_item_id", "is required");
+  }
   if (in.yield_quantity <= 0) return field_error({}, "yield_quantity", "must be more than 0");
   if (!create && !given(body, "ingredients")) return ok_status();
   in.lines.clear();

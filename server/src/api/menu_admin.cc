@@ -2,6 +2,7 @@
 // /detach]], /v2/menu/tags[/{id}[/attach|/detach]], /v2/menu/tax-groups, /v2/tax/rates,
 // /v2/menu/prices, /v2/menu/items/bulk, /v2/menu/import, /v2/menu/audit and /v2/menu/settings.
 #include <cmath>
+#include <set>
 
 #include "server/src/api/fields.h"
 #include "server/src/api/menu_wire.h"
@@ -41,6 +42,7 @@ const Field<AddonGroupInput> kGroupFields[] = {
 const Field<AddonOptionInput> kOptionFields[] = {
     {text("name", 200).required(), &AddonOptionInput::name},
     {money("price"), &AddonOptionInput::price},
+    {whole("id", 1, 9'000'000'000'000'000), &AddonOptionInput::id},
 };
 
 const Field<TagInput> kTagFields[] = {
@@ -127,10 +129,15 @@ Status read_group(const json& body, AddonGroupInput& in) {
     if (!list.is_array() || list.size() > kMaxOptions) {
       return field_error({}, "options", "must be a list of at most 100 options");
     }
+    // An option keeps the id it is sent with (recipes name options by id); the store gives
+    // one sent without an id an id of its own.
     std::vector<AddonOptionInput> options;
+    std::set<std::int64_t> ids;
     for (std::size_t i = 0; i < list.size(); ++i) {
       AddonOptionInput o;
-      ZM_CHECK(read_fields(list[i], kOptionFields, o, "options[" + std::to_string(i) + "]"));
+      std::string at = "options[" + std::to_string(i) + "]";
+      ZM_CHECK(read_fields(list[i], kOptionFields, o, at));
+      if (o.id != 0 && !ids.insert(o.id).second) return field_error(at, "id", "is given twice");
       options.push_back(std::move(o));
     }
     in.options = std::move(options);

@@ -353,8 +353,8 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
                                 {"item_name", items.s(i, "item_name")},
                                 {"quantity", l.quantity},
                                 {"amount_paise", l.gross}});
-          returned.push_back(
-              {items.i(i, "menu_item_id"), opt_i(items, i, "variant_id"), l.quantity});
+          returned.push_back({items.i(i, "menu_item_id"), opt_i(items, i, "variant_id"), l.quantity,
+                              sold_addons(parse_or(items.s(i, "addons_json"), json::array()))});
           quantity += l.quantity;
           ZM_CHECK(
               c.query("UPDATE order_items SET refunded_quantity = refunded_quantity + $1 "

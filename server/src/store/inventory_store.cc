@@ -754,12 +754,26 @@ constexpr const char* kSaleAuthor = "POS Auto Deduction";
 
 namespace {
 
-// What the recipes of `lines` take: `use(line, item_id, thousandths)` for every ingredient of the
-// recipe of every line (the variant's own recipe, else the dish's), the batch divided by its
-// yield and times the quantity sold. Lines without a recipe call nothing.
-Status for_each_recipe_use(
-    Connection& c, const Tenant& t, const std::vector<SoldLine>& lines,
-    const std::function<Status(const SoldLine&, std::int64_t, std::int64_t)>& use) {
+using RecipeUse = std::function<Status(const SoldLine&, std::int64_t, std::int64_t)>;
+
+// Calls `use` with what `line` takes of the ingredient of recipe line `i` of `rows` (its
+// thousandths per batch divided by the batch's yield and times the quantity sold), unless that
+// rounds to nothing.
+Status use_recipe_line(const Rows& rows, std::size_t i, const SoldLine& line,
+                       const RecipeUse& use) {
+  double yield = rows.d(i, "yield_quantity");
+  double milli = static_cast<double>(rows.i(i, "qty_milli")) * static_cast<double>(line.quantity) /
+                 (yield > 0 ? yield : 1);
+  auto taken = static_cast<std::int64_t>(std::llround(milli));
+  if (taken <= 0) return ok_status();
+  return use(line, rows.i(i, "item_id"), taken);
+}
+
+// What the dishes' recipes of `lines` take: `use(line, item_id, thousandths)` for every
+// ingredient of the recipe of every line (the variant's own recipe, else the dish's), the batch
+// divided by its yield and times the quantity sold. Lines without a recipe call nothing.
+Status for_each_dish_recipe_use(Connection& c, const Tenant& t, const std::vector<SoldLine>& lines,
+                                const RecipeUse& use) {
   if (lines.empty()) return ok_status();
   std::string sql =
       "SELECT r.menu_item_id, r.variant_id, r.yield_quantity, l.item_id, l.qty_milli FROM "
@@ -786,15 +800,102 @@ Status for_each_recipe_use(
       if (has_own ? dish_wide || rows.i(i, "variant_id") != *line.variant_id : !dish_wide) {
         continue;
       }
-      double yield = rows.d(i, "yield_quantity");
-      double milli = static_cast<double>(rows.i(i, "qty_milli")) *
-                     static_cast<double>(line.quantity) / (yield > 0 ? yield : 1);
-      auto taken = static_cast<std::int64_t>(std::llround(milli));
-      if (taken <= 0) continue;
-      ZM_CHECK(use(line, rows.i(i, "item_id"), taken));
+      ZM_CHECK(use_recipe_line(rows, i, line, use));
     }
   }
   return ok_status();
+}
+
+// The business's add-on groups and the groups each dish of `lines` offers: what tells which
+// option a sold add-on is.
+class AddonCatalogue {
+ public:
+  static Result<AddonCatalogue> load(Connection& c, const Tenant& t,
+                                     const std::vector<SoldLine>& lines) {
+    AddonCatalogue cat;
+    ZM_TRY(groups, c.query("SELECT id, options_json FROM addon_groups WHERE business_id = $1 "
+                           "ORDER BY id",
+                           {t.business_id}));
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      domain::AddonGroupOptions g{groups.i(i, "id"), {}};
+      for (const auto& o : parse_or(groups.s(i, "options_json"), json::array())) {
+        if (!o.is_object() || !o.contains("id") || !o["id"].is_number_integer()) continue;
+        g.options.push_back(
+            {o["id"].get<std::int64_t>(), o.contains("name") && o["name"].is_string()
+                                              ? o["name"].get<std::string>()
+                                              : std::string()});
+      }
+      cat.groups_.push_back(std::move(g));
+    }
+    std::set<std::int64_t> dishes;
+    for (const auto& l : lines) {
+      if (!l.addons.empty()) dishes.insert(l.menu_item_id);
+    }
+    // Deleted dishes too: their lines still name their add-ons.
+    std::string sql = "SELECT id, addon_group_ids_json FROM menu_items WHERE business_id = $1";
+    Params p{t.business_id};
+    if (dishes.size() <= 100) {
+      sql += " AND id IN (0";
+      for (auto d : dishes) {
+        p.push_back(d);
+        sql += ", $" + std::to_string(p.size());
+      }
+      sql += ")";
+    }
+    ZM_TRY(items, c.query(sql, p));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto& ids = cat.dish_groups_[items.i(i, "id")];
+      for (const auto& v : parse_or(items.s(i, "addon_group_ids_json"), json::array())) {
+        if (v.is_number_integer()) ids.push_back(v.get<std::int64_t>());
+      }
+    }
+    return cat;
+  }
+
+  // The option a unit of `dish` sold with `addon` carries; none when no option fits.
+  std::optional<domain::AddonRef> match(std::int64_t dish, const domain::SoldAddon& addon) const {
+    static const std::vector<std::int64_t> kNone;
+    auto it = dish_groups_.find(dish);
+    return domain::match_sold_addon(addon, it == dish_groups_.end() ? kNone : it->second, groups_);
+  }
+
+ private:
+  std::vector<domain::AddonGroupOptions> groups_;
+  std::map<std::int64_t, std::vector<std::int64_t>> dish_groups_;
+};
+
+// What the recipes of the add-on options `lines` carry take, as for_each_dish_recipe_use.
+Status for_each_addon_recipe_use(Connection& c, const Tenant& t, const std::vector<SoldLine>& lines,
+                                 const RecipeUse& use) {
+  bool any =
+      std::any_of(lines.begin(), lines.end(), [](const SoldLine& l) { return !l.addons.empty(); });
+  if (!any) return ok_status();
+  ZM_TRY(rows, c.query("SELECT r.addon_group_id, r.addon_option_id, r.yield_quantity, l.item_id, "
+                       "l.qty_milli FROM recipes r JOIN recipe_lines l ON l.recipe_id = r.id "
+                       "WHERE r.business_id = $1 AND r.addon_group_id IS NOT NULL ORDER BY l.id",
+                       {t.business_id}));
+  if (rows.empty()) return ok_status();
+  ZM_TRY(catalogue, AddonCatalogue::load(c, t, lines));
+  for (const auto& line : lines) {
+    for (const auto& addon : line.addons) {
+      auto ref = catalogue.match(line.menu_item_id, addon);
+      if (!ref) continue;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows.i(i, "addon_group_id") == ref->group_id &&
+            rows.i(i, "addon_option_id") == ref->option_id) {
+          ZM_CHECK(use_recipe_line(rows, i, line, use));
+        }
+      }
+    }
+  }
+  return ok_status();
+}
+
+// What the recipes of `lines` take: their dishes' and their add-ons'.
+Status for_each_recipe_use(Connection& c, const Tenant& t, const std::vector<SoldLine>& lines,
+                           const RecipeUse& use) {
+  ZM_CHECK(for_each_dish_recipe_use(c, t, lines, use));
+  return for_each_addon_recipe_use(c, t, lines, use);
 }
 
 // A movement of `sign` (-1 out, +1 back in) of the outlet's main store for every ingredient the
@@ -824,6 +925,19 @@ Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_
 }
 
 }  // namespace
+
+std::vector<domain::SoldAddon> sold_addons(const json& stored) {
+  std::vector<domain::SoldAddon> out;
+  if (!stored.is_array()) return out;
+  for (const auto& a : stored) {
+    if (!a.is_object()) continue;
+    domain::SoldAddon addon;
+    if (a.contains("id")) addon.id = domain::sold_addon_id(a["id"]);
+    if (a.contains("name") && a["name"].is_string()) addon.name = a["name"].get<std::string>();
+    out.push_back(std::move(addon));
+  }
+  return out;
+}
 
 Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
                             const std::string& order_number, const std::vector<SoldLine>& lines,
@@ -872,15 +986,17 @@ Result<InventorySettings> load_settings(Connection& c, const Tenant& t) {
 
 // The sold quantities of an order's lines, less what was refunded.
 Result<std::vector<SoldLine>> sold_lines(Connection& c, const Tenant& t, std::int64_t order_id) {
-  ZM_TRY(rows, c.query("SELECT menu_item_id, variant_id, quantity - refunded_quantity AS q FROM "
-                       "order_items WHERE order_id = $1 AND business_id = $2 ORDER BY id",
+  ZM_TRY(rows, c.query("SELECT menu_item_id, variant_id, quantity - refunded_quantity AS q, "
+                       "addons_json FROM order_items WHERE order_id = $1 AND business_id = $2 "
+                       "ORDER BY id",
                        {order_id, t.business_id}));
   std::vector<SoldLine> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows.i(i, "q") <= 0) continue;
-    SoldLine l{rows.i(i, "menu_item_id"), std::nullopt, rows.i(i, "q")};
+    SoldLine l{rows.i(i, "menu_item_id"), std::nullopt, rows.i(i, "q"),
+               sold_addons(parse_or(rows.s(i, "addons_json"), json::array()))};
     if (!rows.is_null(i, "variant_id")) l.variant_id = rows.i(i, "variant_id");
-    out.push_back(l);
+    out.push_back(std::move(l));
   }
   return out;
 }
@@ -940,8 +1056,8 @@ Result<std::vector<UnmappedSale>> InventoryStore::unmapped_sales(const Tenant& t
                        "COUNT(DISTINCT o.id) AS orders " +
                            sold + " GROUP BY i.menu_item_id, i.variant_id",
                        p));
-        ZM_TRY(recipes, c.query("SELECT menu_item_id, variant_id FROM recipes WHERE business_id "
-                                "= $1",
+        ZM_TRY(recipes, c.query("SELECT menu_item_id, variant_id, addon_group_id, "
+                                "addon_option_id FROM recipes WHERE business_id = $1",
                                 {t.business_id}));
         auto mapped = [&](std::int64_t dish, std::optional<std::int64_t> variant) {
           for (std::size_t i = 0; i < recipes.size(); ++i) {
@@ -965,14 +1081,36 @@ Result<std::vector<UnmappedSale>> InventoryStore::unmapped_sales(const Tenant& t
           u.orders = lines.i(i, "orders");
           out.push_back(std::move(u));
         }
-        // Add-ons carry no identity of their own beyond their name, and no recipe can name one.
-        ZM_TRY(addons, c.query("SELECT o.id AS order_id, i.quantity, i.addons_json " + sold +
-                                   " AND i.addons_json <> '[]'",
+        // An add-on sold is listed by its name unless it is an option with a recipe.
+        ZM_TRY(addons, c.query("SELECT o.id AS order_id, i.menu_item_id, i.quantity, "
+                               "i.addons_json " +
+                                   sold + " AND i.addons_json <> '[]'",
                                p));
+        std::vector<SoldLine> addon_lines;
+        for (std::size_t i = 0; i < addons.size(); ++i) {
+          addon_lines.push_back({addons.i(i, "menu_item_id"), std::nullopt, 0,
+                                 sold_addons(parse_or(addons.s(i, "addons_json"), json::array()))});
+        }
+        std::set<std::pair<std::int64_t, std::int64_t>> with_recipe;
+        for (std::size_t i = 0; i < recipes.size(); ++i) {
+          if (recipes.is_null(i, "addon_group_id")) continue;
+          with_recipe.insert({recipes.i(i, "addon_group_id"), recipes.i(i, "addon_option_id")});
+        }
+        std::optional<AddonCatalogue> catalogue;
+        if (!with_recipe.empty()) {
+          ZM_TRY(loaded, AddonCatalogue::load(c, t, addon_lines));
+          catalogue = std::move(loaded);
+        }
+        auto has_recipe = [&](std::int64_t dish, const json& a) {
+          if (!catalogue) return false;
+          auto ref = catalogue->match(dish, sold_addons(json::array({a})).at(0));
+          return ref && with_recipe.count({ref->group_id, ref->option_id}) > 0;
+        };
         std::map<std::string, std::pair<UnmappedSale, std::set<std::int64_t>>> by_name;
         for (std::size_t i = 0; i < addons.size(); ++i) {
           for (const auto& a : parse_or(addons.s(i, "addons_json"), json::array())) {
             if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) continue;
+            if (has_recipe(addons.i(i, "menu_item_id"), a)) continue;
             auto& [u, orders] = by_name[a["name"].get<std::string>()];
             u.kind = "addon";
             u.addon_name = a["name"].get<std::string>();
@@ -1014,25 +1152,42 @@ Result<VarianceReport> InventoryStore::usage_variance(const Tenant& t, const Per
       std::int64_t to = domain::parse_date(period.to).value_or(0);
       period.from = domain::local_date((to - 6) * 86'400'000, 0);
     }
+    // The period's orders that took their recipes from stock: an order waiting for its
+    // settlement (when stock goes at settlement) has taken nothing yet.
+    const std::string deducted =
+        " FROM order_items i JOIN orders o ON o.id = i.order_id WHERE o.business_id = $1 AND "
+        "o.location_id = $2 AND o.status <> 'cancelled' AND o.stock_deducted = 1 AND "
+        "o.business_date >= $3 AND o.business_date <= $4";
+    const Params in_period{t.business_id, t.location_id, period.from, period.to};
     ZM_TRY(sold, c.query("SELECT i.menu_item_id, i.variant_id, SUM(i.quantity - "
-                         "i.refunded_quantity) AS q FROM order_items i JOIN orders o ON o.id = "
-                         "i.order_id WHERE o.business_id = $1 AND o.location_id = $2 AND "
-                         "o.status <> 'cancelled' AND o.business_date >= $3 AND "
-                         "o.business_date <= $4 GROUP BY i.menu_item_id, i.variant_id",
-                         {t.business_id, t.location_id, period.from, period.to}));
+                         "i.refunded_quantity) AS q" +
+                             deducted + " GROUP BY i.menu_item_id, i.variant_id",
+                         in_period));
     std::vector<SoldLine> lines;
     for (std::size_t i = 0; i < sold.size(); ++i) {
       if (sold.i(i, "q") <= 0) continue;
-      SoldLine l{sold.i(i, "menu_item_id"), std::nullopt, sold.i(i, "q")};
+      SoldLine l{sold.i(i, "menu_item_id"), std::nullopt, sold.i(i, "q"), {}};
       if (!sold.is_null(i, "variant_id")) l.variant_id = sold.i(i, "variant_id");
       lines.push_back(l);
     }
+    ZM_TRY(with_addons, c.query("SELECT i.menu_item_id, i.quantity - i.refunded_quantity AS q, "
+                                "i.addons_json" +
+                                    deducted + " AND i.addons_json <> '[]'",
+                                in_period));
+    std::vector<SoldLine> addon_lines;
+    for (std::size_t i = 0; i < with_addons.size(); ++i) {
+      if (with_addons.i(i, "q") <= 0) continue;
+      addon_lines.push_back(
+          {with_addons.i(i, "menu_item_id"), std::nullopt, with_addons.i(i, "q"),
+           sold_addons(parse_or(with_addons.s(i, "addons_json"), json::array()))});
+    }
     std::map<std::int64_t, UsageVariance> by_item;
-    ZM_CHECK(for_each_recipe_use(
-        c, t, lines, [&](const SoldLine&, std::int64_t item, std::int64_t milli) -> Status {
-          by_item[item].theoretical_milli += milli;
-          return ok_status();
-        }));
+    const RecipeUse add = [&](const SoldLine&, std::int64_t item, std::int64_t milli) -> Status {
+      by_item[item].theoretical_milli += milli;
+      return ok_status();
+    };
+    ZM_CHECK(for_each_dish_recipe_use(c, t, lines, add));
+    ZM_CHECK(for_each_addon_recipe_use(c, t, addon_lines, add));
     // The period's business days as UTC bounds: local midnight of `from` to that after `to`.
     auto bound = [&](const std::string& date, int days) {
       std::int64_t day = domain::parse_date(date).value_or(0) + days;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/src/domain/addon_rules.h"
 #include "server/src/domain/clock.h"
 #include "server/src/store/database.h"
 #include "server/src/store/store_types.h"
@@ -121,17 +122,23 @@ struct PurchaseOrder {
   std::vector<PurchaseLine> lines;
 };
 
-// One line of an order as sold: the dish, its variant and how many.
+// One line of an order as sold: the dish, its variant, how many, and the add-ons each unit
+// carries.
 struct SoldLine {
   std::int64_t menu_item_id = 0;
   std::optional<std::int64_t> variant_id;
   std::int64_t quantity = 1;
+  std::vector<domain::SoldAddon> addons;
 };
 
+// The add-ons of an order line in their stored form ([{"id", "name", "price"}]).
+std::vector<domain::SoldAddon> sold_addons(const json& stored);
+
 // In the caller's (the order's) transaction: a sale movement out of the outlet's main store for
-// every ingredient of the recipe of every line (the variant's recipe, else the dish's), the
-// batch divided by its yield and times the quantity sold. Lines without a recipe move nothing;
-// a sale may take a balance below zero.
+// every ingredient of the recipe of every line (the variant's recipe, else the dish's) and of the
+// recipe of every add-on option it carries (see domain::match_sold_addon), the batch divided by
+// its yield and times the quantity sold. What has no recipe moves nothing; a sale may take a
+// balance below zero.
 Status write_sale_movements(Connection& c, const Tenant& t, std::int64_t order_id,
                             const std::string& order_number, const std::vector<SoldLine>& lines,
                             const std::string& now);

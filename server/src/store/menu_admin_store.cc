@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <map>
 
+#include "server/src/domain/addon_rules.h"
 #include "server/src/domain/image_rules.h"
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/menu_rows.h"
+#include "server/src/store/recipe_store.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
@@ -99,11 +101,18 @@ Result<AddonGroupFull> load_group(Connection& c, std::int64_t business_id, std::
   return g;
 }
 
-std::string options_text(const std::vector<AddonOptionInput>& options) {
+// The stored form of a group's options, each with its id (see domain::keep_option_ids) and its
+// price in rupees.
+std::string options_text(std::vector<AddonOptionInput> options,
+                         const std::vector<AddonOptionRow>& current) {
+  std::vector<domain::AddonOption> ids, now;
+  for (const auto& o : options) ids.push_back({o.id, o.name});
+  for (const auto& o : current) now.push_back({o.id, o.name});
+  domain::keep_option_ids(ids, now);
   json out = json::array();
-  std::int64_t n = 0;
-  for (const auto& o : options) {
-    out.push_back({{"id", ++n}, {"name", o.name}, {"price", from_paise(o.price)}});
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    out.push_back(
+        {{"id", ids[i].id}, {"name", options[i].name}, {"price", from_paise(options[i].price)}});
   }
   return out.dump();
 }
@@ -331,7 +340,7 @@ Result<AddonGroupFull> MenuAdminStore::create_addon_group(const Tenant& t, std::
                          "INSERT INTO addon_groups (business_id, name, min_selection, "
                          "max_selection, options_json) VALUES ($1, $2, $3, $4, $5)",
                          {t.business_id, in.name, in.min_selection, in.max_selection,
-                          options_text(in.options.value_or(std::vector<AddonOptionInput>{}))}));
+                          options_text(in.options.value_or(std::vector<AddonOptionInput>{}), {})}));
     ZM_TRY(g, load_group(c, t.business_id, id));
     ZM_CHECK(write_audit(c, clock_, t, user_id,
                          {"addon", id, g.group.name, "create", "Created add-on group",
@@ -355,9 +364,14 @@ Result<AddonGroupFull> MenuAdminStore::update_addon_group(const Tenant& t, std::
       ZM_CHECK(
           c.query("UPDATE addon_groups SET options_json = $1 WHERE id = $2 AND "
                   "business_id = $3",
-                  {options_text(*in.options), id, t.business_id}));
+                  {options_text(*in.options, cur.group.options), id, t.business_id}));
     }
     ZM_TRY(g, load_group(c, t.business_id, id));
+    // The recipes of options taken away go with them, so that a later option given the id of
+    // one never inherits its recipe.
+    IdList kept;
+    for (const auto& o : g.group.options) kept.push_back(o.id);
+    ZM_CHECK(delete_addon_recipes(c, t, id, kept));
     ZM_CHECK(write_audit(c, clock_, t, user_id,
                          {"addon", id, g.group.name, "update", "Updated add-on group",
                           group_state(cur), group_state(g)}));
@@ -369,6 +383,7 @@ Status MenuAdminStore::delete_addon_group(const Tenant& t, std::int64_t user_id,
   return db_.transact(true, [&](Connection& c) -> Status {
     ZM_TRY(cur, load_group(c, t.business_id, id));
     ZM_CHECK(unlink_everywhere(c, t.business_id, "addon_group_ids_json", id));
+    ZM_CHECK(delete_addon_recipes(c, t, id, {}));
     ZM_CHECK(c.query("DELETE FROM addon_groups WHERE id = $1 AND business_id = $2",
                      {id, t.business_id}));
     return write_audit(c, clock_, t, user_id,

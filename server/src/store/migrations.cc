@@ -436,6 +436,13 @@ CREATE INDEX orders_stock_period ON orders(business_id, location_id, business_da
 ALTER TABLE menu_items ADD COLUMN sort_order BIGINT NOT NULL DEFAULT 0;
 UPDATE menu_items SET sort_order = id
 )SQL"},
+    // Recipes of add-on options: such a recipe names the option's group and id (options keep
+    // their ids across edits of the group) and dish 0.
+    {18, R"SQL(
+ALTER TABLE recipes ADD COLUMN addon_group_id BIGINT;
+ALTER TABLE recipes ADD COLUMN addon_option_id BIGINT;
+CREATE INDEX recipes_addon ON recipes(business_id, addon_group_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

@@ -483,7 +483,8 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
     }
     std::vector<SoldLine> sold;
     for (const auto& line : lines) {
-      sold.push_back({line.in->menu_item_id, line.in->variant_id, line.in->quantity});
+      sold.push_back({line.in->menu_item_id, line.in->variant_id, line.in->quantity,
+                      sold_addons(addons_json(line.in->addons))});
     }
     // At settlement, the payment that settles the order takes its recipes from stock.
     ZM_TRY(at_settlement, deducts_at_settlement(c, t));

@@ -223,14 +223,26 @@ export function normalizeRecipe(raw: unknown): Recipe {
   const batch = optionalNumber(r.batch_cost) ?? bomCost(ingredients);
   const portion = optionalNumber(r.total_bom_cost) ?? roundMoney(batch / yieldQuantity);
   const price = numberOr(500, r.selling_price);
-  const dish = textOr('', r.item_name, r.menu_item_name, r.name);
-  const variantId = optionalNumber(r.variant_id);
+  const groupId = optionalNumber(r.addon_group_id);
+  const addon =
+    groupId === undefined
+      ? null
+      : {
+          group_id: groupId,
+          option_id: toNumber(r.addon_option_id),
+          group_name: textOr('', r.addon_group_name),
+          option_name: textOr('', r.addon_name),
+        };
+  // An add-on's recipe shows the option where a dish's shows the dish, its group as the variant.
+  const dish = addon ? addon.option_name : textOr('', r.item_name, r.menu_item_name, r.name);
+  const variantId = addon ? undefined : optionalNumber(r.variant_id);
   return {
     id: toNumber(r.id),
     variant_id: variantId === undefined ? null : variantId,
-    variant_name: textOr('Regular', r.variant_name),
-    menu_item_id: numberOr(1, r.menu_item_id),
+    variant_name: addon ? addon.group_name : textOr('Regular', r.variant_name),
+    menu_item_id: addon ? 0 : numberOr(1, r.menu_item_id),
     menu_item_name: dish,
+    addon,
     name: textOr(`${dish || 'Dish'} Recipe`, r.name),
     yield_quantity: yieldQuantity,
     ingredients,

@@ -560,7 +560,6 @@ export class InventoryService {
 
   private recipeBody(fields: RecipeFields): Raw {
     const body: Raw = {
-      menu_item_id: fields.menu_item_id,
       name: fields.name || 'New Recipe',
       yield_quantity: fields.yield_quantity || 1,
       ingredients: fields.ingredients.map((l) => ({
@@ -569,7 +568,13 @@ export class InventoryService {
         unit_id: unitId(l.unit),
       })),
     };
-    if (fields.variant_id) body.variant_id = fields.variant_id;
+    if (fields.addon) {
+      body.addon_group_id = fields.addon.group_id;
+      body.addon_option_id = fields.addon.option_id;
+    } else {
+      body.menu_item_id = fields.menu_item_id;
+      if (fields.variant_id) body.variant_id = fields.variant_id;
+    }
     return body;
   }
 
@@ -591,12 +596,14 @@ export class InventoryService {
     const batch = bomCost(ingredients);
     const portion = roundMoney(batch / yieldQuantity);
     const price = fields.selling_price || 400;
+    const addon = fields.addon ?? null;
     return {
       id,
-      menu_item_id: fields.menu_item_id,
-      menu_item_name: fields.menu_item_name || 'Dish',
-      variant_id: fields.variant_id ?? null,
-      variant_name: fields.variant_name || 'Regular',
+      menu_item_id: addon ? 0 : fields.menu_item_id,
+      menu_item_name: addon ? addon.option_name : fields.menu_item_name || 'Dish',
+      variant_id: addon ? null : (fields.variant_id ?? null),
+      variant_name: addon ? addon.group_name : fields.variant_name || 'Regular',
+      addon,
       name: fields.name || 'New Recipe Formulation',
       yield_quantity: yieldQuantity,
       ingredients,

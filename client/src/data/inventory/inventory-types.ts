@@ -151,12 +151,25 @@ export interface RecipeIngredient {
   cost_contribution: number;
 }
 
+/** The add-on option a recipe is for, instead of a dish. */
+export interface RecipeAddon {
+  group_id: number;
+  option_id: number;
+  group_name: string;
+  option_name: string;
+}
+
 export interface Recipe {
   id: number;
   variant_id: number | null;
+  /** For an add-on's recipe: its group's name. */
   variant_name: string;
+  /** 0 for an add-on's recipe. */
   menu_item_id: number;
+  /** For an add-on's recipe: the option's name. */
   menu_item_name: string;
+  /** Set when the recipe is for an add-on option (sold with any dish) instead of a dish. */
+  addon?: RecipeAddon | null;
   name: string;
   yield_quantity: number;
   ingredients: RecipeIngredient[];
@@ -222,7 +235,9 @@ export interface SupplierFields {
 }
 
 export interface RecipeFields {
+  /** Ignored when `addon` is set. */
   menu_item_id: number;
+  addon?: RecipeAddon | null;
   menu_item_name?: string;
   variant_id?: number | null;
   variant_name?: string;

@@ -351,6 +351,34 @@ describe('MenuService on the server', () => {
     );
   });
 
+  it('sends the ids of the options a group has when it edits the group, none for new ones', async () => {
+    const group = {
+      id: 8,
+      name: 'Dips',
+      options: [
+        { id: 101, name: 'Mayo', price: 40 },
+        { id: 102, name: 'Peri', price: 35 },
+      ],
+    };
+    const api = new FakeApi()
+      .on('GET', '/v2/menu/addon-groups', ok([group]))
+      .on('PUT', '/v2/menu/addon-groups/8', ok(group));
+    const menu = new MenuService(api, memoryCache());
+    await menu.getAddonGroups();
+    await menu.updateAddonGroup(8, {
+      options: [
+        { id: 102, name: 'Peri Peri', price: 35 },
+        { id: 1765950000000, name: 'Salsa', price: 30 },
+      ],
+    });
+    expect(api.callsTo('PUT', '/v2/menu/addon-groups/8')[0].body).toEqual({
+      options: [
+        { id: 102, name: 'Peri Peri', price: 35 },
+        { name: 'Salsa', price: 30 },
+      ],
+    });
+  });
+
   it('keeps a group maximum of 0 as 1 in the demo and sends nothing', async () => {
     setDemoMode(true);
     const api = new FakeApi();

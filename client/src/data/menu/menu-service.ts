@@ -873,8 +873,18 @@ export class MenuService {
     for (const key of ['name', 'min_selection', 'max_selection'] as const) {
       if (changes[key] !== undefined) body[key] = changes[key];
     }
-    if (changes.options)
-      body.options = changes.options.map((o) => ({ name: o.name, price: o.price }));
+    if (changes.options) {
+      // Each option the group already has goes with its id: the server keeps it (recipes name
+      // options by id) and gives one sent without an id (a new option) an id of its own.
+      const known = new Set(
+        this.local.addons.find((g) => g.id === id)?.options.map((o) => o.id) ?? [],
+      );
+      body.options = changes.options.map((o) => ({
+        ...(known.has(o.id) ? { id: o.id } : {}),
+        name: o.name,
+        price: o.price,
+      }));
+    }
     const group = normalizeAddonGroup(
       await this.send('PUT', `/v2/menu/addon-groups/${id}`, body, {
         404: 'Add-on group not found',

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { formatRupees } from '@/core/money';
 import type { InventoryItem, InventoryService, Recipe } from '@/data/inventory/inventory-service';
-import type { MenuItem } from '@/data/menu/menu-service';
+import type { AddonGroup, MenuItem } from '@/data/menu/menu-service';
 import { FormDialog, Label, LabeledInput, LabeledSelect } from '@/ui';
 import { ItemLines, newLine, type LineDraft } from '../item-lines';
 import { numberField } from '../inventory/inventory-model';
@@ -32,56 +32,46 @@ const variantsOf = (dish: MenuItem | undefined) =>
       ? [{ id: 0, name: 'Regular', price: dish.price, is_default: 1 }]
       : [];
 
-/**
- * "Create Recipe BOM Formulation": a dish and variant of the menu, the portions one batch
- * makes, and its raw materials in any unit of each ingredient's dimension; editing a recipe
- * opens the same form filled in. The costs shown are a preview: the server costs the recipe.
- */
-export function RecipeDialog({
-  open,
-  onOpenChange,
-  editing,
-  dishes,
-  items,
-  service,
-  onSaved,
-}: {
-  open: boolean;
+interface RecipeDialogProps {
   onOpenChange(open: boolean): void;
   editing: Recipe | null;
   dishes: MenuItem[];
+  /** The add-on groups whose options a recipe can be for. */
+  addonGroups?: AddonGroup[];
   items: InventoryItem[];
   service: InventoryService;
   onSaved(): void;
-}) {
-  return open ? (
-    <RecipeForm
-      key={editing?.id ?? 'new'}
-      onOpenChange={onOpenChange}
-      editing={editing}
-      dishes={dishes}
-      items={items}
-      service={service}
-      onSaved={onSaved}
-    />
-  ) : null;
+}
+
+/**
+ * "Create Recipe BOM Formulation": a dish and variant of the menu, or an option of an add-on
+ * group, the portions one batch makes, and its raw materials in any unit of each ingredient's
+ * dimension; editing a recipe opens the same form filled in. The costs shown are a preview: the
+ * server costs the recipe.
+ */
+export function RecipeDialog({ open, ...props }: RecipeDialogProps & { open: boolean }) {
+  return open ? <RecipeForm key={props.editing?.id ?? 'new'} {...props} /> : null;
 }
 
 function RecipeForm({
   onOpenChange,
   editing,
   dishes,
+  addonGroups = [],
   items,
   service,
   onSaved,
-}: {
-  onOpenChange(open: boolean): void;
-  editing: Recipe | null;
-  dishes: MenuItem[];
-  items: InventoryItem[];
-  service: InventoryService;
-  onSaved(): void;
-}) {
+}: RecipeDialogProps) {
+  const [forAddon, setForAddon] = useState(Boolean(editing?.addon));
+  const initialGroup =
+    addonGroups.find((g) => g.id === editing?.addon?.group_id) ??
+    addonGroups.find((g) => g.options.length > 0);
+  const [groupId, setGroupId] = useState(initialGroup?.id ?? 0);
+  const group = addonGroups.find((g) => g.id === groupId);
+  const [optionId, setOptionId] = useState(
+    editing?.addon?.option_id ?? initialGroup?.options[0]?.id ?? 0,
+  );
+  const option = group?.options.find((o) => o.id === optionId) ?? group?.options[0];
   const initialDish =
     dishes.find((d) => d.id === editing?.menu_item_id) ??
     dishes.find((d) => d.name === 'Truffle Mushroom Arancini') ??
@@ -107,7 +97,16 @@ function RecipeForm({
   const batch = lines.reduce((s, l) => s + lineCost(itemOf(l), numberField(l.quantity), l.unit), 0);
   const yieldQuantity = numberField(yieldText, 1) || 1;
   const portion = batch / yieldQuantity;
-  const price = variant?.price || 0;
+  const price = (forAddon ? option?.price : variant?.price) || 0;
+  const addon =
+    forAddon && group && option
+      ? {
+          group_id: group.id,
+          option_id: option.id,
+          group_name: group.name,
+          option_name: option.name,
+        }
+      : null;
 
   const save = () =>
     write.run(() => {
@@ -116,7 +115,10 @@ function RecipeForm({
         menu_item_name: dish?.name,
         variant_id: variant?.id || null,
         variant_name: variant?.name,
-        name: `${dish?.name ?? 'Dish'} (${variant?.name ?? 'Regular'}) Formulation`,
+        addon,
+        name: addon
+          ? `${addon.option_name} (${addon.group_name}) Formulation`
+          : `${dish?.name ?? 'Dish'} (${variant?.name ?? 'Regular'}) Formulation`,
         yield_quantity: yieldQuantity,
         selling_price: price,
         ingredients: lines.map((l) => ({
@@ -143,36 +145,64 @@ function RecipeForm({
       className="max-w-3xl"
     >
       <div className="grid grid-cols-2 gap-3">
-        <LabeledSelect
-          id="recipe-dish"
-          label="Dish Name"
-          value={dishId || ''}
+        <div className="col-span-2">
+          <LabeledSelect
+            id="recipe-target"
+            label="Recipe For"
+            value={forAddon ? 'addon' : 'dish'}
+            disabled={editing !== null}
+            onChange={(e) => setForAddon(e.target.value === 'addon')}
+          >
+            <option value="dish">A dish of the menu</option>
+            <option value="addon">An add-on option (sold with any dish)</option>
+          </LabeledSelect>
+        </div>
+        <SelectPair
           disabled={editing !== null}
-          onChange={(e) => {
-            setDishId(Number(e.target.value));
-            setVariantId(0);
-          }}
-        >
-          {dishes.length === 0 && <option value="">No dishes on the menu</option>}
-          {dishes.map((d) => (
-            <option key={d.id} value={d.id}>
-              {d.name}
-            </option>
-          ))}
-        </LabeledSelect>
-        <LabeledSelect
-          id="recipe-variant"
-          label="Variant Name"
-          value={variant?.id ?? ''}
-          disabled={editing !== null}
-          onChange={(e) => setVariantId(Number(e.target.value))}
-        >
-          {variants.map((v) => (
-            <option key={v.id} value={v.id}>
-              {v.name}
-            </option>
-          ))}
-        </LabeledSelect>
+          selects={
+            forAddon
+              ? [
+                  {
+                    id: 'recipe-addon-group',
+                    label: 'Add-on Group',
+                    value: group?.id,
+                    none: 'No add-on groups',
+                    options: addonGroups,
+                    onChange: (id) => {
+                      setGroupId(id);
+                      setOptionId(addonGroups.find((g) => g.id === id)?.options[0]?.id ?? 0);
+                    },
+                  },
+                  {
+                    id: 'recipe-addon-option',
+                    label: 'Add-on Option',
+                    value: option?.id,
+                    options: group?.options ?? [],
+                    onChange: setOptionId,
+                  },
+                ]
+              : [
+                  {
+                    id: 'recipe-dish',
+                    label: 'Dish Name',
+                    value: dishId || undefined,
+                    none: 'No dishes on the menu',
+                    options: dishes,
+                    onChange: (id) => {
+                      setDishId(id);
+                      setVariantId(0);
+                    },
+                  },
+                  {
+                    id: 'recipe-variant',
+                    label: 'Variant Name',
+                    value: variant?.id,
+                    options: variants,
+                    onChange: setVariantId,
+                  },
+                ]
+          }
+        />
         <div className="grid gap-1.5">
           <Label>Selling Price (₹)</Label>
           <div className="flex h-9 items-center text-sm font-semibold" data-testid="recipe-price">
@@ -220,4 +250,35 @@ function RecipeForm({
       </div>
     </FormDialog>
   );
+}
+
+interface SelectSpec {
+  id: string;
+  label: string;
+  value: number | undefined;
+  /** Shown as the only choice when there are no options. */
+  none?: string;
+  options: readonly { id: number; name: string }[];
+  onChange(id: number): void;
+}
+
+/** The recipe's target: a dish and its variant, or an add-on group and its option. */
+function SelectPair({ selects, disabled }: { selects: SelectSpec[]; disabled: boolean }) {
+  return selects.map((s) => (
+    <LabeledSelect
+      key={s.id}
+      id={s.id}
+      label={s.label}
+      value={s.value ?? ''}
+      disabled={disabled}
+      onChange={(e) => s.onChange(Number(e.target.value))}
+    >
+      {s.options.length === 0 && s.none && <option value="">{s.none}</option>}
+      {s.options.map((o) => (
+        <option key={o.id} value={o.id}>
+          {o.name}
+        </option>
+      ))}
+    </LabeledSelect>
+  ));
 }

@@ -117,6 +117,83 @@ describe('RecipePage', () => {
       ingredients: [{ inventory_item_id: 13, quantity: 0.1, unit_id: 1 }],
     });
   });
+
+  it('makes a recipe for an add-on option, priced as the option, and edits it for that option', async () => {
+    const groups = [
+      { id: 1, name: 'Crust', min_selection: 0, max_selection: 1, item_ids: [], options: [] },
+      {
+        id: 2,
+        name: 'Extra Cheese & Dips',
+        min_selection: 0,
+        max_selection: 3,
+        item_ids: [5],
+        options: [
+          { id: 101, name: 'Extra Mozzarella', price: 60 },
+          { id: 102, name: 'Truffle Mayo Dip', price: 40 },
+        ],
+      },
+    ];
+    const saved = {
+      id: 9,
+      menu_item_id: null,
+      addon_group_id: 2,
+      addon_group_name: 'Extra Cheese & Dips',
+      addon_option_id: 102,
+      addon_name: 'Truffle Mayo Dip',
+      name: 'Truffle Mayo Dip (Extra Cheese & Dips) Formulation',
+      yield_quantity: 1,
+      ingredients: [{ inventory_item_id: 13, quantity: 0.1, unit: 'kg', cost_per_unit: 400 }],
+      selling_price: 40,
+    };
+    let recipes: unknown[] = [];
+    const api = new FakeApi()
+      .on(
+        'GET',
+        '/v2/inventory/items',
+        ok([{ id: 13, name: 'Paneer', unit: 'kg', cost_price: 400 }]),
+      )
+      .on('GET', '/v2/recipes', () => ok(recipes))
+      .on('POST', '/v2/recipes', () => {
+        recipes = [saved];
+        return ok(saved, 201);
+      })
+      .otherwise(ok([]));
+    render(
+      <RecipePage
+        pageId="recipe_dashboard"
+        service={new InventoryService(api, memoryCache())}
+        menu={{ ...menu, getAddonGroups: async () => groups }}
+      />,
+    );
+    await screen.findByText('No recipes yet');
+    fireEvent.click(screen.getByRole('button', { name: /Create Recipe Formulator/ }));
+    const dialog = await screen.findByRole('dialog');
+    fireEvent.change(within(dialog).getByLabelText('Recipe For'), { target: { value: 'addon' } });
+    // The first group with options, its first option.
+    expect((within(dialog).getByLabelText('Add-on Group') as HTMLSelectElement).value).toBe('2');
+    expect(within(dialog).getByTestId('recipe-price').textContent).toBe('₹60.00');
+    fireEvent.change(within(dialog).getByLabelText('Add-on Option'), { target: { value: '102' } });
+    expect(within(dialog).getByTestId('recipe-price').textContent).toBe('₹40.00');
+    expect(within(dialog).queryByLabelText('Dish Name')).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save Formulation' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(api.callsTo('POST', '/v2/recipes')[0].body).toEqual({
+      addon_group_id: 2,
+      addon_option_id: 102,
+      name: 'Truffle Mayo Dip (Extra Cheese & Dips) Formulation',
+      yield_quantity: 1,
+      ingredients: [{ inventory_item_id: 13, quantity: 0.1, unit_id: 1 }],
+    });
+
+    // Listed under the option's name; editing keeps the option as the target.
+    await screen.findByText('Truffle Mayo Dip');
+    fireEvent.click(screen.getByRole('button', { name: `Edit ${saved.name}` }));
+    const edit = await screen.findByRole('dialog', { name: 'Edit Recipe BOM Formulation' });
+    const target = within(edit).getByLabelText('Recipe For') as HTMLSelectElement;
+    expect(target.value).toBe('addon');
+    expect(target.disabled).toBe(true);
+    expect((within(edit).getByLabelText('Add-on Option') as HTMLSelectElement).value).toBe('102');
+  });
 });
 
 describe('recipe figures', () => {

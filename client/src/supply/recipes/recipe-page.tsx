@@ -8,16 +8,17 @@ import {
   type Recipe,
   type UnmappedSale,
 } from '@/data/inventory/inventory-service';
-import { menuService, type MenuItem } from '@/data/menu/menu-service';
+import { menuService, type AddonGroup, type MenuItem } from '@/data/menu/menu-service';
 import { Button, cn } from '@/ui';
 import { CompletenessGuard } from './completeness-guard';
 import { RecipeDialog } from './recipe-dialog';
 import { dishesWithoutRecipe, recipeViewFromPage } from './recipe-model';
 import { FoodCostMatrix, RecipeDashboard, YieldScaler } from './recipe-views';
 
-/** Where the dialog finds the dishes and variants a recipe can make. */
+/** Where the dialog finds the dishes, variants and add-on options a recipe can make. */
 export interface DishCatalogue {
   getMenuItems(): Promise<MenuItem[]>;
+  getAddonGroups?(): Promise<AddonGroup[]>;
 }
 
 /**
@@ -33,6 +34,7 @@ export function RecipePage({
   const [recipes, setRecipes] = useState<Recipe[]>([]);
   const [items, setItems] = useState<InventoryItem[]>([]);
   const [dishes, setDishes] = useState<MenuItem[]>([]);
+  const [addonGroups, setAddonGroups] = useState<AddonGroup[]>([]);
   const [unsold, setUnsold] = useState<UnmappedSale[]>([]);
   const [loading, setLoading] = useState(true);
   const [selectedId, setSelectedId] = useState<number | null>(null);
@@ -46,17 +48,19 @@ export function RecipePage({
     async (force = false) => {
       const mine = ++run.current;
       setLoading(true);
-      const [r, i, d, u] = await Promise.all([
+      const [r, i, d, u, g] = await Promise.all([
         service.getRecipes(force),
         service.getInventoryItems(force),
         menu.getMenuItems(),
         service.getUnmappedSales(7, force),
+        menu.getAddonGroups?.() ?? [],
       ]);
       if (mine !== run.current) return;
       setRecipes([...r]);
       setUnsold(u);
       setItems([...i]);
       setDishes(d);
+      setAddonGroups(g);
       setSelectedId((id) => (r.some((x) => x.id === id) ? id : (r[0]?.id ?? null)));
       setLoading(false);
     },
@@ -132,6 +136,7 @@ export function RecipePage({
         onOpenChange={(open) => !open && setDialog(null)}
         editing={dialog?.editing ?? null}
         dishes={dishes}
+        addonGroups={addonGroups}
         items={items}
         service={service}
         onSaved={() => void load()}
