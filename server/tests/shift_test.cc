@@ -165,12 +165,16 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
   json a = open(s, "Counter A", 1000);
   json b = open(s, "Counter B", 500);
   auto at = [](const json& shift) { return json{{"shift_id", shift["id"]}}; };
+  auto payment_status = [&s](const json& o) {
+    json d = s.get("/v2/orders/" + o["id"].dump()).body["data"];
+    return d.contains("order") ? d["order"]["payment_status"] : d["payment_status"];
+  };
 
   json first = order(s, {{1000, 1}});  // 1050
   auto unnamed = try_pay(s, first, "cash");
   EXPECT_EQ(unnamed.status, 409) << unnamed.text;
   EXPECT_EQ(unnamed.body.value("message", ""), "Choose the register this payment goes to");
-  EXPECT_EQ(s.get("/v2/orders/" + first["id"].dump()).body["data"]["payment_status"], "unpaid");
+  EXPECT_EQ(payment_status(first), "unpaid");
   pay(s, first, "cash", {{"shift_id", a["id"]}, {"cash_tendered", 1100}});  // change 50
   pay(s, order(s, {{500, 2}}), "upi", at(b));                               // 1050
   json refunded = order(s, {{300, 1}, {200, 2}});                           // 735
@@ -221,7 +225,7 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
       {"/v2/payments", pay_body + b["id"].dump() + "}", 409, "was closed at"},
       {"/v2/payments", pay_body + "0}", 400, "shift_id"},
       {"/v2/payments", pay_body + "-3}", 400, "shift_id"},
-      {"/v2/payments", pay_body + "" 1 "}", 400, "shift_id"},
+      {"/v2/payments", pay_body + R"("one"})", 400, "shift_id"},
       {"/v2/payments", pay_body + "1.5}", 400, "shift_id"},
       {"/v2/payments", pay_body + "18446744073709551616}", 400, "shift_id"},
       {"/v2/payments", pay_body + "[1]}", 400, "shift_id"},
@@ -237,7 +241,7 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
     EXPECT_NE(r.body.value("message", "").find(k.message), std::string::npos) << r.text;
     ASSERT_EQ(http_call(s.port, "GET", "/healthz").status, 200) << k.path << " " << k.body;
   }
-  EXPECT_EQ(s.get("/v2/orders/" + unpaid["id"].dump()).body["data"]["payment_status"], "unpaid");
+  EXPECT_EQ(payment_status(unpaid), "unpaid");
   json zb = s.get(path(b)).body["data"]["report"];  // closed with its own figures
   EXPECT_EQ(zb["cash"], rb["cash"]);
   EXPECT_EQ(zb["tenders"], rb["tenders"]);
