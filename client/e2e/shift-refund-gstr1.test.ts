@@ -83,7 +83,10 @@ describe('a shift with a sale and a refund against the real back end', () => {
     await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
     await page.getByTestId('dish-tile').first().waitFor();
     await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
-    const dish = page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' });
+    const dish = page.getByRole('button', {
+      name: 'Belgian Molten Chocolate Lava Cake',
+      exact: true,
+    });
     await dish.click();
     await dish.click();
     await page.getByRole('button', { name: /Pay & Settle/ }).click();
@@ -104,7 +107,8 @@ describe('a shift with a sale and a refund against the real back end', () => {
   });
 
   it('refunds one portion in cash from the register with a credit note it prints on A4', async () => {
-    order = await get<Order>(`/v2/orders/${invoice.order_id}`);
+    const detail = await get<{ order?: Order } & Order>(`/v2/orders/${invoice.order_id}`);
+    order = detail.order ?? detail;
     const refund = await app.backEnd.request(
       'POST',
       `/v2/orders/${order.id}/refund`,
