@@ -1,6 +1,7 @@
 // Cash register shifts on the real server binary, over SQLite and over PostgreSQL, with two
 // workspaces: a shift with cash, UPI and card sales, a drop, a pay-out, a cash refund and a count
-// gives the exact expected cash, variance and tender totals; a closed shift cannot be changed or
+// gives the exact expected cash, variance and tender totals; two registers open at one outlet each
+// count only the payments, refunds and drops taken at them; a closed shift cannot be changed or
 // closed again; tenant isolation; hostile requests; the outlet's GST rates.
 #include <gtest/gtest.h>
 
@@ -33,10 +34,14 @@ class ShiftTest : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(r.status, 201) << r.text;
     return r.body["data"];
   }
-  static void pay(const Session& s, const json& o, const std::string& method, json extra = {}) {
+  static HttpResult try_pay(const Session& s, const json& o, const std::string& method,
+                            json extra = {}) {
     json body = {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", method}};
     if (extra.is_object()) body.update(extra);
-    auto r = s.post("/v2/payments", body);
+    return s.post("/v2/payments", body);
+  }
+  static void pay(const Session& s, const json& o, const std::string& method, json extra = {}) {
+    auto r = try_pay(s, o, method, std::move(extra));
     EXPECT_EQ(r.status, 201) << r.text;
   }
   static json open(const Session& s, const std::string& register_name, double float_rupees) {
@@ -150,6 +155,104 @@ TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {
   json next = open(s, "Counter 1", 500);
   EXPECT_EQ(next["expected_cash"], 500);
   ASSERT_EQ(s.post(path(next, "/close"), {{"counts", {{"500", 1}}}}).status, 200);
+}
+
+// Two registers open at one outlet: each payment, refund and drop is counted only in the shift
+// of the register it was taken at, named by the terminal; an unnamed payment goes to the only
+// open shift and is refused while several are open.
+TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
+  const Session& s = alpha();
+  json a = open(s, "Counter A", 1000);
+  json b = open(s, "Counter B", 500);
+  auto at = [](const json& shift) { return json{{"shift_id", shift["id"]}}; };
+  auto payment_status = [&s](const json& o) {
+    json d = s.get("/v2/orders/" + o["id"].dump()).body["data"];
+    return d.contains("order") ? d["order"]["payment_status"] : d["payment_status"];
+  };
+
+  json first = order(s, {{1000, 1}});  // 1050
+  auto unnamed = try_pay(s, first, "cash");
+  EXPECT_EQ(unnamed.status, 409) << unnamed.text;
+  EXPECT_EQ(unnamed.body.value("message", ""), "Choose the register this payment goes to");
+  EXPECT_EQ(payment_status(first), "unpaid");
+  pay(s, first, "cash", {{"shift_id", a["id"]}, {"cash_tendered", 1100}});  // change 50
+  pay(s, order(s, {{500, 2}}), "upi", at(b));                               // 1050
+  json refunded = order(s, {{300, 1}, {200, 2}});                           // 735
+  pay(s, refunded, "cash", at(b));
+  json line = {{"reason", "Cold food"},
+               {"lines", {{{"order_item_id", refunded["items"][1]["id"]}, {"quantity", 1}}}}};
+  const std::string refund_path = "/v2/orders/" + refunded["id"].dump() + "/refund";
+  auto refund_unnamed = s.post(refund_path, line);
+  EXPECT_EQ(refund_unnamed.status, 409) << refund_unnamed.text;
+  EXPECT_EQ(refund_unnamed.body.value("message", ""),
+            "Choose the register this refund is given from");
+  json named_refund = line;
+  named_refund["shift_id"] = b["id"];
+  ASSERT_EQ(s.post(refund_path, named_refund).status, 201);  // 210 back in cash from B
+  ASSERT_EQ(
+      s.post(path(a, "/movements"), {{"kind", "drop"}, {"amount", 600}, {"reason", "Safe"}}).status,
+      201);
+
+  json ra = s.get(path(a)).body["data"]["report"];
+  EXPECT_EQ(ra["cash"], json::parse(R"({"opening_float":1000.0,"cash_taken":1100.0,
+      "change_given":50.0,"drops":600.0,"payouts":0.0,"refunds":0.0,"expected":1450.0})"));
+  EXPECT_EQ(ra["payments"], 1);
+  EXPECT_EQ(ra["net_sales"], 1050);
+  json rb = s.get(path(b)).body["data"]["report"];
+  EXPECT_EQ(rb["cash"], json::parse(R"({"opening_float":500.0,"cash_taken":735.0,
+      "change_given":0.0,"drops":0.0,"payouts":0.0,"refunds":210.0,"expected":1025.0})"));
+  EXPECT_EQ(tender(rb, "upi")["sales"], 1050);
+  EXPECT_EQ(rb["payments"], 2);
+  EXPECT_EQ(rb["net_sales"], 1575);
+
+  // A shift that is not this outlet's, one that is closed, and ids that are no ids are refused,
+  // each leaving the order unpaid and the server up.
+  json theirs = open(beta(), "Counter A", 100);
+  ASSERT_EQ(s.post(path(b, "/close"), {{"counts", {{"500", 2}, {"20", 1}, {"coins", 5}}}}).status,
+            200);
+  json unpaid = order(s, {{100, 1}});
+  const std::string pay_body = R"({"order_id":)" + unpaid["id"].dump() + R"(,"amount":105,)" +
+                               R"("method":"cash","shift_id":)";
+  const std::string refund_body = R"({"reason":"r","shift_id":)";
+  struct Case {
+    std::string path, body;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/v2/payments", pay_body + theirs["id"].dump() + "}", 400,
+       "shift_id: there is no shift " + theirs["id"].dump() + " at this outlet"},
+      {"/v2/payments", pay_body + b["id"].dump() + "}", 409, "was closed at"},
+      {"/v2/payments", pay_body + "0}", 400, "shift_id"},
+      {"/v2/payments", pay_body + "-3}", 400, "shift_id"},
+      {"/v2/payments", pay_body + R"("one"})", 400, "shift_id"},
+      {"/v2/payments", pay_body + "1.5}", 400, "shift_id"},
+      {"/v2/payments", pay_body + "18446744073709551616}", 400, "shift_id"},
+      {"/v2/payments", pay_body + "[1]}", 400, "shift_id"},
+      {refund_path, refund_body + theirs["id"].dump() + "}", 400, "shift_id"},
+      {refund_path, refund_body + b["id"].dump() + "}", 409, "was closed at"},
+      {refund_path, refund_body + "{}}", 400, "shift_id"},
+  };
+  for (const auto& k : cases) {
+    auto h = s.headers();
+    h["Content-Type"] = "application/json";
+    auto r = http_call(s.port, "POST", k.path, k.body, h);
+    EXPECT_EQ(r.status, k.status) << k.path << " " << k.body << ": " << r.text;
+    EXPECT_NE(r.body.value("message", "").find(k.message), std::string::npos) << r.text;
+    ASSERT_EQ(http_call(s.port, "GET", "/healthz").status, 200) << k.path << " " << k.body;
+  }
+  EXPECT_EQ(payment_status(unpaid), "unpaid");
+  json zb = s.get(path(b)).body["data"]["report"];  // closed with its own figures
+  EXPECT_EQ(zb["cash"], rb["cash"]);
+  EXPECT_EQ(zb["tenders"], rb["tenders"]);
+
+  // With one register left open, an unnamed payment goes to it; with none, to no shift.
+  pay(s, unpaid, "cash");
+  EXPECT_EQ(s.get(path(a)).body["data"]["report"]["cash"]["cash_taken"], 1205);
+  ASSERT_EQ(s.post(path(a, "/close"), {{"counts", {{"500", 3}}}}).status, 200);
+  pay(s, order(s, {{100, 1}}), "upi");
+  EXPECT_EQ(s.get(path(a)).body["data"]["report"]["payments"], 2);
+  ASSERT_EQ(beta().post(path(theirs, "/close"), {{"counts", {{"100", 1}}}}).status, 200);
 }
 
 TEST_P(ShiftTest, AShiftBelongsToItsWorkspaceAndOutlet) {

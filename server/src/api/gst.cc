@@ -78,11 +78,13 @@ json credit_note_json(const store::CreditNoteRow& n) {
           {"order_number", n.order_number},
           {"invoice_id", n.invoice_id},
           {"invoice_number", n.invoice_number},
+          {"invoice_date", n.invoice_date},
           {"note_date", n.note_date},
           {"reason", n.reason},
           {"issued_by", n.issued_by},
           {"supply_type", n.supply_kind},
           {"customer_gstin", n.buyer_gstin},
+          {"customer_name", n.buyer_name},
           {"place_of_supply", n.place_of_supply},
           {"lines", lines},
           {"taxable_value", from_paise(n.taxable)},
@@ -371,6 +373,7 @@ const Field<InvoiceInput> kInvoiceFields[] = {
 
 const Field<RefundInput> kRefundFields[] = {
     {text("reason", 500).required(), &RefundInput::reason},
+    {id("shift_id"), &RefundInput::shift_id},
 };
 const Field<RefundLineInput> kRefundLineFields[] = {
     {id("order_item_id").required(), &RefundLineInput::order_item_id},

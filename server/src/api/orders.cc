@@ -58,6 +58,7 @@ const Field<PaymentInput> kPaymentFields[] = {
     {text("card_last4", 16), &PaymentInput::card_last4},
     {money("cash_tendered"), &PaymentInput::cash_tendered},
     {whole("loyalty_points_redeemed", 0, 100'000'000), &PaymentInput::loyalty_points_redeemed},
+    {id("shift_id"), &PaymentInput::shift_id},
 };
 
 struct StatusInput {

@@ -13,6 +13,7 @@
 #include "server/src/store/idempotency.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/order_rows.h"
+#include "server/src/store/shift_store.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
@@ -66,7 +67,8 @@ Result<InvoiceRow> load_invoice(Connection& c, const Tenant& t, std::int64_t id)
 }
 
 const char* const kNoteSelect =
-    "SELECT n.*, o.order_number, v.invoice_number FROM credit_notes n JOIN orders o ON o.id = "
+    "SELECT n.*, o.order_number, v.invoice_number, v.invoice_date FROM credit_notes n JOIN orders "
+    "o ON o.id = "
     "n.order_id JOIN invoices v ON v.id = n.invoice_id ";
 
 CreditNoteRow note_row(const Rows& r, std::size_t i) {
@@ -77,11 +79,13 @@ CreditNoteRow note_row(const Rows& r, std::size_t i) {
   n.note_number = r.s(i, "note_number");
   n.order_number = r.s(i, "order_number");
   n.invoice_number = r.s(i, "invoice_number");
+  n.invoice_date = r.s(i, "invoice_date");
   n.note_date = r.s(i, "note_date");
   n.reason = r.s(i, "reason");
   n.issued_by = r.s(i, "issued_by");
   n.supply_kind = r.s(i, "supply_kind");
   n.buyer_gstin = r.s(i, "buyer_gstin");
+  n.buyer_name = r.s(i, "buyer_name");
   n.place_of_supply = r.s(i, "place_of_supply");
   n.created_at = r.s(i, "created_at");
   n.taxable = r.i(i, "taxable_paise");
@@ -295,6 +299,8 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
         }
         tenders.push_back({"loyalty", points_paid.i(0, "net")});
         ZM_TRY(refunds, domain::allocate_refund(amounts.total, tenders));
+        ZM_TRY(shift, register_shift_of(c, t, in.shift_id,
+                                        "Choose the register this refund is given from"));
 
         std::int64_t now_ms = clock_.now_ms();
         std::string now = domain::iso_time(now_ms);
@@ -323,10 +329,11 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
           ZM_CHECK(c.query(
               "INSERT INTO payments (business_id, location_id, order_id, invoice_id, method, "
               "amount_paise, status, transaction_reference, card_last4, cash_tendered_paise, "
-              "change_paise, loyalty_points_redeemed, loyalty_paise, created_at) VALUES ($1, $2, "
-              "$3, $4, $5, $6, 'refunded', $7, '', NULL, NULL, $8, $9, $10)",
+              "change_paise, loyalty_points_redeemed, loyalty_paise, created_at, shift_id) VALUES "
+              "($1, $2, $3, $4, $5, $6, 'refunded', $7, '', NULL, NULL, $8, $9, $10, $11)",
               {t.business_id, t.location_id, order_id, inv.i(0, "id"), r.method,
-               points ? 0 : -r.amount, number, -back_points, points ? -r.amount : 0, now}));
+               points ? 0 : -r.amount, number, -back_points, points ? -r.amount : 0, now,
+               shift ? Value{*shift} : Value{nullptr}}));
         }
         // The points the refunded money had earned go, as far as the customer still has them.
         std::int64_t points_reversed =

@@ -32,8 +32,8 @@ struct TenderRefundRow {
 };
 struct CreditNoteRow {
   std::int64_t id = 0, order_id = 0, invoice_id = 0;
-  std::string note_number, order_number, invoice_number, note_date, reason, issued_by, supply_kind,
-      buyer_gstin, place_of_supply, created_at;
+  std::string note_number, order_number, invoice_number, invoice_date, note_date, reason, issued_by,
+      supply_kind, buyer_gstin, buyer_name, place_of_supply, created_at;
   std::int64_t taxable = 0, cgst = 0, sgst = 0, igst = 0, total = 0, loyalty_points_reversed = 0;
   std::vector<CreditLine> lines;
   std::vector<TenderRefundRow> refunds;
@@ -45,6 +45,7 @@ struct RefundLineInput {
 struct RefundInput {
   std::vector<RefundLineInput> lines;  // empty: everything not yet refunded
   std::string reason;
+  std::optional<std::int64_t> shift_id;  // the register it is given from; see register_shift_of
 };
 // A refund's answer: its credit note and the order after it (JSON text).
 struct Refund {
@@ -83,7 +84,9 @@ class GstStore {
   // tender first), the loyalty points the refunded money earned (and gives back points that paid
   // for it), and the stock the lines' recipes took. 201. Refused: an order not paid (409), lines
   // not of the order or above what is left of them (400), more than was paid and not yet
-  // refunded (409). The acting member `by` is recorded on the note and in the manager audit trail.
+  // refunded (409), and those of register_shift_of. The acting member `by` is recorded on the note
+  // and in the manager audit trail; the money back is counted in the register shift it is
+  // given from.
   Result<Created> refund(const Tenant& t, const ActingStaff& by, std::int64_t order_id,
                          const RefundInput& in, const std::optional<Idempotency>& idem,
                          const Answer<Refund>& answer);

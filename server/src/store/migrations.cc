@@ -443,6 +443,19 @@ ALTER TABLE recipes ADD COLUMN addon_group_id BIGINT;
 ALTER TABLE recipes ADD COLUMN addon_option_id BIGINT;
 CREATE INDEX recipes_addon ON recipes(business_id, addon_group_id)
 )SQL"},
+    // A payment or refund names the register shift it was taken at, so that two registers open at
+    // one outlet each count only their own takings. An earlier payment goes to the one shift of
+    // its outlet whose period holds it; one that fell into overlapping shifts stays unassigned.
+    {19, R"SQL(
+ALTER TABLE payments ADD COLUMN shift_id BIGINT;
+UPDATE payments SET shift_id = (SELECT s.id FROM register_shifts s WHERE
+  s.business_id = payments.business_id AND s.location_id = payments.location_id AND
+  payments.created_at >= s.opened_at AND (s.status = 'open' OR payments.created_at <= s.closed_at))
+WHERE (SELECT COUNT(*) FROM register_shifts s WHERE
+  s.business_id = payments.business_id AND s.location_id = payments.location_id AND
+  payments.created_at >= s.opened_at AND (s.status = 'open' OR payments.created_at <= s.closed_at)) = 1;
+CREATE INDEX payments_shift ON payments(shift_id)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

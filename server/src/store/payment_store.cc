@@ -11,6 +11,7 @@
 #include "server/src/store/idempotency.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/order_rows.h"
+#include "server/src/store/shift_store.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
@@ -143,6 +144,8 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
                                       std::nullopt,     order.total - order.paid};
         if (account) request.points_balance = account->points;
         ZM_TRY(tender, domain::settle_tender(request));
+        ZM_TRY(shift,
+               register_shift_of(c, t, in.shift_id, "Choose the register this payment goes to"));
         if (in.loyalty_points_redeemed > 0) {
           ZM_CHECK(spend_points(c, t, account->id, in.loyalty_points_redeemed));
         }
@@ -154,12 +157,13 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
                    "INSERT INTO payments (business_id, location_id, order_id, invoice_id, "
                    "method, amount_paise, status, transaction_reference, card_last4, "
                    "cash_tendered_paise, change_paise, loyalty_points_redeemed, loyalty_paise, "
-                   "created_at, staff_id, staff_name) VALUES ($1, $2, $3, 0, $4, $5, "
-                   "'completed', $6, $7, $8, $9, $10, $11, $12, $13, $14)",
+                   "created_at, staff_id, staff_name, shift_id) VALUES ($1, $2, $3, 0, $4, $5, "
+                   "'completed', $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)",
                    {t.business_id, t.location_id, in.order_id, in.method, tender.applied,
                     in.transaction_reference, in.card_last4, money_or_null(tender.cash_tendered),
                     money_or_null(tender.change), in.loyalty_points_redeemed, tender.points_value,
-                    now, by.staff_id > 0 ? Value{by.staff_id} : Value{nullptr}, by.name}));
+                    now, by.staff_id > 0 ? Value{by.staff_id} : Value{nullptr}, by.name,
+                    money_or_null(shift)}));
         if (in.transaction_reference.empty()) {
           ZM_CHECK(c.query("UPDATE payments SET transaction_reference = $1 WHERE id = $2",
                            {"TXN-" + std::to_string(payment_id), payment_id}));

@@ -17,6 +17,7 @@ struct PaymentInput {
   std::int64_t amount = 0;                    // paise
   std::optional<std::int64_t> cash_tendered;  // paise
   std::int64_t loyalty_points_redeemed = 0;
+  std::optional<std::int64_t> shift_id;  // the register's shift; see register_shift_of
 };
 
 class PaymentStore {
@@ -25,8 +26,9 @@ class PaymentStore {
 
   // 201 {payment, invoice, order_id, order}: `invoice` is null until the order's payments and
   // redeemed points cover its total. Refusals are those of domain::settle_tender, a redemption
-  // that another payment spent first (409), and an order cancelled or already paid (409). The
-  // payment records `by` as the member who took it.
+  // that another payment spent first (409), an order cancelled or already paid (409), and the
+  // refusals of register_shift_of. The payment records `by` as the member who took it and the
+  // register shift it is counted in.
   Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
                                  const std::optional<Idempotency>& idem, const ActingStaff& by);
 

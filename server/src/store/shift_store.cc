@@ -81,9 +81,8 @@ Shift shift_row(const Rows& r, std::size_t i) {
   return s;
 }
 
-// The cash movements of a shift and the takings of its outlet in its period (from `from` through
-// `until`, open-ended when empty), by tender.
-Status load_flows(Connection& c, const Tenant& t, Shift& s, const std::string& until) {
+// The cash movements of a shift and the takings of its register, by tender.
+Status load_flows(Connection& c, const Tenant& t, Shift& s) {
   ZM_TRY(moves, c.query("SELECT * FROM register_shift_transactions WHERE shift_id = $1 AND "
                         "business_id = $2 ORDER BY id",
                         {s.id, t.business_id}));
@@ -95,17 +94,11 @@ Status load_flows(Connection& c, const Tenant& t, Shift& s, const std::string& u
     (m.kind == "drop" ? cash.drops : cash.payouts) += m.amount;
     s.movements.push_back(std::move(m));
   }
-  std::string sql =
-      "SELECT method, status, COUNT(*) AS n, COALESCE(SUM(amount_paise), 0) AS amount, "
-      "COALESCE(SUM(COALESCE(cash_tendered_paise, amount_paise)), 0) AS tendered, "
-      "COALESCE(SUM(COALESCE(change_paise, 0)), 0) AS change_sum FROM payments WHERE business_id = "
-      "$1 AND location_id = $2 AND created_at >= $3";
-  Params p{t.business_id, t.location_id, s.opened_at};
-  if (!until.empty()) {
-    sql += " AND created_at <= $4";
-    p.push_back(until);
-  }
-  ZM_TRY(paid, c.query(sql + " GROUP BY method, status", p));
+  ZM_TRY(paid, c.query("SELECT method, status, COUNT(*) AS n, COALESCE(SUM(amount_paise), 0) AS "
+                       "amount, COALESCE(SUM(COALESCE(cash_tendered_paise, amount_paise)), 0) AS "
+                       "tendered, COALESCE(SUM(COALESCE(change_paise, 0)), 0) AS change_sum FROM "
+                       "payments WHERE business_id = $1 AND shift_id = $2 GROUP BY method, status",
+                       {t.business_id, s.id}));
   std::vector<TenderTotal> tenders;
   for (std::string_view m : kTenderOrder) tenders.push_back({std::string(m), 0, 0, 0});
   for (std::size_t i = 0; i < paid.size(); ++i) {
@@ -145,11 +138,11 @@ Result<Shift> load_shift(Connection& c, const Tenant& t, std::int64_t id, bool l
   if (rows.empty()) return Error::not_found("Shift " + std::to_string(id) + " not found");
   Shift s = shift_row(rows, 0);
   if (s.status == "open") {
-    ZM_CHECK(load_flows(c, t, s, {}));
+    ZM_CHECK(load_flows(c, t, s));
   } else {
     // The figures stay as closed; only the movements are read back.
     ShiftFigures frozen = s.figures;
-    ZM_CHECK(load_flows(c, t, s, s.closed_at));
+    ZM_CHECK(load_flows(c, t, s));
     s.figures = std::move(frozen);
   }
   return s;
@@ -181,6 +174,35 @@ Result<std::vector<Shift>> listed_shifts(Database& db, const Tenant& t, const st
 }
 
 }  // namespace
+
+Result<std::optional<std::int64_t>> register_shift_of(Connection& c, const Tenant& t,
+                                                      const std::optional<std::int64_t>& named,
+                                                      const std::string& choose) {
+  if (named) {
+    ZM_TRY(rows, c.query("SELECT id, status, register_name, closed_at, closed_by FROM "
+                         "register_shifts WHERE id = $1 AND business_id = $2 AND location_id = $3" +
+                             std::string(for_update(c)),
+                         {*named, t.business_id, t.location_id}));
+    if (rows.empty()) {
+      return Error::invalid("shift_id: there is no shift " + std::to_string(*named) +
+                            " at this outlet");
+    }
+    if (rows.s(0, "status") != "open") {
+      return Error::conflict("Shift " + std::to_string(*named) + " on " +
+                             rows.s(0, "register_name") + " was closed at " +
+                             rows.s(0, "closed_at") + " by " + rows.s(0, "closed_by") +
+                             "; open a new shift on this register");
+    }
+    return named;
+  }
+  ZM_TRY(open, c.query("SELECT id FROM register_shifts WHERE business_id = $1 AND location_id = "
+                       "$2 AND status = 'open'" +
+                           std::string(for_update(c)),
+                       {t.business_id, t.location_id}));
+  if (open.empty()) return std::optional<std::int64_t>();
+  if (open.size() > 1) return Error::conflict(choose);
+  return std::optional<std::int64_t>(open.i(0, "id"));
+}
 
 Result<std::vector<Shift>> ShiftStore::shifts(const Tenant& t) { return listed_shifts(db_, t, ""); }
 

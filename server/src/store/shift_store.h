@@ -1,7 +1,7 @@
 #pragma once
 // Cash register shifts of an outlet: one open shift per register (terminal) with its opening
 // float, cash drops and pay-outs, and the close with a count of the drawer. A shift's figures
-// come from the outlet's stored payments and refunds of its period; a closed shift keeps the
+// come from the payments and refunds taken at its register; a closed shift keeps the
 // figures it was closed with and is never changed again. Rows come back as values; the answers'
 // JSON is written by the API.
 #include <cstdint>
@@ -52,6 +52,15 @@ struct Shift {
   std::vector<CashMovement> movements;  // oldest first
   ShiftFigures figures;                 // now while open; as closed once closed
 };
+
+// The register shift a payment or refund of the outlet is counted in: the one `named`, which must
+// be an open shift of this outlet (400 for a shift that is not the outlet's, 409 once closed);
+// with none named, the outlet's only open shift, or none when no shift is open; several open and
+// none named is a 409 with `choose`. Locks the shift's row, so that a close running at the same
+// time either counts the payment or refuses it.
+Result<std::optional<std::int64_t>> register_shift_of(Connection& c, const Tenant& t,
+                                                      const std::optional<std::int64_t>& named,
+                                                      const std::string& choose);
 
 class ShiftStore {
  public:

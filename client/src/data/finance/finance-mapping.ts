@@ -10,6 +10,7 @@ import {
 } from '../normalize';
 import type {
   BankAccount,
+  CreditNote,
   DishFigure,
   Expense,
   FinanceInvoice,
@@ -34,14 +35,51 @@ export function normalizeInvoice(raw: unknown, now = Date.now()): FinanceInvoice
     order_id: toNumber(r.order_id),
     customer_name: textOr('Guest Customer', r.customer_name),
     subtotal: toNumber(r.subtotal),
-    cgst_amount: tax / 2,
-    sgst_amount: tax / 2,
-    igst_amount: 0,
+    cgst_amount: numberOr(tax / 2, r.cgst_amount),
+    sgst_amount: numberOr(tax / 2, r.sgst_amount),
+    igst_amount: numberOr(0, r.igst_amount),
     total_tax: tax,
     grand_total: toNumber(r.grand_total),
     payment_status: textOr('paid', r.status),
     payment_method: textOr('upi', r.payment_method),
     created_at: textOr(new Date(now).toISOString(), r.invoice_date, r.created_at),
+    customer_gstin: textOr('', r.customer_gstin),
+    place_of_supply: textOr('', r.place_of_supply),
+    supply_type: textOr('b2c', r.supply_type),
+  };
+}
+
+const listOf = (value: unknown): Raw[] => (Array.isArray(value) ? value.map(record) : []);
+
+export function normalizeCreditNote(raw: unknown): CreditNote {
+  const r = record(raw);
+  return {
+    id: toNumber(r.id),
+    credit_note_number: textOr('', r.credit_note_number),
+    order_id: toNumber(r.order_id),
+    order_number: textOr('', r.order_number),
+    invoice_number: textOr('', r.invoice_number),
+    invoice_date: textOr('', r.invoice_date),
+    note_date: textOr('', r.note_date, r.created_at),
+    reason: textOr('', r.reason),
+    issued_by: textOr('', r.issued_by),
+    customer_gstin: textOr('', r.customer_gstin),
+    customer_name: textOr('', r.customer_name),
+    place_of_supply: textOr('', r.place_of_supply),
+    lines: listOf(r.lines).map((l) => ({
+      item_name: textOr('', l.item_name),
+      quantity: toNumber(l.quantity),
+      amount: toNumber(l.amount),
+    })),
+    taxable_value: toNumber(r.taxable_value),
+    cgst_amount: toNumber(r.cgst_amount),
+    sgst_amount: toNumber(r.sgst_amount),
+    igst_amount: toNumber(r.igst_amount),
+    total_amount: toNumber(r.total_amount),
+    refunds: listOf(r.refunds).map((p) => ({
+      method: textOr('', p.method),
+      amount: toNumber(p.amount),
+    })),
   };
 }
 
@@ -70,6 +108,9 @@ export function generatedInvoice(
     payment_status: 'paid',
     payment_method: method,
     created_at: new Date(now).toISOString(),
+    customer_gstin: textOr('', r.customer_gstin),
+    place_of_supply: textOr('', r.place_of_supply),
+    supply_type: textOr('b2c', r.supply_type),
   };
 }
 

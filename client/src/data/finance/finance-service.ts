@@ -14,6 +14,7 @@ import {
   generatedInvoice,
   gstr1FromAnswer,
   normalizeBankAccount,
+  normalizeCreditNote,
   normalizeExpense,
   normalizeInsights,
   normalizeInvoice,
@@ -30,6 +31,7 @@ import {
 } from './finance-samples';
 import type {
   BankAccount,
+  CreditNote,
   Expense,
   ExpenseCategory,
   ExpenseFields,
@@ -155,6 +157,19 @@ export class FinanceService {
     });
     this.state.invoices = outcome.value;
     return outcome.value;
+  }
+
+  /**
+   * The credit notes of an order, read fresh from the server for printing; none in the demo or
+   * while the server cannot be reached.
+   */
+  async getCreditNotes(orderId: number): Promise<CreditNote[]> {
+    if (isDemoMode()) return [];
+    const result = await this.api.get('/v2/credit-notes');
+    if (!result.success) return [];
+    return (listAnswer(result.data, 'credit_notes') ?? [])
+      .map(normalizeCreditNote)
+      .filter((n) => n.order_id === orderId);
   }
 
   async generateInvoice(

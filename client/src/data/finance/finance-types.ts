@@ -13,6 +13,35 @@ export interface FinanceInvoice {
   payment_status: string;
   payment_method: string;
   created_at: string;
+  /** The registered buyer's GSTIN ("" for a consumer's invoice) and the buyer's name. */
+  customer_gstin: string;
+  /** Two-digit state code of the place of supply. */
+  place_of_supply: string;
+  /** "b2b", "b2c" or a supply through an e-commerce operator. */
+  supply_type: string;
+}
+
+/** A credit note the server issued on a refund (amounts in rupees). */
+export interface CreditNote {
+  id: number;
+  credit_note_number: string;
+  order_id: number;
+  order_number: string;
+  invoice_number: string;
+  invoice_date: string;
+  note_date: string;
+  reason: string;
+  issued_by: string;
+  customer_gstin: string;
+  customer_name: string;
+  place_of_supply: string;
+  lines: { item_name: string; quantity: number; amount: number }[];
+  taxable_value: number;
+  cgst_amount: number;
+  sgst_amount: number;
+  igst_amount: number;
+  total_amount: number;
+  refunds: { method: string; amount: number }[];
 }
 
 export interface Expense {

@@ -24,6 +24,7 @@ import {
   type OutboxOutcome,
 } from '../outbox/outbox';
 import { OutboxWriter, type RecordWrite } from '../outbox/outbox-writer';
+import { terminalShiftId } from '../shifts/terminal-shift';
 import type {
   Invoice,
   Order,
@@ -351,6 +352,10 @@ export class OrderService {
     if ((input.loyalty_points_redeemed ?? 0) > 0) {
       body.loyalty_points_redeemed = input.loyalty_points_redeemed;
     }
+    // The register the money was taken at, fixed when the payment is taken (it may wait in the
+    // outbox); without one the server counts it in the outlet's only open shift.
+    const shift = terminalShiftId();
+    if (shift !== undefined) body.shift_id = shift;
 
     this.keepPayment(orderId, payment);
     const order = this.findLocal(orderId);

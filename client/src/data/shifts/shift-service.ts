@@ -7,6 +7,7 @@ import type { DataApi, DataCache } from '../deps';
 import { listAnswer, type Raw } from '../normalize';
 import { countTotal, normalizeShift, variance } from './shift-mapping';
 import { sampleShifts } from './shift-samples';
+import { forgetTerminalShift, rememberTerminalShift, terminalShiftId } from './terminal-shift';
 import type {
   DrawerCount,
   MovementFields,
@@ -18,6 +19,7 @@ import type {
 export type * from './shift-types';
 export { countTotal, emptyCount, variance } from './shift-mapping';
 export { NOTE_DENOMINATIONS } from './shift-types';
+export { terminalShiftId } from './terminal-shift';
 
 const LIST_KEY = 'register_shifts_list';
 
@@ -33,8 +35,9 @@ const refused = <T>(error: string): WriteResult<T> => ({ ok: false, error });
 /**
  * Cash register shifts of the outlet: open a shift on a register with its float, record cash
  * drops and pay-outs, close it with a count of the drawer. The expected cash, the variance and
- * the X and Z reports are the server's, computed from the stored payments and refunds; the
- * client only previews a count's total before it is sent. Writes go straight to the server
+ * the X and Z reports are the server's, computed from the payments and refunds taken at the
+ * shift's register; the client only previews a count's total before it is sent. The shift this
+ * terminal opens is remembered as the terminal's own until it is closed: its payments name it. Writes go straight to the server
  * (each POST with its own Idempotency-Key) and answer the stored shift or the server's refusal
  * text. A demo session sends nothing: its writes change the sample shifts in memory.
  */
@@ -59,6 +62,10 @@ export class ShiftService {
       failure: 'Failed to fetch /v2/shifts, using what is held:',
     });
     this.held.set(outcome.value);
+    // A shift of this terminal closed elsewhere no longer takes its payments.
+    const mine = terminalShiftId();
+    const closed = outcome.value.find((s) => s.id === mine && s.status !== 'open');
+    if (closed) forgetTerminalShift(closed.id);
     return outcome.value;
   }
 
@@ -88,7 +95,11 @@ export class ShiftService {
       register_name: fields.register_name.trim(),
       opening_float: fields.opening_float,
     };
-    if (!isDemoMode()) return this.post('/v2/shifts', body);
+    if (!isDemoMode()) {
+      const opened = await this.post('/v2/shifts', body);
+      if (opened.ok) rememberTerminalShift(opened.value.id);
+      return opened;
+    }
     const list = this.held.get();
     if (list.some((s) => s.status === 'open' && s.register_name === body.register_name)) {
       return refused(`${body.register_name} already has an open shift; close it first`);
@@ -131,7 +142,11 @@ export class ShiftService {
   async closeShift(id: number, count: DrawerCount): Promise<WriteResult<RegisterShift>> {
     const counts: Raw = {};
     for (const [k, v] of Object.entries(count)) counts[k] = v;
-    if (!isDemoMode()) return this.post(`/v2/shifts/${id}/close`, { counts });
+    if (!isDemoMode()) {
+      const closed = await this.post(`/v2/shifts/${id}/close`, { counts });
+      if (closed.ok) forgetTerminalShift(id);
+      return closed;
+    }
     return this.demoUpdate(id, (s) => {
       if (s.status !== 'open') return `Shift ${id} is already closed; it cannot be closed twice`;
       const counted = countTotal(count);

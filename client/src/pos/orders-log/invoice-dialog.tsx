@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Printer } from 'lucide-react';
 import {
   Badge,
@@ -11,36 +11,91 @@ import {
 } from '@/ui';
 import { outletDateTime } from '@/core/outlet-clock';
 import { useOutletProfile } from '@/core/use-outlet-profile';
+import {
+  financeService,
+  type CreditNote,
+  type FinanceInvoice,
+  type FinanceService,
+} from '@/data/finance/finance-service';
 import type { OrderDetail } from '@/data/orders/order-service';
-import { detailPrintRequest, invoiceFacts } from './order-print';
+import {
+  creditNotePrint,
+  detailPrintRequest,
+  invoiceBuyer,
+  invoiceFacts,
+  invoiceTaxes,
+} from './order-print';
 import { gstHalfText, orderTypeText } from './orders-filter';
-import { printBill, printTaxInvoice } from '../printing';
+import { printBill, printCreditNote, printTaxInvoice } from '../printing';
+
+/** Where the dialog reads an order's GST documents: its invoice's buyer and its credit notes. */
+export type GstDocuments = Pick<FinanceService, 'getInvoices' | 'getCreditNotes'>;
 
 export interface InvoiceDialogProps {
   open: boolean;
   detail: OrderDetail | null;
   onClose(): void;
+  documents?: GstDocuments;
+}
+
+/** The issued invoice of an order as the finance service lists it, and the order's credit notes. */
+function useGstDocuments(orderId: number, documents: GstDocuments) {
+  const [found, setFound] = useState<{ invoice?: FinanceInvoice; notes: CreditNote[] }>({
+    notes: [],
+  });
+  useEffect(() => {
+    let live = true;
+    void Promise.all([documents.getInvoices(true), documents.getCreditNotes(orderId)]).then(
+      ([invoices, notes]) => {
+        if (live) setFound({ invoice: invoices.find((v) => v.order_id === orderId), notes });
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [orderId, documents]);
+  return found;
 }
 
 const two = (x: unknown) => (Number(x) || 0).toFixed(2);
 
 /** An order shown as a GST tax invoice, with its slip and A4 print buttons. */
-export function InvoiceDialog({ open, detail, onClose }: InvoiceDialogProps) {
+export function InvoiceDialog({
+  open,
+  detail,
+  onClose,
+  documents = financeService,
+}: InvoiceDialogProps) {
   return (
     <Dialog open={open && detail !== null} onOpenChange={(next) => !next && onClose()}>
       <DialogContent className="max-w-3xl">
-        {open && detail && <InvoiceBody detail={detail} onClose={onClose} />}
+        {open && detail && <InvoiceBody detail={detail} onClose={onClose} documents={documents} />}
       </DialogContent>
     </Dialog>
   );
 }
 
-function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void }) {
+function InvoiceBody({
+  detail,
+  onClose,
+  documents,
+}: {
+  detail: OrderDetail;
+  onClose(): void;
+  documents: GstDocuments;
+}) {
   const facts = invoiceFacts(detail);
   const outlet = useOutletProfile();
   const firstPayment = detail.payments?.[0];
+  const issued = useGstDocuments(detail.id, documents);
+  const buyer = invoiceBuyer(issued.invoice);
   const request = (format?: 'thermal_58mm' | 'thermal_80mm') =>
     detailPrintRequest(detail, { outlet, ...(format ? { format } : {}) });
+  const a4Request = () => ({
+    ...request(),
+    buyer,
+    ...(issued.invoice ? { taxes: invoiceTaxes(issued.invoice) } : {}),
+  });
   const sum = (label: string, value: string, strong = false) => (
     <div className={`flex justify-between ${strong ? 'text-base font-black' : ''}`}>
       <span>{label}</span>
@@ -86,8 +141,10 @@ function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void
 
       <div className="grid grid-cols-3 gap-2">
         <Fact title="Billed Customer">
-          <div className="font-semibold">{detail.customer_name || 'Walk-in Guest'}</div>
-          <div>{detail.customer_phone}</div>
+          <div className="font-semibold">
+            {buyer?.name || detail.customer_name || 'Walk-in Guest'}
+          </div>
+          <div>{buyer ? `GSTIN: ${buyer.gstin}` : detail.customer_phone}</div>
         </Fact>
         <Fact title="Order Type / Table">
           <div className="font-semibold capitalize">
@@ -164,7 +221,17 @@ function InvoiceBody({ detail, onClose }: { detail: OrderDetail; onClose(): void
           <Printer aria-hidden />
           80mm Slip (3&quot;)
         </Button>
-        <Button onClick={() => void printTaxInvoice(request())}>
+        {issued.notes.map((n) => (
+          <Button
+            key={n.id}
+            variant="outline"
+            onClick={() => void printCreditNote(creditNotePrint(n), outlet)}
+          >
+            <Printer aria-hidden />
+            Print Credit Note {n.credit_note_number} (A4)
+          </Button>
+        ))}
+        <Button onClick={() => void printTaxInvoice(a4Request())}>
           <Printer aria-hidden />
           {facts.number ? 'Print Tax Invoice (A4)' : 'Print Proforma (A4)'}
         </Button>

@@ -1,5 +1,12 @@
 import type { Invoice, Order, OrderDetail } from '@/data/orders/order-service';
-import type { PrintOrder, PrintRequest } from '../printing';
+import type { CreditNote, FinanceInvoice } from '@/data/finance/finance-service';
+import type {
+  CreditNotePrint,
+  DocumentTaxes,
+  InvoiceBuyer,
+  PrintOrder,
+  PrintRequest,
+} from '../printing';
 
 export interface InvoiceFacts {
   invoice: Invoice | null;
@@ -94,4 +101,43 @@ export function orderPrintRequest(
 ): PrintRequest {
   if (detail) return detailPrintRequest(detail, extra);
   return { ...extra, order: { ...record, charge_total: record.charge_amount ?? 0 } };
+}
+
+/** The registered buyer of an issued invoice; null for a consumer's. */
+export function invoiceBuyer(
+  invoice: Pick<FinanceInvoice, 'customer_gstin' | 'customer_name' | 'place_of_supply'> | undefined,
+): InvoiceBuyer | null {
+  if (!invoice?.customer_gstin) return null;
+  return {
+    name: invoice.customer_name,
+    gstin: invoice.customer_gstin,
+    placeOfSupply: invoice.place_of_supply,
+  };
+}
+
+/** The taxes of an issued invoice as the server split them (IGST across states). */
+export function invoiceTaxes(
+  invoice: Pick<FinanceInvoice, 'cgst_amount' | 'sgst_amount' | 'igst_amount'>,
+): DocumentTaxes {
+  return { cgst: invoice.cgst_amount, sgst: invoice.sgst_amount, igst: invoice.igst_amount };
+}
+
+/** A credit note of the server as it prints. */
+export function creditNotePrint(note: CreditNote): CreditNotePrint {
+  return {
+    number: note.credit_note_number,
+    date: note.note_date,
+    invoiceNumber: note.invoice_number,
+    invoiceDate: note.invoice_date,
+    orderNumber: note.order_number,
+    reason: note.reason,
+    issuedBy: note.issued_by,
+    buyer: invoiceBuyer(note),
+    placeOfSupply: note.place_of_supply,
+    lines: note.lines.map((l) => ({ name: l.item_name, quantity: l.quantity, amount: l.amount })),
+    taxable: note.taxable_value,
+    taxes: invoiceTaxes(note),
+    total: note.total_amount,
+    refunds: note.refunds,
+  };
 }

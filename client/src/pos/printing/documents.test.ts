@@ -2,10 +2,12 @@ import { describe, expect, it } from 'vitest';
 import type { OutletProfile } from '@/core/outlet-profile';
 import {
   billHtml,
+  creditNoteHtml,
   kitchenTicketHtml,
   orderTotals,
   printedLines,
   taxInvoiceHtml,
+  type CreditNotePrint,
   type PrintOrder,
 } from './documents';
 
@@ -155,6 +157,101 @@ describe('tax invoice', () => {
     expect(t).toContain('Payment Status: PAID');
     expect(t).toContain('TAX INVOICE Invoice No: INV-123456');
     expect(t).toContain('Channel: DINE_IN');
+  });
+});
+
+describe('B2B tax invoice and credit note on A4', () => {
+  const buyer = { name: 'Acme <Traders>', gstin: '27AAPFU0939F1ZV', placeOfSupply: '27' };
+
+  it.each([
+    [
+      'a buyer of another state: IGST alone, the buyer and their state',
+      { cgst: 0, sgst: 0, igst: 69.9 },
+      ['IGST (5%): ₹69.90', 'IGST @ 5.00%'],
+      ['CGST (2.5%)', 'SGST (2.5%)'],
+    ],
+    [
+      'a buyer of the outlet state: CGST and SGST as issued',
+      { cgst: 34.95, sgst: 34.95, igst: 0 },
+      ['CGST (2.5%): ₹34.95', 'SGST (2.5%): ₹34.95'],
+      ['IGST (5%)'],
+    ],
+  ])('%s', (_name, taxes, present, absent) => {
+    const t = text(taxInvoiceHtml({ order, invoiceNumber: 'INV-2627-000007', buyer, taxes }));
+    for (const part of [
+      'Billed To (Registered Buyer): Acme <Traders>',
+      'GSTIN: 27AAPFU0939F1ZV',
+      'Place of Supply: Maharashtra (27)',
+      ...present,
+    ]) {
+      expect(t).toContain(part);
+    }
+    for (const part of absent) expect(t).not.toContain(part);
+    // The walk-in guest of a consumer invoice is not printed in the buyer's place.
+    expect(t).not.toContain('Asha');
+  });
+
+  it('prints a consumer invoice without a buyer block when the buyer has no GSTIN', () => {
+    const t = text(
+      taxInvoiceHtml({ order, invoiceNumber: 'INV-1', buyer: { ...buyer, gstin: '' } }),
+    );
+    expect(t).toContain('Billed To: Asha <b>&</b> "Co"');
+    expect(t).not.toContain('Registered Buyer');
+  });
+
+  const note: CreditNotePrint = {
+    number: 'CN-2627-000003',
+    date: '2026-08-14T12:00:00Z',
+    invoiceNumber: 'INV-2627-000007',
+    invoiceDate: '2026-08-13T19:00:00Z',
+    orderNumber: 'ORD-42',
+    reason: 'Cold <food>',
+    issuedBy: 'Priya',
+    buyer: null,
+    placeOfSupply: '29',
+    lines: [{ name: 'Garlic Bread', quantity: 1, amount: 200 }],
+    taxable: 200,
+    taxes: { cgst: 5, sgst: 5, igst: 0 },
+    total: 210,
+    refunds: [
+      { method: 'cash', amount: 210 },
+      { method: 'loyalty', amount: 0 },
+    ],
+  };
+
+  it('names the invoice it reduces, the lines, taxes, total, reason and refund', () => {
+    const t = text(creditNoteHtml(note));
+    for (const part of [
+      'CREDIT NOTE Credit Note No: CN-2627-000003',
+      'Date: 14/08/2026',
+      'Invoice No: INV-2627-000007',
+      'Invoice Date: 14/08/2026', // 19:00 UTC is past midnight in India
+      'Order Ref: #ORD-42',
+      'Unregistered Consumer Place of Supply: Karnataka (29)',
+      'Garlic Bread 996331 1 200.00',
+      'Taxable Value: ₹200.00 CGST (2.5%): ₹5.00 SGST (2.5%): ₹5.00 TOTAL CREDIT: ₹210.00',
+      'Reason: Cold <food>',
+      'Issued By: Priya',
+      'Refunded: CASH ₹210.00',
+    ]) {
+      expect(t).toContain(part);
+    }
+    expect(t).not.toContain('LOYALTY');
+  });
+
+  it("prints a registered buyer's credit note with their GSTIN and IGST", () => {
+    const t = text(
+      creditNoteHtml({
+        ...note,
+        buyer: { ...buyer, placeOfSupply: '07' },
+        placeOfSupply: '07',
+        taxes: { cgst: 0, sgst: 0, igst: 10 },
+      }),
+    );
+    expect(t).toContain('Issued To (Registered Buyer): Acme <Traders> GSTIN: 27AAPFU0939F1ZV');
+    expect(t).toContain('Place of Supply: Delhi (07)');
+    expect(t).toContain('IGST (5%): ₹10.00 TOTAL CREDIT');
+    expect(t).not.toContain('CGST (2.5%)');
   });
 });
 

@@ -1,6 +1,7 @@
 import { gstHalfOf } from '@/core/bill';
 import { formatRupees, roundMoney } from '@/core/money';
 import { outletDate, outletTime } from '@/core/outlet-clock';
+import { stateWithCode } from '@/core/gst-states';
 import { kSampleOutlet, type OutletProfile } from '@/core/outlet-profile';
 
 export type PrintFormat = 'thermal_58mm' | 'thermal_80mm' | 'a4' | 'kot';
@@ -41,8 +42,27 @@ export interface PrintOrder {
   items?: PrintItem[] | null;
 }
 
+/** The registered buyer a B2B tax invoice is made out to. */
+export interface InvoiceBuyer {
+  name: string;
+  gstin: string;
+  /** The two-digit state code of the place of supply, e.g. "27". */
+  placeOfSupply: string;
+}
+
+/** The taxes of an issued document in rupees: IGST across states, else CGST and SGST. */
+export interface DocumentTaxes {
+  cgst: number;
+  sgst: number;
+  igst: number;
+}
+
 export interface PrintRequest {
   order: PrintOrder;
+  /** A registered buyer's invoice names them, their GSTIN and the place of supply. */
+  buyer?: InvoiceBuyer | null;
+  /** The issued invoice's taxes; without them the order's GST prints as CGST and SGST halves. */
+  taxes?: DocumentTaxes | null;
   format?: PrintFormat;
   /**
    * The number the back end issued at settlement. Only a document with one is a tax invoice;
@@ -360,14 +380,19 @@ export function taxInvoiceHtml(req: PrintRequest): string {
   const muted = 'color:#64748b';
   const mono = 'font-family:monospace';
   const covers = amount(o.guest_count) || 1;
-  const party = [
-    `<div style="font-size:10px;text-transform:uppercase;color:#475569">Billed To:</div>`,
-    `<div style="font-size:13px;font-weight:bold">${escapeHtml(o.customer_name || 'Walk-in Customer')}</div>`,
-    o.customer_phone
-      ? `<div>Phone: <span style="${mono}">${escapeHtml(o.customer_phone)}</span></div>`
-      : '',
-    o.customer_email ? `<div>Email: ${escapeHtml(o.customer_email)}</div>` : '',
-  ].join('');
+  const buyer = req.buyer?.gstin ? req.buyer : null;
+  const taxes = req.taxes ?? { cgst: t.cgst, sgst: t.sgst, igst: 0 };
+  const party = buyer
+    ? buyerLines(buyer, 'Billed To (Registered Buyer):')
+    : [
+        `<div style="font-size:10px;text-transform:uppercase;color:#475569">Billed To:</div>`,
+        `<div style="font-size:13px;font-weight:bold">${escapeHtml(o.customer_name || 'Walk-in Customer')}</div>`,
+        o.customer_phone
+          ? `<div>Phone: <span style="${mono}">${escapeHtml(o.customer_phone)}</span></div>`
+          : '',
+        o.customer_email ? `<div>Email: ${escapeHtml(o.customer_email)}</div>` : '',
+      ].join('');
+  const supplyState = buyer ? stateWithCode(buyer.placeOfSupply) : placeOfSupply(outlet);
   const channel = [
     `<div style="font-size:10px;text-transform:uppercase;color:#475569">Dining &amp; Channel Info:</div>`,
     `<div>Channel: <b>${escapeHtml(String(o.order_type ?? '').toUpperCase())}</b></div>`,
@@ -400,8 +425,7 @@ export function taxInvoiceHtml(req: PrintRequest): string {
     sum('Items Subtotal:', money(t.subtotal)),
     t.discount > 0 ? sum('Discount Applied:', '-' + money(t.discount), 'color:#059669') : '',
     t.charge > 0 ? sum('Service / Packaging:', '+' + money(t.charge)) : '',
-    sum('CGST (2.5%):', money(t.cgst)),
-    sum('SGST (2.5%):', money(t.sgst)),
+    ...taxRows(taxes, sum),
     `<tr style="font-size:14px;font-weight:900;background:#f1f5f9;border-top:2px solid #222;border-bottom:2px solid #222"><td style="padding:3px 6px">GRAND TOTAL:</td><td style="padding:3px 6px;text-align:right;${mono};color:#0f766e">${money(t.total)}</td></tr>`,
   ].join('');
   const th = 'padding:6px 8px';
@@ -420,7 +444,7 @@ export function taxInvoiceHtml(req: PrintRequest): string {
 <div style="font-size:16px;font-weight:800;color:#0f766e">${invoice ? 'TAX INVOICE' : 'PROFORMA — NOT A TAX INVOICE'}</div>
 ${invoice ? `<div style="${mono};font-size:13px;font-weight:bold">Invoice No: ${escapeHtml(invoice)}</div>` : ''}
 <div style="${muted}">Date: ${escapeHtml(printDate(o, outlet))} ${escapeHtml(printTime(o, outlet))}</div>
-<div style="${muted}">Place of Supply: ${escapeHtml(placeOfSupply(outlet))}</div>
+<div style="${muted}">Place of Supply: ${escapeHtml(supplyState)}</div>
 <div style="${muted}">Tax payable on reverse charge: No</div>
 <div style="${muted}">Order Ref: #${escapeHtml(o.order_number)}</div>
 </div>
@@ -438,13 +462,139 @@ ${invoice ? `<div style="${mono};font-size:13px;font-weight:bold">Invoice No: ${
 <div style="font-size:11px;${muted};max-width:320px">
 <div style="font-weight:bold">Tax Summary (SAC 996331):</div>
 <div>• Restaurant service taxed at composite GST rate of 5.0%</div>
-<div>• CGST @ 2.50% &amp; SGST @ 2.50%</div>
+<div>${taxes.igst > 0 ? '• IGST @ 5.00% (inter-state supply)' : '• CGST @ 2.50% &amp; SGST @ 2.50%'}</div>
 <div style="margin-top:6px">${invoice ? 'This is a computer-generated tax invoice.' : 'This bill is not a tax invoice; the tax invoice is issued on payment.'}</div>
 </div>
 <table style="width:280px;border-collapse:collapse">${totals}</table>
 </div>
 <div style="display:flex;justify-content:space-between;margin-top:20px;padding-top:10px;border-top:1px solid #e2e8f0;font-size:10px;${muted}">
 <span>Thank you for dining with us!</span><span>Authorized Signatory • Zelmora ERP System</span>
+</div>
+</div>
+</div>`;
+}
+
+type SumRow = (label: string, value: string) => string;
+
+/** The tax rows of an A4 document: IGST alone across states, else CGST and SGST. */
+function taxRows(taxes: DocumentTaxes, sum: SumRow): string[] {
+  if (taxes.igst > 0) return [sum('IGST (5%):', money(taxes.igst))];
+  return [sum('CGST (2.5%):', money(taxes.cgst)), sum('SGST (2.5%):', money(taxes.sgst))];
+}
+
+/** The registered buyer's block: name, GSTIN and the place of supply. */
+function buyerLines(buyer: InvoiceBuyer, title: string): string {
+  return [
+    `<div style="font-size:10px;text-transform:uppercase;color:#475569">${escapeHtml(title)}</div>`,
+    `<div style="font-size:13px;font-weight:bold">${escapeHtml(buyer.name || 'Registered Buyer')}</div>`,
+    `<div>GSTIN: <span style="font-family:monospace;font-weight:bold">${escapeHtml(buyer.gstin)}</span></div>`,
+    `<div>Place of Supply: ${escapeHtml(stateWithCode(buyer.placeOfSupply))}</div>`,
+  ].join('');
+}
+
+/** A credit note as it prints: amounts in rupees, times as ISO texts. */
+export interface CreditNotePrint {
+  number: string;
+  date: string;
+  invoiceNumber: string;
+  invoiceDate: string;
+  orderNumber: string;
+  reason: string;
+  issuedBy: string;
+  /** The registered buyer of the original invoice; null for a consumer's. */
+  buyer: InvoiceBuyer | null;
+  /** The two-digit state code of the place of supply of the original invoice. */
+  placeOfSupply: string;
+  lines: { name: string; quantity: number; amount: number }[];
+  taxable: number;
+  taxes: DocumentTaxes;
+  total: number;
+  /** The money given back, by tender. */
+  refunds: { method: string; amount: number }[];
+}
+
+/**
+ * A4 GST credit note: it names the tax invoice it reduces (number and date), the lines taken
+ * back, the taxable value and taxes it reverses, the total credited, the reason and who issued it.
+ */
+export function creditNoteHtml(
+  note: CreditNotePrint,
+  outlet: OutletProfile = kSampleOutlet,
+): string {
+  const id = identity(outlet);
+  const muted = 'color:#64748b';
+  const mono = 'font-family:monospace';
+  const when = (iso: string) => {
+    const d = new Date(iso);
+    return Number.isNaN(d.getTime()) ? iso : outletDate(d, outlet);
+  };
+  const supply = note.placeOfSupply ? stateWithCode(note.placeOfSupply) : placeOfSupply(outlet);
+  const cell = 'padding:6px 8px;border-bottom:1px solid #e2e8f0';
+  const lines = note.lines
+    .map(
+      (l, i) =>
+        `<tr><td style="${cell};${muted}">${i + 1}</td><td style="${cell}"><b>${escapeHtml(l.name)}</b></td><td style="${cell};${mono}">996331</td><td style="${cell};text-align:center;font-weight:bold">${escapeHtml(l.quantity)}</td><td style="${cell};text-align:right;font-weight:bold;${mono}">${escapeHtml(l.amount.toFixed(2))}</td></tr>`,
+    )
+    .join('');
+  const sum: SumRow = (label, value) =>
+    `<tr><td style="padding:3px 6px">${label}</td><td style="padding:3px 6px;text-align:right;${mono}">${value}</td></tr>`;
+  const totals = [
+    sum('Taxable Value:', money(note.taxable)),
+    ...taxRows(note.taxes, sum),
+    `<tr style="font-size:14px;font-weight:900;background:#f1f5f9;border-top:2px solid #222;border-bottom:2px solid #222"><td style="padding:3px 6px">TOTAL CREDIT:</td><td style="padding:3px 6px;text-align:right;${mono};color:#b91c1c">${money(note.total)}</td></tr>`,
+  ].join('');
+  const refunds = note.refunds
+    .filter((r) => r.amount > 0)
+    .map((r) => `${escapeHtml(r.method.toUpperCase())} ${money(r.amount)}`)
+    .join(', ');
+  const party = note.buyer?.gstin
+    ? buyerLines(note.buyer, 'Issued To (Registered Buyer):')
+    : `<div style="font-size:10px;text-transform:uppercase;color:#475569">Issued To:</div><div style="font-weight:bold">Unregistered Consumer</div><div>Place of Supply: ${escapeHtml(supply)}</div>`;
+  const th = 'padding:6px 8px';
+  return `<div class="zelmora-credit-note" style="font-family:-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif;width:100%;max-width:800px;margin:0 auto;padding:20px;color:#111;background:#fff;font-size:12px;line-height:1.4;box-sizing:border-box">
+<div style="border:1px solid #ddd;padding:20px;border-radius:8px">
+<div style="display:flex;justify-content:space-between;border-bottom:2px solid #222;padding-bottom:12px;margin-bottom:12px">
+<div>
+<div style="font-size:20px;font-weight:900">${id.name}</div>
+<div style="font-weight:600">${id.outlet}</div>
+<div style="color:#475569">${id.address}</div>
+<div style="color:#475569">${id.state}</div>
+<div style="color:#475569">${id.phone}</div>
+<div style="font-weight:600">${id.licences}</div>
+</div>
+<div style="text-align:right">
+<div style="font-size:16px;font-weight:800;color:#b91c1c">CREDIT NOTE</div>
+<div style="${mono};font-size:13px;font-weight:bold">Credit Note No: ${escapeHtml(note.number)}</div>
+<div style="${muted}">Date: ${escapeHtml(when(note.date))}</div>
+<div style="${muted}">Place of Supply: ${escapeHtml(supply)}</div>
+<div style="${muted}">Tax payable on reverse charge: No</div>
+</div>
+</div>
+<div style="display:grid;grid-template-columns:1fr 1fr;gap:15px;background:#f8fafc;border:1px solid #e2e8f0;border-radius:6px;padding:10px">
+<div>${party}</div>
+<div style="text-align:right">
+<div style="font-size:10px;text-transform:uppercase;color:#475569">Against Tax Invoice:</div>
+<div>Invoice No: <b style="${mono}">${escapeHtml(note.invoiceNumber)}</b></div>
+<div>Invoice Date: ${escapeHtml(when(note.invoiceDate))}</div>
+<div>Order Ref: #${escapeHtml(note.orderNumber)}</div>
+</div>
+</div>
+<table style="width:100%;border-collapse:collapse;margin-top:15px">
+<thead><tr style="background:#f1f5f9;border-top:1px solid #cbd5e1;border-bottom:2px solid #cbd5e1;font-size:11px;text-transform:uppercase">
+<th style="${th};width:5%;text-align:left">#</th><th style="${th};width:55%;text-align:left">Item Taken Back</th><th style="${th};width:15%;text-align:left">HSN / SAC</th><th style="${th};width:10%;text-align:center">Qty</th><th style="${th};width:15%;text-align:right">Amount (₹)</th>
+</tr></thead>
+<tbody>${lines}</tbody></table>
+<div style="display:flex;justify-content:space-between;gap:20px;margin-top:15px">
+<div style="font-size:11px;${muted};max-width:320px">
+<div style="font-weight:bold">Reason: ${escapeHtml(note.reason || '—')}</div>
+<div>Issued By: ${escapeHtml(note.issuedBy)}</div>
+${refunds ? `<div>Refunded: ${refunds}</div>` : ''}
+<div style="margin-top:6px">This credit note reduces the tax invoice named above.</div>
+</div>
+<table style="width:280px;border-collapse:collapse">${totals}</table>
+</div>
+<div style="display:flex;justify-content:space-between;margin-top:20px;padding-top:10px;border-top:1px solid #e2e8f0;font-size:10px;${muted}">
+<span>GST credit note (SAC 996331)</span><span>Authorized Signatory • Zelmora ERP System</span>
 </div>
 </div>
 </div>`;

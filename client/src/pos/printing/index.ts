@@ -1,4 +1,11 @@
-export { printBill, printKitchenTicket, printTaxInvoice } from './print';
+export { printBill, printCreditNote, printKitchenTicket, printTaxInvoice } from './print';
 export { preferredPrintFormat, setPreferredPrintFormat, type BillFormat } from './print';
 export { printHtml } from './print-html';
-export type { PrintFormat, PrintOrder, PrintRequest } from './documents';
+export type {
+  CreditNotePrint,
+  DocumentTaxes,
+  InvoiceBuyer,
+  PrintFormat,
+  PrintOrder,
+  PrintRequest,
+} from './documents';

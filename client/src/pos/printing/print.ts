@@ -1,10 +1,13 @@
 import {
   billHtml,
+  creditNoteHtml,
   kitchenTicketHtml,
+  type CreditNotePrint,
   taxInvoiceHtml,
   type PrintFormat,
   type PrintRequest,
 } from './documents';
+import type { OutletProfile } from '@/core/outlet-profile';
 import { printHtml } from './print-html';
 
 export const kPreferredPrintFormatKey = 'zelmora_preferred_print_format';
@@ -31,6 +34,10 @@ export function setPreferredPrintFormat(format: BillFormat): void {
 
 export function printTaxInvoice(req: PrintRequest): Promise<void> {
   return printHtml(taxInvoiceHtml(req), 'a4');
+}
+
+export function printCreditNote(note: CreditNotePrint, outlet?: OutletProfile): Promise<void> {
+  return printHtml(creditNoteHtml(note, outlet), 'a4');
 }
 
 /** Thermal bill in the requested or preferred format; "a4" prints the tax invoice instead. */
