@@ -430,6 +430,16 @@ ALTER TABLE orders ADD COLUMN stock_deducted BIGINT NOT NULL DEFAULT 1;
 CREATE INDEX stock_movements_kind ON stock_movements(business_id, location_id, kind, created_at);
 CREATE INDEX orders_stock_period ON orders(business_id, location_id, business_date)
 )SQL"},
+    // The catalogue prices a dish, variant and channel had at an outlet, each with when it was
+    // replaced: a till still showing one of the last day is charged it as a stale menu price.
+    {20, R"SQL(
+CREATE TABLE menu_price_history (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), item_id BIGINT NOT NULL,
+  variant_id BIGINT NOT NULL, location_id BIGINT NOT NULL, channel TEXT NOT NULL,
+  price_paise BIGINT NOT NULL, replaced_at TEXT NOT NULL);
+CREATE INDEX menu_price_history_recent ON menu_price_history(business_id, item_id, location_id,
+  channel, replaced_at)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {
