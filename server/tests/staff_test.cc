@@ -66,6 +66,9 @@ class StaffTest : public ::testing::TestWithParam<std::string> {
       }
       b->by_role["owner"] = b->owner;
       slot = std::move(b);
+      b_ = slot.get();
+      // The dish of order_body() costs ₹1000 to take away here, so that any role may charge it.
+      ASSERT_EQ(set_price(first_dish(owner()), "takeaway", 1000).status, 200);
     }
     b_ = slot.get();
   }
@@ -95,6 +98,23 @@ class StaffTest : public ::testing::TestWithParam<std::string> {
     }
     ADD_FAILURE() << "no dish";
     return 0;
+  }
+  // Sets the dish's price on `channel` at the owner's outlet.
+  HttpResult set_price(std::int64_t dish, const std::string& channel, double price) const {
+    return owner().put("/v2/menu/prices", {{"prices",
+                                            {{{"item_id", dish},
+                                              {"location_id", owner().location_id},
+                                              {"channel", channel},
+                                              {"price", price}}}}});
+  }
+  // The newest manager trail entry of each action.
+  std::map<std::string, json> newest_entries() const {
+    std::map<std::string, json> newest;
+    const auto trail = owner().get("/v2/audit/manager");
+    for (const auto& e : trail.body["data"]) {
+      if (!newest.count(e["action"])) newest[e["action"]] = e;
+    }
+    return newest;
   }
   // A takeaway order of one ₹1000 line with `discount` rupees off.
   json order_body(double discount = 0) const {
@@ -479,16 +499,82 @@ TEST_P(StaffTest, ACashiersLargeDiscountNeedsAManagersPinAndTheTrailRecordsIt) {
   EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
 }
 
-TEST_P(StaffTest, PriceOverridesAndRefundsEnterTheManagerTrailUnderWhoDidThem) {
+TEST_P(StaffTest, APriceOtherThanTheMenusNeedsTheRightAnApprovalOrTheLastDaysMenu) {
+  // The delivery price of the dish was ₹500 until a moment ago; it is ₹550 now.
+  const std::int64_t dish = first_dish(owner());
+  ASSERT_EQ(set_price(dish, "delivery", 500).status, 200);
+  ASSERT_EQ(set_price(dish, "delivery", 550).status, 200);
+  auto delivery = [dish](double price) {
+    return json{{"order_type", "delivery"},
+                {"items", {{{"menu_item_id", dish}, {"unit_price", price}}}}};
+  };
   Session device = fresh_owner_device();
   ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
             200);
-  json body = order_body();
-  body["items"][0]["unit_price"] = 1;  // no dish of the seeded menu costs ₹1
-  auto placed = device.post("/v2/orders", body);
-  ASSERT_EQ(placed.status, 201) << placed.text;
-  const json o = placed.body["data"];
-  ASSERT_EQ(device
+  EXPECT_EQ(device.post("/v2/orders", delivery(550)).status, 201) << "the menu price";
+  for (const auto& [role, session] : std::vector<std::pair<std::string, Session>>{
+           {"cashier", device}, {"captain", as("captain")}}) {
+    auto refused = session.post("/v2/orders", delivery(1));
+    EXPECT_EQ(refused.status, 403) << role;
+    EXPECT_EQ(refused.body["message"],
+              "items[0].unit_price: \u20b91.00 is not the menu price of \u20b9550.00; a manager "
+              "must approve a price change");
+  }
+  // An approval of something else, or none that exists, allows no price.
+  auto discount_ok =
+      device.post("/v2/auth/approve", {{"pin", "4321"}, {"action", "discount.override"}});
+  ASSERT_EQ(discount_ok.status, 200) << discount_ok.text;
+  for (const json& token : {discount_ok.body["data"]["approval_token"], json("no-such-token")}) {
+    json body = delivery(1);
+    body["price_approval_token"] = token;
+    EXPECT_EQ(device.post("/v2/orders", body).status, 403) << token;
+  }
+  // A manager's approval by PIN carried on the order.
+  auto approval = device.post("/v2/auth/approve", {{"pin", "4321"}, {"action", "price.override"}});
+  ASSERT_EQ(approval.status, 200) << approval.text;
+  json body = delivery(1);
+  body["price_approval_token"] = approval.body["data"]["approval_token"];
+  auto approved = device.post("/v2/orders", body);
+  ASSERT_EQ(approved.status, 201) << approved.text;
+  EXPECT_EQ(approved.body["data"]["subtotal"], 1);
+  EXPECT_EQ(device.post("/v2/orders", body).status, 403) << "an approval is spent once";
+  auto newest = newest_entries();
+  ASSERT_TRUE(newest.count("Manual Price Override")) << "no override in the trail";
+  EXPECT_EQ(newest["Manual Price Override"]["user"], "Asha manager (Manager)");
+  EXPECT_EQ(newest["Manual Price Override"]["entity_id"], approved.body["data"]["id"]);
+  EXPECT_NE(newest["Manual Price Override"]["details"].get<std::string>().find(
+                "approved for Asha cashier"),
+            std::string::npos);
+  EXPECT_EQ(newest["PIN Override"]["user"], "Asha manager (Manager)");
+
+  // The price of a few minutes ago, from a till whose menu is stale, is charged as shown.
+  auto stale = device.post("/v2/orders", delivery(500));
+  ASSERT_EQ(stale.status, 201) << stale.text;
+  EXPECT_EQ(stale.body["data"]["subtotal"], 500);
+  newest = newest_entries();
+  ASSERT_TRUE(newest.count("Stale Menu Price"));
+  EXPECT_EQ(newest["Stale Menu Price"]["user"], "Asha cashier (Cashier)");
+  EXPECT_EQ(newest["Stale Menu Price"]["entity_id"], stale.body["data"]["id"]);
+  EXPECT_EQ(device.post("/v2/orders", delivery(500)).status, 201) << "every till may be stale";
+  EXPECT_EQ(device.post("/v2/orders", delivery(499)).status, 403);
+  json takeaway = delivery(500);
+  takeaway["order_type"] = "takeaway";
+  EXPECT_EQ(device.post("/v2/orders", takeaway).status, 403) << "another channel's old price";
+
+  // A price changed on the dish itself is kept alike.
+  ASSERT_EQ(owner().put("/v2/menu/items/" + std::to_string(dish), {{"price", 230}}).status, 200);
+  json dine = delivery(210);
+  dine["order_type"] = "dine_in";
+  dine["table_id"] = owner().get("/v2/tables").body["data"][0]["id"];
+  auto old_base = device.post("/v2/orders", dine);
+  EXPECT_EQ(old_base.status, 201) << old_base.text;
+
+  // A manager charges what they choose, under their own name; so may the owner.
+  auto manager = as("manager").post("/v2/orders", delivery(1));
+  ASSERT_EQ(manager.status, 201) << manager.text;
+  EXPECT_EQ(newest_entries()["Manual Price Override"]["user"], "Asha manager (Manager)");
+  const json o = manager.body["data"];
+  ASSERT_EQ(owner()
                 .post("/v2/payments",
                       {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", "cash"}})
                 .status,
@@ -497,16 +583,10 @@ TEST_P(StaffTest, PriceOverridesAndRefundsEnterTheManagerTrailUnderWhoDidThem) {
       as("manager").post("/v2/orders/" + o["id"].dump() + "/refund", {{"reason", "cold drink"}});
   ASSERT_EQ(refund.status, 201) << refund.text;
   EXPECT_EQ(refund.body["data"]["credit_note"]["issued_by"], "Asha manager");
-  std::map<std::string, json> newest;
-  const auto trail = owner().get("/v2/audit/manager");
-  for (const auto& e : trail.body["data"]) {
-    if (!newest.count(e["action"])) newest[e["action"]] = e;
-  }
-  ASSERT_TRUE(newest.count("Manual Price Override") && newest.count("Refund")) << trail.text;
-  EXPECT_EQ(newest["Manual Price Override"]["user"], "Asha cashier (Cashier)");
-  EXPECT_EQ(newest["Manual Price Override"]["entity_id"], o["id"]);
+  newest = newest_entries();
   EXPECT_EQ(newest["Refund"]["user"], "Asha manager (Manager)");
   EXPECT_NE(newest["Refund"]["details"].get<std::string>().find("cold drink"), std::string::npos);
+  EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
 }
 
 TEST_P(StaffTest, AMemberReachesOnlyTheirOutletsAndASharedApprovalPinNamesNobody) {
@@ -584,6 +664,30 @@ TEST_P(StaffTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
       EXPECT_LT(r.status, 500) << method << " " << path << " " << body.substr(0, 60) << r.text;
       EXPECT_EQ(http_call(port(), "GET", "/healthz").status, 200);
     }
+  }
+  // Orders a cashier sends with prices and approvals that are not what they claim.
+  Session cashier = fresh_owner_device();
+  ASSERT_EQ(
+      cashier.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
+      200);
+  const std::string dish = std::to_string(first_dish(owner()));
+  const std::string line = R"({"order_type":"takeaway","items":[{"menu_item_id":)" + dish;
+  const std::vector<std::string> orders = {
+      line + R"(,"unit_price":999}],"price_approval_token":{"t":1}})",
+      line + R"(,"unit_price":999}],"price_approval_token":")" + std::string(5000, 'a') + "\"}",
+      line + R"(,"unit_price":999}],"price_approval_token":"' OR 1=1 --"})",
+      line + R"(,"unit_price":-1000}]})",
+      line + R"(,"unit_price":1e300}]})",
+      line + R"(,"unit_price":"a thousand"}]})",
+      line + R"(,"unit_price":1000,"variant_id":-7}]})",
+      line + R"(,"unit_price":1000,"selected_addons":[{"name":"x","price":-5}]}]})",
+      line + R"(,"unit_price":1000,"selected_addons":[{"name":{"a":1},"price":5}]}]})",
+      line + R"(,"unit_price":999.999}]})"};
+  for (const auto& body : orders) {
+    auto r = http_call(port(), "POST", "/v2/orders", body, cashier.headers());
+    EXPECT_GE(r.status, 400) << body.substr(0, 120) << r.text;
+    EXPECT_LT(r.status, 500) << body.substr(0, 120) << r.text;
+    EXPECT_EQ(http_call(port(), "GET", "/healthz").status, 200);
   }
 }
 

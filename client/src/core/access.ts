@@ -82,6 +82,7 @@ export function setLocked(locked: boolean): void {
  */
 export async function lockTerminal(api: AccessApi = apiClient): Promise<void> {
   setLocked(true);
+  if (isDemoMode()) return;
   try {
     await api.post('/v2/auth/lock');
   } catch {
@@ -114,7 +115,7 @@ export interface Access {
   canOpenPage(pageId: string): boolean;
   discountThresholdPercent: number;
   idleLockMinutes: number;
-  /** True once the server gave its table: PIN sign-in and locking are available. */
+  /** True once the server (or the demo) gave its table: PIN sign-in and locking are available. */
   pinSignIn: boolean;
 }
 
@@ -132,6 +133,6 @@ export function useAccess(): Access {
     canOpenPage: openable,
     discountThresholdPercent: table?.discountThresholdPercent ?? DEFAULT_DISCOUNT_THRESHOLD_PERCENT,
     idleLockMinutes: table?.idleLockMinutes ?? DEFAULT_IDLE_LOCK_MINUTES,
-    pinSignIn: table !== null && !session?.demo,
+    pinSignIn: table !== null,
   };
 }

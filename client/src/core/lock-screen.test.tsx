@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fail, FakeApi, ok } from '@/data/test-fakes';
 import { getAccessState, lockTerminal, resetAccess, TERMINAL_LOCKED_MESSAGE } from './access';
 import { apiClient } from './api-client';
+import { createDemoPinApi, DEMO_PIN_HINT } from './demo-pins';
 import { useIdleTimer } from './idle-timer';
 import { LockScreen } from './lock-screen';
 import { ManagerApprovalDialog } from './manager-approval';
@@ -61,6 +62,50 @@ describe('LockScreen', () => {
     expect(await screen.findByRole('alert')).toHaveTextContent(message);
     expect(screen.getByTestId('pin-dots')).toHaveTextContent('Enter PIN');
     expect(unlocked).not.toHaveBeenCalled();
+  });
+});
+
+describe('LockScreen in the demo', () => {
+  it('signs the demo staff in by their PINs and locks one out after five wrong PINs', async () => {
+    let now = 1_000_000;
+    const unlocked = vi.fn();
+    render(
+      <LockScreen
+        api={createDemoPinApi(() => now)}
+        hint={DEMO_PIN_HINT}
+        onUnlocked={unlocked}
+        onLogout={() => {}}
+      />,
+    );
+    expect(screen.getByText(/Demo PINs: .*Rahul 3333/)).toBeInTheDocument();
+    fireEvent.click(await screen.findByRole('button', { name: /Rahul Verma/ }));
+    const attempt = async (pin: string) => {
+      press(pin);
+      fireEvent.click(screen.getByRole('button', { name: 'Unlock' }));
+      await waitFor(() => expect(screen.getByTestId('pin-dots')).toHaveTextContent('Enter PIN'));
+    };
+    for (let i = 1; i <= 4; i++) {
+      await attempt('9999');
+      expect(screen.getByRole('alert')).toHaveTextContent('Wrong PIN');
+    }
+    await attempt('9999');
+    const lockedOut = 'Too many wrong PINs — try again in 5 minutes';
+    expect(screen.getByRole('alert')).toHaveTextContent(lockedOut);
+    await attempt('3333');
+    expect(screen.getByRole('alert')).toHaveTextContent(lockedOut);
+    expect(unlocked).not.toHaveBeenCalled();
+    now += 5 * 60_000;
+    await attempt('3333');
+    expect(unlocked).toHaveBeenCalledTimes(1);
+    const answer = unlocked.mock.calls[0][0] as { staff: unknown; permissions: string[] };
+    expect(answer.staff).toEqual({
+      id: 3,
+      name: 'Rahul Verma',
+      role: 'cashier',
+      role_label: 'POS Cashier',
+    });
+    expect(answer.permissions).toContain('order.take');
+    expect(answer.permissions).not.toContain('price.override');
   });
 });
 

@@ -124,10 +124,13 @@ export function usePinKeys(pin: string, onChange: (pin: string) => void, onEnter
  */
 export function LockScreen({
   api = apiClient,
+  hint,
   onUnlocked,
   onLogout,
 }: {
   api?: PinApi;
+  /** A line under the title, e.g. the demo's PINs. */
+  hint?: string;
   onUnlocked(answer: unknown): void;
   onLogout(): void;
 }) {
@@ -186,6 +189,7 @@ export function LockScreen({
               ? `Enter the PIN of ${chosen.name}`
               : 'Choose your name to sign in with your PIN'}
           </CardDescription>
+          {hint && <p className="text-xs text-muted-foreground">{hint}</p>}
         </CardHeader>
         <CardContent className="flex flex-col gap-4">
           {staff === null ? (

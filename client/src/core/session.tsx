@@ -270,8 +270,9 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const actAs = useCallback((answer: unknown) => {
     const acting = actingOf(answer);
-    if (!sessionRef.current || sessionRef.current.demo) return;
-    storeActing(acting);
+    if (!sessionRef.current) return;
+    // The demo's member lasts as long as the page; a real one is kept for the next start.
+    if (!sessionRef.current.demo) storeActing(acting);
     setSession((current) => {
       if (!current) return current;
       const next = { ...current };

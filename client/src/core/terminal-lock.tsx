@@ -1,13 +1,15 @@
 import { useCallback, useEffect } from 'react';
 import { loadPermissionTable, lockTerminal, setLocked, useAccess, useAccessState } from './access';
 import { useIdleTimer } from './idle-timer';
+import { DEMO_PIN_HINT, demoPinApi } from './demo-pins';
 import { LockScreen } from './lock-screen';
 import { useAuth } from './session';
 
 /**
  * The terminal's lock for a signed-in session: reads the server's permission table, locks
  * after the table's idle time, and while locked covers the shell with the PIN sign-in. A
- * server that names no acting member (and the demo) never locks by itself.
+ * server that names no acting member never locks by itself, nor does the demo, whose "Lock"
+ * signs in the demo's staff by their PINs on the terminal itself.
  */
 export function TerminalLock() {
   const { session, actAs, logout } = useAuth();
@@ -22,7 +24,9 @@ export function TerminalLock() {
     if (token !== undefined && (demo || staffServer)) void loadPermissionTable();
   }, [token, demo, staffServer]);
 
-  useIdleTimer(access.idleLockMinutes, access.pinSignIn && !locked, () => void lockTerminal());
+  useIdleTimer(access.idleLockMinutes, access.pinSignIn && !locked && !demo, () => {
+    void lockTerminal();
+  });
 
   const unlocked = useCallback(
     (answer: unknown) => {
@@ -32,6 +36,12 @@ export function TerminalLock() {
     [actAs],
   );
 
-  if (!locked || demo || !session) return null;
-  return <LockScreen onUnlocked={unlocked} onLogout={() => void logout()} />;
+  if (!locked || !session) return null;
+  return (
+    <LockScreen
+      {...(demo ? { api: demoPinApi, hint: DEMO_PIN_HINT } : {})}
+      onUnlocked={unlocked}
+      onLogout={() => void logout()}
+    />
+  );
 }

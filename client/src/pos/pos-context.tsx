@@ -11,7 +11,7 @@ import { scopeKey } from '@/core/data-scope';
 import { useOptionalSession } from '@/core/session';
 import { useOutletProfile } from '@/core/use-outlet-profile';
 import { customerService, isCompletePhone } from '@/data/customers/customer-service';
-import { menuService } from '@/data/menu/menu-service';
+import { menuService, sellingOutletId } from '@/data/menu/menu-service';
 import {
   orderService,
   type Order,
@@ -33,6 +33,7 @@ import {
   type SettlementTender,
   repricedLines,
 } from './cart/cart';
+import { isMenuPriceRefusal, repriceLines, type RepriceDish } from './cart/reprice';
 import {
   cartReducer,
   initialCartState,
@@ -71,7 +72,17 @@ export const kChooseTable = 'Choose a table';
 export interface POSServices {
   orders: Pick<typeof orderService, 'createOrder' | 'recordPayment'>;
   tables: { getTables(force?: boolean): Promise<POSTable[]> };
-  menus: { getMenus(force?: boolean): Promise<POSMenu[]> };
+  menus: {
+    getMenus(force?: boolean): Promise<POSMenu[]>;
+    /** The dishes read afresh, to re-price the cart when the server refuses its prices. */
+    getMenuItems?(
+      categoryId: number,
+      search: string,
+      dietaryType: string,
+      menuId: number,
+      force: boolean,
+    ): Promise<RepriceDish[]>;
+  };
   customers: {
     lookupByPhone(phone: string): Promise<CartCustomer | null | undefined>;
     createOrUpdateCustomer(input: { name: string; phone: string }): Promise<unknown>;
@@ -202,7 +213,38 @@ export function POSProvider({
       }
     };
 
+    /**
+     * After the server refused a line's price as not the menu's (the menu changed since the
+     * terminal read it): reads the menu afresh, re-prices the cart by it and says so.
+     */
+    const repriceAfter = async (refusal: string): Promise<Error> => {
+      const s = stateRef.current;
+      try {
+        const dishes =
+          (await servicesRef.current.menus.getMenuItems?.(0, '', 'all', 0, true)) ?? [];
+        const { lines, changed } = repriceLines(s.cart, dishes, sellingOutletId(), s.orderType);
+        if (changed === 0) return new Error(refusal);
+        apply({ type: 'reprice', lines });
+        return new Error(
+          `${refusal}. The menu has changed: the cart now shows the current prices. Check the bill and place the order again.`,
+        );
+      } catch {
+        return new Error(refusal);
+      }
+    };
+
     const placeOrder = async (name: string, phone: string): Promise<Order> => {
+      try {
+        return await sendOrder(name, phone);
+      } catch (err) {
+        if (err instanceof Error && isMenuPriceRefusal(err.message)) {
+          throw await repriceAfter(err.message);
+        }
+        throw err;
+      }
+    };
+
+    const sendOrder = async (name: string, phone: string): Promise<Order> => {
       const s = stateRef.current;
       const bill = computeBill(s.cart, s.discountType, s.discountValue, s.chargeAmount);
       const dineIn = s.orderType === 'dine_in';

@@ -143,9 +143,13 @@ Result<OrderInput> read_order(const json& body) {
     ZM_CHECK(read_addons(items[i], path, line));
     in.lines.push_back(std::move(line));
   }
-  ZM_TRY(approval, read_field(body, text("approval_token", 128)));
-  if (approval && !std::get<std::string>(*approval).empty()) {
-    in.approval_token_hash = crypto::sha256_hex(std::get<std::string>(*approval));
+  for (auto [name, hash] :
+       {std::pair{"approval_token", &OrderInput::approval_token_hash},
+        std::pair{"price_approval_token", &OrderInput::price_approval_token_hash}}) {
+    ZM_TRY(approval, read_field(body, text(name, 128)));
+    if (approval && !std::get<std::string>(*approval).empty()) {
+      in.*hash = crypto::sha256_hex(std::get<std::string>(*approval));
+    }
   }
   return in;
 }

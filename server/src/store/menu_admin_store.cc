@@ -10,6 +10,7 @@
 #include "server/src/domain/money.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/menu_rows.h"
+#include "server/src/store/price_history.h"
 #include "server/src/store/recipe_store.h"
 #include "server/src/store/sql_util.h"
 
@@ -568,6 +569,10 @@ Result<std::vector<PriceRow>> MenuAdminStore::set_prices(const Tenant& t, std::i
         out.push_back({id, p.item_id, p.price});
         now_price = p.price.price;
       }
+      if (now_price != old) {
+        ZM_CHECK(keep_replaced_price(c, t.business_id, p.item_id, p.price.variant_id,
+                                     p.price.location_id, p.price.channel, old, clock_.now_iso()));
+      }
       ZM_CHECK(write_audit(
           c, clock_, t, user_id,
           {"price",
@@ -625,7 +630,7 @@ Result<std::int64_t> MenuAdminStore::bulk(const Tenant& t, std::int64_t user_id,
           named(zero));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-      ZM_CHECK(write_item(c, t.business_id, items[i], next[i]));
+      ZM_CHECK(write_item(c, t.business_id, items[i], next[i], clock_.now_iso()));
       ZM_CHECK(write_audit(c, clock_, t, user_id, item_update_audit(items[i], next[i])));
     }
     json payload = {{"action", in.action}, {"item_ids", in.item_ids}};
@@ -714,7 +719,7 @@ Result<json> MenuAdminStore::import_catalogue(const Tenant& t, std::int64_t user
       // What the file does not carry stays as it is.
       in.description = in.description.empty() ? cur.description : in.description;
       in.image_url = cur.image_url;
-      auto st = write_item(c, t.business_id, *match, in);
+      auto st = write_item(c, t.business_id, *match, in, now);
       if (!st) return Error::invalid(row_no + st.error().message);
       ZM_CHECK(write_audit(c, clock_, t, user_id, item_update_audit(*match, in)));
       ++changed;

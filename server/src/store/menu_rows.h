@@ -40,9 +40,10 @@ Result<std::int64_t> insert_item(Connection& c, std::int64_t business_id, const 
                                  const std::string& now);
 // The input that rewrites `cur` as it is.
 MenuItemInput item_input(const MenuItemRow& cur);
-// Rewrites dish `cur` from `in` (its category and references checked).
+// Rewrites dish `cur` from `in` (its category and references checked), keeping the prices it
+// replaces as of `now`.
 Status write_item(Connection& c, std::int64_t business_id, const MenuItemRow& cur,
-                  const MenuItemInput& in);
+                  const MenuItemInput& in, const std::string& now);
 // The audit entry of an update of `cur` to `in`, naming old → new price and availability.
 AuditEntry item_update_audit(const MenuItemRow& cur, const MenuItemInput& in);
 

@@ -9,6 +9,7 @@
 #include "server/src/store/idempotency.h"
 #include "server/src/store/menu_audit.h"
 #include "server/src/store/menu_rows.h"
+#include "server/src/store/price_history.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
@@ -354,7 +355,8 @@ MenuItemInput item_input(const MenuItemRow& cur) {
 }
 
 Status write_item(Connection& c, std::int64_t business_id, const MenuItemRow& cur,
-                  const MenuItemInput& in) {
+                  const MenuItemInput& in, const std::string& now) {
+  ZM_TRY(before, dish_prices(c, business_id, cur.id));
   if (in.category_id != cur.category_id) {
     ZM_CHECK(require_category(c, business_id, in.category_id));
   }
@@ -387,6 +389,7 @@ Status write_item(Connection& c, std::int64_t business_id, const MenuItemRow& cu
                   {business_id, cur.id, variant}));
     }
   }
+  ZM_CHECK(keep_replaced_prices(c, business_id, cur.id, before, now));
   return write_item_refs(c, business_id, cur.id, in);
 }
 
@@ -569,7 +572,7 @@ Result<MenuItemRow> MenuStore::update_menu_item(const Tenant& t, std::int64_t us
     ZM_TRY(cur, load_item(c, t.business_id, id));
     MenuItemInput in = item_input(cur);
     ZM_CHECK(edit(in));
-    ZM_CHECK(write_item(c, t.business_id, cur, in));
+    ZM_CHECK(write_item(c, t.business_id, cur, in, clock_.now_iso()));
     ZM_CHECK(write_audit(c, clock_, t, user_id, item_update_audit(cur, in)));
     return load_item(c, t.business_id, id);
   });

@@ -456,6 +456,16 @@ WHERE (SELECT COUNT(*) FROM register_shifts s WHERE
   payments.created_at >= s.opened_at AND (s.status = 'open' OR payments.created_at <= s.closed_at)) = 1;
 CREATE INDEX payments_shift ON payments(shift_id)
 )SQL"},
+    // The catalogue prices a dish, variant and channel had at an outlet, each with when it was
+    // replaced: a till still showing one of the last day is charged it as a stale menu price.
+    {20, R"SQL(
+CREATE TABLE menu_price_history (
+  id {{ID}}, business_id BIGINT NOT NULL REFERENCES businesses(id), item_id BIGINT NOT NULL,
+  variant_id BIGINT NOT NULL, location_id BIGINT NOT NULL, channel TEXT NOT NULL,
+  price_paise BIGINT NOT NULL, replaced_at TEXT NOT NULL);
+CREATE INDEX menu_price_history_recent ON menu_price_history(business_id, item_id, location_id,
+  channel, replaced_at)
+)SQL"},
 };
 
 std::string render(const char* sql, Dialect d) {

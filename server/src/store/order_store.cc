@@ -1,6 +1,7 @@
 // Orders and kitchen tickets of an outlet.
 #include "server/src/store/order_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,11 +17,13 @@
 #include "server/src/domain/order_amounts.h"
 #include "server/src/domain/order_rules.h"
 #include "server/src/domain/permissions.h"
+#include "server/src/domain/price_override.h"
 #include "server/src/store/audit.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/inventory_store.h"
 #include "server/src/store/menu_audit.h"
 #include "server/src/store/order_rows.h"
+#include "server/src/store/price_history.h"
 #include "server/src/store/sql_util.h"
 #include "server/src/wire/json_writer.h"
 
@@ -53,7 +56,32 @@ struct PricedLine {
   std::string name, variant_name;
   std::int64_t amount = 0;
   std::int64_t catalogue = 0;  // the catalogue's unit price at the outlet on the order's channel
+  // Per add-on of the line, the price of the dish's add-on option of that name; none for a name
+  // no option of the dish's groups has.
+  std::vector<std::optional<std::int64_t>> addon_catalogue;
 };
+
+// The price of the option named `name` in the add-on groups `group_ids` of the business's
+// `groups` (rows of id and options_json): one of that price when several options share the name,
+// else the first's; none when no option has it.
+std::optional<std::int64_t> addon_price(const Rows& groups, const json& group_ids,
+                                        const std::string& name, std::int64_t claimed) {
+  std::optional<std::int64_t> first;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    std::int64_t id = groups.i(g, "id");
+    bool linked = std::any_of(group_ids.begin(), group_ids.end(), [id](const json& v) {
+      return v.is_number_integer() && v.get<std::int64_t>() == id;
+    });
+    if (!linked) continue;
+    for (const auto& o : parse_or(groups.s(g, "options_json"), json::array())) {
+      if (o.value("name", "") != name) continue;
+      std::int64_t price = domain::to_paise(o.value("price", 0.0));
+      if (price == claimed) return price;
+      if (!first) first = price;
+    }
+  }
+  return first;
+}
 
 // The UTC offset of the tenant's outlet in minutes.
 Result<int> outlet_offset(Connection& c, const Tenant& t) {
@@ -71,10 +99,12 @@ Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t, cons
   const std::vector<OrderLineInput>& lines = in.lines;
   std::vector<PricedLine> out;
   std::optional<int> offset;
+  std::optional<Rows> addon_groups;  // the business's, read once for the first line with add-ons
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    ZM_TRY(mi, c.query("SELECT name, variants_json, is_available, price_paise, schedule_json "
-                       "FROM menu_items WHERE id = $1 AND +business_id = $2 AND deleted = 0",
+    ZM_TRY(mi, c.query("SELECT name, variants_json, is_available, price_paise, schedule_json, "
+                       "addon_group_ids_json FROM menu_items WHERE id = $1 AND +business_id = $2 "
+                       "AND deleted = 0",
                        {l.menu_item_id, t.business_id}));
     if (mi.empty()) {
       return Error::invalid("Menu item " + std::to_string(l.menu_item_id) + " does not exist");
@@ -93,7 +123,7 @@ Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t, cons
                                " is not available at this time of day (see its weekly schedule)");
       }
     }
-    PricedLine line{&l, mi.s(0, "name"), "", 0, 0};
+    PricedLine line{&l, mi.s(0, "name"), "", 0, 0, {}};
     std::optional<std::int64_t> variant_price;
     if (l.variant_id) {
       json v = find_variant(parse_or(mi.s(0, "variants_json"), json::array()), *l.variant_id);
@@ -115,14 +145,138 @@ Result<std::vector<PricedLine>> price_lines(Connection& c, const Tenant& t, cons
     line.catalogue =
         domain::catalogue_price(mi.i(0, "price_paise"), variant_price, l.variant_id.value_or(0),
                                 rows, t.location_id, in.order_type);
+    if (!l.addons.empty() && !addon_groups) {
+      ZM_TRY(g, c.query("SELECT id, options_json FROM addon_groups WHERE business_id = $1",
+                        {t.business_id}));
+      addon_groups = std::move(g);
+    }
+    json group_ids = parse_or(mi.s(0, "addon_group_ids_json"), json::array());
     std::vector<std::int64_t> addon_prices;
-    for (const auto& a : l.addons) addon_prices.push_back(a.price);
+    for (const auto& a : l.addons) {
+      addon_prices.push_back(a.price);
+      line.addon_catalogue.push_back(addon_price(*addon_groups, group_ids, a.name, a.price));
+    }
     ZM_TRY(amount, domain::line_amount(l.unit_price, addon_prices, l.quantity,
                                        "items[" + std::to_string(i) + "]"));
     line.amount = amount;
     out.push_back(std::move(line));
   }
   return out;
+}
+
+// A line charged otherwise than the catalogue: the verdict on it, and the first price that
+// differs, as its audit names it.
+struct ChargedLine {
+  const PricedLine* line;
+  domain::PriceVerdict verdict;
+  std::string what;  // the dish, or "the add-on X of" the dish
+  std::int64_t claimed = 0, catalogue = 0;
+};
+
+struct PriceCheck {
+  std::vector<ChargedLine> charged;  // the lines charged otherwise than the catalogue
+  std::optional<Approver> approver;  // who approved them, when an approval was spent
+};
+
+// Judges every price of the order's lines by domain::judge_price for the member `by`: 403 on the
+// first the member may not charge; the approval of the input is spent when a line needs it.
+Result<PriceCheck> check_prices(Connection& c, const Tenant& t, const OrderInput& in,
+                                const std::vector<PricedLine>& lines, const ActingStaff& by,
+                                std::int64_t now_ms) {
+  using domain::PriceVerdict;
+  const bool may = domain::role_allows(by.role, "price.override");
+  const bool approved = !in.price_approval_token_hash.empty();
+  const std::string since = domain::iso_time(now_ms - domain::kStalePriceWindowMs);
+  PriceCheck out;
+  bool needs_approval = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const PricedLine& line = lines[i];
+    const OrderLineInput& l = *line.in;
+    std::string at = "items[" + std::to_string(i) + "]";
+    domain::ChargedPrice unit{l.unit_price, line.catalogue, {}};
+    if (unit.claimed != unit.catalogue && !may && !approved) {
+      ZM_TRY(recent, replaced_prices_since(c, t, l.menu_item_id, l.variant_id.value_or(0),
+                                           in.order_type, since));
+      unit.recent = std::move(recent);
+    }
+    std::vector<std::tuple<std::string, std::string, domain::ChargedPrice>> prices = {
+        {at + ".unit_price", line.name, unit}};
+    for (std::size_t j = 0; j < l.addons.size(); ++j) {
+      if (!line.addon_catalogue[j]) continue;
+      prices.push_back({at + ".addons[" + std::to_string(j) + "].price",
+                        "the add-on " + l.addons[j].name + " of " + line.name,
+                        {l.addons[j].price, *line.addon_catalogue[j], {}}});
+    }
+    std::optional<ChargedLine> charged;
+    for (const auto& [field, what, price] : prices) {
+      PriceVerdict v = domain::judge_price(price, may, approved);
+      if (v == PriceVerdict::kRefused) {
+        return Error::forbidden(domain::price_refusal_text(field, price.claimed, price.catalogue));
+      }
+      if (v != PriceVerdict::kMenuPrice && !charged) {
+        charged = ChargedLine{&line, v, what, price.claimed, price.catalogue};
+      }
+    }
+    if (!charged) continue;
+    needs_approval = needs_approval || charged->verdict == PriceVerdict::kApprovedOverride;
+    out.charged.push_back(std::move(*charged));
+  }
+  if (needs_approval) {
+    ZM_TRY(approval, use_approval(c, t, in.price_approval_token_hash, "price.override", now_ms));
+    if (!approval) return Error::forbidden("That approval has expired or was already used");
+    out.approver = *approval;
+  }
+  return out;
+}
+
+// Writes each line charged otherwise than the catalogue to the manager trail: an override under
+// whoever allowed it (and the menu's audit), a stale menu price under the member who took it.
+Status audit_prices(Connection& c, const domain::Clock& clock, const Tenant& t,
+                    const OrderInput& in, const PriceCheck& check, const ActingStaff& by,
+                    std::int64_t id, const std::string& now) {
+  using domain::PriceVerdict;
+  using domain::rupees_text;
+  const std::string number = domain::order_number(id);
+  for (const auto& ch : check.charged) {
+    const std::string charged = ch.what + " charged " + rupees_text(ch.claimed) + " instead of " +
+                                rupees_text(ch.catalogue) + " on " + number;
+    if (ch.verdict == PriceVerdict::kStaleMenuPrice) {
+      ZM_CHECK(
+          write_audit(c, t,
+                      {"Stale Menu Price", by.staff_id, by.name, by.role,
+                       charged + " (the till's menu had the price of the last day)", "order", id},
+                      now));
+      continue;
+    }
+    ActingStaff who = by;
+    std::string details = charged;
+    if (ch.verdict == PriceVerdict::kApprovedOverride && check.approver) {
+      who = {check.approver->id, check.approver->name, check.approver->role};
+      details += ", approved for " + by.name;
+    }
+    ZM_CHECK(write_audit(
+        c, t, {"Manual Price Override", who.staff_id, who.name, who.role, details, "order", id},
+        now));
+    const OrderLineInput& l = *ch.line->in;
+    ZM_CHECK(
+        write_audit(c, clock, t, who.staff_id > 0 ? who.staff_id : in.user_id,
+                    {"price",
+                     l.menu_item_id,
+                     ch.line->name,
+                     "override",
+                     "Charged " + rupees_text(ch.claimed) + " instead of " +
+                         rupees_text(ch.catalogue) + " (" + in.order_type + ") on order " + number,
+                     {{"price", from_paise(ch.catalogue)}},
+                     {{"price", from_paise(ch.claimed)}, {"order_id", id}}}));
+  }
+  if (check.approver) {
+    ZM_CHECK(
+        write_audit(c, t,
+                    {"PIN Override", check.approver->id, check.approver->name, check.approver->role,
+                     "Approved a price change on " + number + " for " + by.name, "order", id},
+                    now));
+  }
+  return ok_status();
 }
 
 // The bill of priced lines with the body's discount and charge, once the amounts stand.
@@ -372,6 +526,7 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
       if (!approval) return Error::forbidden("That approval has expired or was already used");
       approver = *approval;
     }
+    ZM_TRY(prices, check_prices(c, t, in, lines, by.staff, now_ms));
     std::int64_t taken_ms = in.created_at_ms.value_or(now_ms);
     ZM_CHECK(domain::check_taken_time(taken_ms, now_ms));
     std::string now = domain::iso_time(now_ms), taken = domain::iso_time(taken_ms);
@@ -459,28 +614,7 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                               {"notes", l.notes},
                               {"addons", std::move(addons)}});
     }
-    // A line charged otherwise than the catalogue is a price override, in the menu's audit and
-    // in the manager trail, under the member who charged it.
-    for (const auto& line : lines) {
-      if (line.in->unit_price == line.catalogue) continue;
-      ZM_CHECK(write_audit(
-          c, t,
-          {"Manual Price Override", by.staff.staff_id, by.staff.name, by.staff.role,
-           line.name + " charged " + domain::rupees_text(line.in->unit_price) + " instead of " +
-               domain::rupees_text(line.catalogue) + " on " + domain::order_number(id),
-           "order", id},
-          now));
-      ZM_CHECK(write_audit(c, clock_, t, by.staff.staff_id > 0 ? by.staff.staff_id : in.user_id,
-                           {"price",
-                            line.in->menu_item_id,
-                            line.name,
-                            "override",
-                            "Charged " + domain::rupees_text(line.in->unit_price) + " instead of " +
-                                domain::rupees_text(line.catalogue) + " (" + in.order_type +
-                                ") on order " + domain::order_number(id),
-                            {{"price", from_paise(line.catalogue)}},
-                            {{"price", from_paise(line.in->unit_price)}, {"order_id", id}}}));
-    }
+    ZM_CHECK(audit_prices(c, clock_, t, in, prices, by.staff, id, now));
     std::vector<SoldLine> sold;
     for (const auto& line : lines) {
       sold.push_back({line.in->menu_item_id, line.in->variant_id, line.in->quantity,

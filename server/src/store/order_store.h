@@ -44,6 +44,9 @@ struct OrderInput {
   std::int64_t user_id = 0;  // who takes the order: named in the audit of a price override
   // SHA-256 of the body's approval_token (a manager's approval by PIN); "" when none.
   std::string approval_token_hash;
+  // SHA-256 of the body's price_approval_token: a manager's approval of lines charged otherwise
+  // than the catalogue; "" when none.
+  std::string price_approval_token_hash;
 };
 
 // Who acts on an order and the discount share above which their role needs discount.override or
@@ -69,6 +72,11 @@ class OrderStore {
   // The order records `by` as its member. A discount above the threshold by a role without
   // discount.override spends the input's approval (403 without a valid one); either way it is
   // written to the manager audit trail, with the approval's use, in the order's transaction.
+  // A line (or add-on) charged otherwise than the catalogue is taken when the role has
+  // price.override, else with the input's price approval (spent once), else when the catalogue
+  // charged that price within the last day (a stale menu at the till); else 403 naming the line.
+  // Each is written to the manager trail: an override under whoever allowed it, a stale price
+  // as "Stale Menu Price".
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
                                const std::optional<Idempotency>& idem, const OrderActor& by);
   // The bill the order would have, by the same pricing and amount checks as create_order, with

@@ -112,6 +112,7 @@ export const AUDIT_ACTIONS = [
   'Refund',
   'Discount Override',
   'Manual Price Override',
+  'Stale Menu Price',
   'Cash Register Drop',
   'Shift Close',
   'PIN Override',
