@@ -7,6 +7,7 @@
 
 #include "server/src/domain/clock.h"
 #include "server/src/store/database.h"
+#include "server/src/store/order_types.h"
 #include "server/src/store/store_types.h"
 
 namespace zelmora::store {
@@ -23,12 +24,13 @@ class PaymentStore {
  public:
   PaymentStore(Database& db, const domain::Clock& clock) : db_(db), clock_(clock) {}
 
-  // 201 {payment, invoice, order_id, order}: `invoice` is null until the order's payments and
-  // redeemed points cover its total. Refusals are those of domain::settle_tender, a redemption
-  // that another payment spent first (409), and an order cancelled or already paid (409). The
-  // payment records `by` as the member who took it.
+  // 201, answered by `answer` of the payment, the invoice it issued (none until the order's
+  // payments and redeemed points cover its total) and the order after it. Refusals are those of
+  // domain::settle_tender, a redemption that another payment spent first (409), and an order
+  // cancelled or already paid (409). The payment records `by` as the member who took it.
   Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
-                                 const std::optional<Idempotency>& idem, const ActingStaff& by);
+                                 const std::optional<Idempotency>& idem, const ActingStaff& by,
+                                 const Answer<PaymentRecorded>& answer);
 
  private:
   Database& db_;
