@@ -13,16 +13,9 @@ namespace {
 using domain::from_paise;
 using wire::JsonWriter;
 
-void put_id_or_null(JsonWriter& w, std::string_view key, const std::optional<std::int64_t>& v) {
-  w.key(key);
-  if (v) {
-    w.value(*v);
-  } else {
-    w.null();
-  }
-}
-
-void put_text_or_null(JsonWriter& w, std::string_view key, const std::optional<std::string>& v) {
+// An optional cell: its value, or null.
+template <typename T>
+void put_or_null(JsonWriter& w, std::string_view key, const std::optional<T>& v) {
   w.key(key);
   if (v) {
     w.value(*v);
@@ -47,7 +40,7 @@ void write_line(JsonWriter& w, const store::OrderLineRow& l, std::string_view li
   w.field("id", l.id);
   w.field("order_id", l.order_id);
   w.field("menu_item_id", l.menu_item_id);
-  put_id_or_null(w, "variant_id", l.variant_id);
+  put_or_null(w, "variant_id", l.variant_id);
   w.field("item_name", l.item_name);
   w.field("variant_name", l.variant_name);
   w.field("quantity", l.quantity);
@@ -73,7 +66,7 @@ void write_order_head(JsonWriter& w, const store::OrderRow& o) {
   w.field("order_number", o.order_number);
   w.field("channel_name", o.order_type == "dine_in" ? "POS Dine-In" : "POS Counter");
   w.field("order_type", o.order_type);
-  put_id_or_null(w, "table_id", o.table_id);
+  put_or_null(w, "table_id", o.table_id);
   w.key("table_number");
   if (o.table_label.empty()) {
     w.null();
@@ -99,9 +92,9 @@ void write_order_head(JsonWriter& w, const store::OrderRow& o) {
   w.field("grand_total", total);
   w.field("notes", o.notes);
   w.field("delivery_address", o.delivery_address);
-  put_id_or_null(w, "customer_id", o.customer_id);
-  put_text_or_null(w, "kot_number", o.kot_number);
-  put_text_or_null(w, "invoice_number", o.invoice_number);
+  put_or_null(w, "customer_id", o.customer_id);
+  put_or_null(w, "kot_number", o.kot_number);
+  put_or_null(w, "invoice_number", o.invoice_number);
   w.field("amount_paid", from_paise(o.paid));
   w.field("amount_due", from_paise(std::max<std::int64_t>(0, o.total - o.paid)));
   w.key("next_statuses").begin_array();
@@ -111,7 +104,7 @@ void write_order_head(JsonWriter& w, const store::OrderRow& o) {
   w.field("received_at", o.received_at);
   w.field("created_at", o.created_at);
   w.field("updated_at", o.updated_at);
-  put_id_or_null(w, "staff_id", o.staff_id);
+  put_or_null(w, "staff_id", o.staff_id);
   w.field("staff_name", o.staff_name);
   w.key("items").begin_array();
   std::string_view line_state = domain::line_status(o.status);
