@@ -4,6 +4,7 @@
 // closed again; tenant isolation; hostile requests; the outlet's GST rates.
 #include <gtest/gtest.h>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/harness.h"
 
 namespace zelmora::testing {
@@ -17,28 +18,6 @@ class ShiftTest : public ::testing::TestWithParam<std::string> {
   const Session& alpha() const { return r_->alpha; }
   const Session& beta() const { return r_->beta; }
 
-  static json first_dish(const Session& s) {
-    for (const auto& c : json(s.get("/v2/menu").body["data"]["categories"])) {
-      if (!c["items"].empty()) return c["items"][0]["id"];
-    }
-    return nullptr;
-  }
-  // A new takeaway order of `s` with lines of (unit price, quantity); its answer.
-  static json order(const Session& s, std::vector<std::pair<double, int>> lines) {
-    json items = json::array();
-    for (auto [price, qty] : lines) {
-      items.push_back({{"menu_item_id", first_dish(s)}, {"unit_price", price}, {"quantity", qty}});
-    }
-    auto r = s.post("/v2/orders", {{"order_type", "takeaway"}, {"items", items}});
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.body["data"];
-  }
-  static void pay(const Session& s, const json& o, const std::string& method, json extra = {}) {
-    json body = {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", method}};
-    if (extra.is_object()) body.update(extra);
-    auto r = s.post("/v2/payments", body);
-    EXPECT_EQ(r.status, 201) << r.text;
-  }
   static json open(const Session& s, const std::string& register_name, double float_rupees) {
     auto r =
         s.post("/v2/shifts", {{"register_name", register_name}, {"opening_float", float_rupees}});
@@ -68,11 +47,11 @@ TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {
   EXPECT_EQ(twice.status, 409) << twice.text;
   EXPECT_NE(twice.body.value("message", "").find("already has an open shift"), std::string::npos);
 
-  pay(s, order(s, {{1000, 1}}), "cash", {{"cash_tendered", 1100}});  // 1050, change 50
-  pay(s, order(s, {{500, 2}}), "upi");                               // 1050
-  pay(s, order(s, {{400, 1}}), "card");                              // 420
-  json refunded = order(s, {{300, 1}, {200, 2}});                    // 735
-  pay(s, refunded, "cash");
+  pay_order(s, place_order(s, {{1000, 1}}), "cash", {{"cash_tendered", 1100}});  // 1050, change 50
+  pay_order(s, place_order(s, {{500, 2}}), "upi");                               // 1050
+  pay_order(s, place_order(s, {{400, 1}}), "card");                              // 420
+  json refunded = place_order(s, {{300, 1}, {200, 2}});                          // 735
+  pay_order(s, refunded, "cash");
   auto refund =
       s.post("/v2/orders/" + refunded["id"].dump() + "/refund",
              {{"reason", "Cold food"},
@@ -128,7 +107,7 @@ TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {
   EXPECT_EQ(z["count"]["coins"], 4.5);
 
   // Closed is final: later sales, movements and a second close leave it as it was.
-  pay(s, order(s, {{100, 1}}), "cash");
+  pay_order(s, place_order(s, {{100, 1}}), "cash");
   EXPECT_EQ(s.get(path(shift)).body["data"]["report"], z["report"]);
   auto again = s.post(path(shift, "/close"), {{"counts", {{"500", 4}}}});
   EXPECT_EQ(again.status, 409);
@@ -154,7 +133,7 @@ TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {
 
 TEST_P(ShiftTest, AShiftBelongsToItsWorkspaceAndOutlet) {
   json mine = open(alpha(), "Bar", 1000);
-  pay(beta(), order(beta(), {{2000, 1}}), "cash");  // the other tenant's takings
+  pay_order(beta(), place_order(beta(), {{2000, 1}}), "cash");  // the other tenant's takings
   EXPECT_EQ(alpha().get(path(mine)).body["data"]["expected_cash"], 1000);
   EXPECT_EQ(beta().get(path(mine)).status, 404);
   EXPECT_EQ(beta().post(path(mine, "/close"), {{"counts", json::object()}}).status, 404);
