@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/harness.h"
 
 namespace zelmora::testing {
@@ -54,24 +55,6 @@ class FinanceTest : public ::testing::TestWithParam<std::string> {
     }
     return out;
   }
-  // An order of `s` taken at `taken` with lines of (dish, unit price, quantity); its answer.
-  static json order(const Session& s, const std::string& taken,
-                    std::vector<std::tuple<std::int64_t, double, int>> lines) {
-    json items = json::array();
-    for (auto [dish, price, qty] : lines) {
-      items.push_back({{"menu_item_id", dish}, {"unit_price", price}, {"quantity", qty}});
-    }
-    auto r =
-        s.post("/v2/orders", {{"order_type", "takeaway"}, {"items", items}, {"created_at", taken}});
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.body["data"];
-  }
-  static void pay(const Session& s, const json& o, const std::string& method) {
-    auto r = s.post("/v2/payments",
-                    {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", method}});
-    EXPECT_EQ(r.status, 201) << r.text;
-  }
-
   TwoTenantServer* r_ = nullptr;
 };
 
@@ -99,19 +82,21 @@ TEST_P(FinanceTest, InsightsOfAKnownPeriodAreExactToThePaisa) {
         {{{"inventory_item_id", cheese.body["data"]["id"]}, {"quantity", 250}, {"unit_id", 2}}}}});
   ASSERT_EQ(recipe.status, 201) << recipe.text;
 
-  pay(s, order(s, ist_time(3, 13, 10), {{a, 200, 2}}), "cash");              // 400 + 20
-  pay(s, order(s, ist_time(3, 20, 30), {{b, 300, 1}, {a, 200, 1}}), "upi");  // 500 + 25
-  json refunded = order(s, ist_time(2, 13, 45), {{b, 300, 2}});              // 600 + 30
-  pay(s, refunded, "card");
+  pay_order(s, place_order(s, {{200, 2, a}}, {{"created_at", ist_time(3, 13, 10)}}),
+            "cash");  // 400 + 20
+  pay_order(s, place_order(s, {{300, 1, b}, {200, 1, a}}, {{"created_at", ist_time(3, 20, 30)}}),
+            "upi");                                                                      // 500 + 25
+  json refunded = place_order(s, {{300, 2, b}}, {{"created_at", ist_time(2, 13, 45)}});  // 600 + 30
+  pay_order(s, refunded, "card");
   auto refund =
       s.post("/v2/orders/" + refunded["id"].dump() + "/refund",
              {{"reason", "Cold"},
               {"lines", {{{"order_item_id", refunded["items"][0]["id"]}, {"quantity", 1}}}}});
   ASSERT_EQ(refund.status, 201) << refund.text;
-  json cancelled = order(s, ist_time(2, 14, 0), {{a, 1000, 1}});
+  json cancelled = place_order(s, {{1000, 1, a}}, {{"created_at", ist_time(2, 14, 0)}});
   ASSERT_EQ(s.post("/v2/orders/" + cancelled["id"].dump() + "/cancel", {{"reason", "x"}}).status,
             200);
-  order(s, ist_time(2, 15, 0), {{a, 999, 1}});  // never paid
+  place_order(s, {{999, 1, a}}, {{"created_at", ist_time(2, 15, 0)}});  // never paid
   for (auto [date, category, amount] :
        {std::tuple{day1, 2, 150.0}, std::tuple{day2, 1, 50.0}, std::tuple{ist_day(0), 1, 999.0}}) {
     auto e = s.post("/v2/finance/expenses",
@@ -177,14 +162,10 @@ TEST_P(FinanceTest, OnlyOwnersAndManagersSeeInsights) {
   for (auto [role_code, pin] : kStaffRoles) {
     std::string role = role_code;
     std::string email = role + "." + GetParam() + "@finance.example.com";
-    auto made = alpha().post("/v2/staff", {{"name", "Ravi " + role},
-                                           {"role", role},
-                                           {"pin", pin},
-                                           {"email", email},
-                                           {"password", "staff-secret-1"}});
-    ASSERT_EQ(made.status, 201) << made.text;
-    Session member = login(port(), email, "staff-secret-1");
-    auto r = member.get("/v2/finance/insights");
+    Member member = add_member(
+        alpha(), {{"name", "Ravi " + role}, {"role", role}, {"pin", pin}, {"email", email}});
+    ASSERT_NE(member.id, 0);
+    auto r = member.session.get("/v2/finance/insights");
     if (role == "manager") {
       EXPECT_EQ(r.status, 200) << role << ": " << r.text;
     } else {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/gstr1_checker.h"
 #include "server/tests/harness.h"
 
@@ -46,31 +47,6 @@ class GstTest : public ::testing::TestWithParam<std::string> {
   const Session& alpha() const { return r_->alpha; }
   const Session& beta() const { return r_->beta; }
 
-  static json first_dish(const Session& s) {
-    for (const auto& c : json(s.get("/v2/menu").body["data"]["categories"])) {
-      if (!c["items"].empty()) return c["items"][0]["id"];
-    }
-    return nullptr;
-  }
-  // A new takeaway order of `s` with lines of (unit price, quantity); its answer.
-  static json order(const Session& s, std::vector<std::pair<double, int>> lines, json extra = {}) {
-    json items = json::array();
-    for (auto [price, qty] : lines) {
-      items.push_back({{"menu_item_id", first_dish(s)}, {"unit_price", price}, {"quantity", qty}});
-    }
-    json body = {{"order_type", "takeaway"}, {"items", items}};
-    if (extra.is_object()) body.update(extra);
-    auto r = s.post("/v2/orders", body);
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.body["data"];
-  }
-  // The order paid in full by `method`; the payment's answer.
-  static json pay(const Session& s, const json& o, const std::string& method = "cash") {
-    auto r = s.post("/v2/payments",
-                    {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", method}});
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.body["data"];
-  }
   static std::string path_of(const json& o, const std::string& tail) {
     return "/v2/orders/" + o["id"].dump() + tail;
   }
@@ -84,21 +60,23 @@ class GstTest : public ::testing::TestWithParam<std::string> {
 TEST_P(GstTest, AMonthOfSalesGivesExactGstr1FiguresAndDocumentRanges) {
   const Session& s = beta();
   const std::string month = ist_month(), fy = ist_fy();
-  json b2c = order(s, {{1000, 2}});  // 2000 + 50 + 50
-  pay(s, b2c, "card");
-  json b2b = order(s, {{500, 2}}, {{"customer_gstin", kBuyerA}, {"customer_name", "Acme Foods"}});
-  json paid_b2b = pay(s, b2b, "upi");
+  json b2c = place_order(s, {{1000, 2}});  // 2000 + 50 + 50
+  pay_order(s, b2c, "card");
+  json b2b =
+      place_order(s, {{500, 2}}, {{"customer_gstin", kBuyerA}, {"customer_name", "Acme Foods"}});
+  json paid_b2b = pay_order(s, b2b, "upi");
   EXPECT_EQ(paid_b2b["invoice"]["invoice_number"], "INV-" + fy + "-000002");
-  json cancelled = order(s, {{999, 1}});
+  json cancelled = place_order(s, {{999, 1}});
   ASSERT_EQ(s.post(path_of(cancelled, "/cancel"), {{"reason", "Walked out"}}).status, 200);
-  json refunded = order(s, {{300, 1}, {200, 2}});  // 700 + 17.50 + 17.50
-  pay(s, refunded, "cash");
-  json eco = order(s, {{800, 1}}, {{"aggregator_name", "Swiggy"}, {"aggregator_gstin", kSwiggy}});
+  json refunded = place_order(s, {{300, 1}, {200, 2}});  // 700 + 17.50 + 17.50
+  pay_order(s, refunded, "cash");
+  json eco =
+      place_order(s, {{800, 1}}, {{"aggregator_name", "Swiggy"}, {"aggregator_gstin", kSwiggy}});
   EXPECT_EQ(eco["tax_amount"], 0);
   EXPECT_EQ(eco["total_amount"], 800);
-  pay(s, eco, "upi");
-  json later = order(s, {{400, 1}});  // made out to a buyer of Karnataka after payment: IGST
-  pay(s, later, "cash");
+  pay_order(s, eco, "upi");
+  json later = place_order(s, {{400, 1}});  // made out to a buyer of Karnataka after payment: IGST
+  pay_order(s, later, "cash");
   auto made_out = s.post("/v2/invoices", {{"order_id", later["id"]},
                                           {"customer_gstin", kBuyerB},
                                           {"customer_name", "Umbrella Corp"},
@@ -187,7 +165,7 @@ TEST_P(GstTest, RefundsReverseTendersAndLoyaltyAndStopAtWhatWasPaid) {
       s.post("/v2/customers", {{"name", "Refund Guest " + GetParam()},
                                {"phone", GetParam() == "sqlite" ? "9000000101" : "9000000102"}});
   ASSERT_EQ(customer.status, 201) << customer.text;
-  json o = order(s, {{1000, 3}}, {{"customer_id", customer.body["data"]["id"]}});  // 3150
+  json o = place_order(s, {{1000, 3}}, {{"customer_id", customer.body["data"]["id"]}});  // 3150
   auto part = s.post("/v2/payments", {{"order_id", o["id"]}, {"amount", 1000}, {"method", "card"}});
   ASSERT_EQ(part.status, 201) << part.text;
   // Unpaid (partly paid) orders cannot be refunded.
@@ -285,13 +263,13 @@ TEST_P(GstTest, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
     EXPECT_EQ(r.status, 400) << c.body.dump();
     EXPECT_EQ(r.body["message"], c.message) << c.body.dump();
   }
-  json o = order(s, {{100, 1}});
+  json o = place_order(s, {{100, 1}});
   auto unpaid_invoice =
       s.post("/v2/invoices", {{"order_id", o["id"]}, {"customer_gstin", kBuyerA}});
   EXPECT_EQ(unpaid_invoice.status, 409);
   auto unpaid = s.post(path_of(o, "/refund"), {{"reason", "x"}});
   EXPECT_EQ(unpaid.status, 409);
-  pay(s, o);
+  pay_order(s, o);
   auto bad_gstin =
       s.post("/v2/invoices", {{"order_id", o["id"]}, {"customer_gstin", "NOT-A-GSTIN"}});
   EXPECT_EQ(bad_gstin.status, 400);
@@ -311,8 +289,8 @@ TEST_P(GstTest, BadInputIsRefusedWithAClearMessageAndNothingWritten) {
 }
 
 TEST_P(GstTest, AWorkspaceNeverSeesOrRefundsAnothersDocuments) {
-  json o = order(alpha(), {{250, 1}});
-  json paid = pay(alpha(), o);
+  json o = place_order(alpha(), {{250, 1}});
+  json paid = pay_order(alpha(), o);
   std::string number = paid["invoice"]["invoice_number"];
   auto refunded = alpha().post(path_of(o, "/refund"), {{"reason", "Isolation"}});
   ASSERT_EQ(refunded.status, 201);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/harness.h"
 
 namespace zelmora::testing {
@@ -674,15 +675,12 @@ TEST_P(MenuTest, ADishPictureIsJudgedByItsBytesAndStaysWithItsBusiness) {
 
   // A kitchen member may see pictures but not change them.
   auto email = "kitchen." + GetParam() + "@alpha.example.com";
-  ASSERT_EQ(alpha()
-                .post("/v2/staff", {{"name", "Kitchen " + GetParam()},
-                                    {"role", "kitchen"},
-                                    {"pin", GetParam() == "sqlite" ? "5551" : "5552"},
-                                    {"email", email},
-                                    {"password", "staff-secret-1"}})
-                .status,
-            201);
-  Session kitchen = login(port(), email, "staff-secret-1");
+  Member member = add_member(alpha(), {{"name", "Kitchen " + GetParam()},
+                                       {"role", "kitchen"},
+                                       {"pin", GetParam() == "sqlite" ? "5551" : "5552"},
+                                       {"email", email}});
+  ASSERT_NE(member.id, 0);
+  const Session& kitchen = member.session;
   EXPECT_EQ(get(kitchen).status, 200);
   EXPECT_EQ(put(kitchen, picture("png"), "image/png").status, 403);
 }

@@ -5,6 +5,7 @@
 // closed again; tenant isolation; hostile requests; the outlet's GST rates.
 #include <gtest/gtest.h>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/harness.h"
 
 namespace zelmora::testing {
@@ -18,31 +19,11 @@ class ShiftTest : public ::testing::TestWithParam<std::string> {
   const Session& alpha() const { return r_->alpha; }
   const Session& beta() const { return r_->beta; }
 
-  static json first_dish(const Session& s) {
-    for (const auto& c : json(s.get("/v2/menu").body["data"]["categories"])) {
-      if (!c["items"].empty()) return c["items"][0]["id"];
-    }
-    return nullptr;
-  }
-  // A new takeaway order of `s` with lines of (unit price, quantity); its answer.
-  static json order(const Session& s, std::vector<std::pair<double, int>> lines) {
-    json items = json::array();
-    for (auto [price, qty] : lines) {
-      items.push_back({{"menu_item_id", first_dish(s)}, {"unit_price", price}, {"quantity", qty}});
-    }
-    auto r = s.post("/v2/orders", {{"order_type", "takeaway"}, {"items", items}});
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.body["data"];
-  }
   static HttpResult try_pay(const Session& s, const json& o, const std::string& method,
                             json extra = {}) {
     json body = {{"order_id", o["id"]}, {"amount", o["total_amount"]}, {"method", method}};
     if (extra.is_object()) body.update(extra);
     return s.post("/v2/payments", body);
-  }
-  static void pay(const Session& s, const json& o, const std::string& method, json extra = {}) {
-    auto r = try_pay(s, o, method, std::move(extra));
-    EXPECT_EQ(r.status, 201) << r.text;
   }
   static json open(const Session& s, const std::string& register_name, double float_rupees) {
     auto r =
@@ -73,11 +54,11 @@ TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {
   EXPECT_EQ(twice.status, 409) << twice.text;
   EXPECT_NE(twice.body.value("message", "").find("already has an open shift"), std::string::npos);
 
-  pay(s, order(s, {{1000, 1}}), "cash", {{"cash_tendered", 1100}});  // 1050, change 50
-  pay(s, order(s, {{500, 2}}), "upi");                               // 1050
-  pay(s, order(s, {{400, 1}}), "card");                              // 420
-  json refunded = order(s, {{300, 1}, {200, 2}});                    // 735
-  pay(s, refunded, "cash");
+  pay_order(s, place_order(s, {{1000, 1}}), "cash", {{"cash_tendered", 1100}});  // 1050, change 50
+  pay_order(s, place_order(s, {{500, 2}}), "upi");                               // 1050
+  pay_order(s, place_order(s, {{400, 1}}), "card");                              // 420
+  json refunded = place_order(s, {{300, 1}, {200, 2}});                          // 735
+  pay_order(s, refunded, "cash");
   auto refund =
       s.post("/v2/orders/" + refunded["id"].dump() + "/refund",
              {{"reason", "Cold food"},
@@ -133,7 +114,7 @@ TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {
   EXPECT_EQ(z["count"]["coins"], 4.5);
 
   // Closed is final: later sales, movements and a second close leave it as it was.
-  pay(s, order(s, {{100, 1}}), "cash");
+  pay_order(s, place_order(s, {{100, 1}}), "cash");
   EXPECT_EQ(s.get(path(shift)).body["data"]["report"], z["report"]);
   auto again = s.post(path(shift, "/close"), {{"counts", {{"500", 4}}}});
   EXPECT_EQ(again.status, 409);
@@ -170,15 +151,15 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
     return d.contains("order") ? d["order"]["payment_status"] : d["payment_status"];
   };
 
-  json first = order(s, {{1000, 1}});  // 1050
+  json first = place_order(s, {{1000, 1}});  // 1050
   auto unnamed = try_pay(s, first, "cash");
   EXPECT_EQ(unnamed.status, 409) << unnamed.text;
   EXPECT_EQ(unnamed.body.value("message", ""), "Choose the register this payment goes to");
   EXPECT_EQ(payment_status(first), "unpaid");
-  pay(s, first, "cash", {{"shift_id", a["id"]}, {"cash_tendered", 1100}});  // change 50
-  pay(s, order(s, {{500, 2}}), "upi", at(b));                               // 1050
-  json refunded = order(s, {{300, 1}, {200, 2}});                           // 735
-  pay(s, refunded, "cash", at(b));
+  pay_order(s, first, "cash", {{"shift_id", a["id"]}, {"cash_tendered", 1100}});  // change 50
+  pay_order(s, place_order(s, {{500, 2}}), "upi", at(b));                               // 1050
+  json refunded = place_order(s, {{300, 1}, {200, 2}});                           // 735
+  pay_order(s, refunded, "cash", at(b));
   json line = {{"reason", "Cold food"},
                {"lines", {{{"order_item_id", refunded["items"][1]["id"]}, {"quantity", 1}}}}};
   const std::string refund_path = "/v2/orders/" + refunded["id"].dump() + "/refund";
@@ -210,7 +191,7 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
   json theirs = open(beta(), "Counter A", 100);
   ASSERT_EQ(s.post(path(b, "/close"), {{"counts", {{"500", 2}, {"20", 1}, {"coins", 5}}}}).status,
             200);
-  json unpaid = order(s, {{100, 1}});
+  json unpaid = place_order(s, {{100, 1}});
   const std::string pay_body = R"({"order_id":)" + unpaid["id"].dump() + R"(,"amount":105,)" +
                                R"("method":"cash","shift_id":)";
   const std::string refund_body = R"({"reason":"r","shift_id":)";
@@ -247,17 +228,17 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
   EXPECT_EQ(zb["tenders"], rb["tenders"]);
 
   // With one register left open, an unnamed payment goes to it; with none, to no shift.
-  pay(s, unpaid, "cash");
+  pay_order(s, unpaid, "cash");
   EXPECT_EQ(s.get(path(a)).body["data"]["report"]["cash"]["cash_taken"], 1205);
   ASSERT_EQ(s.post(path(a, "/close"), {{"counts", {{"500", 3}}}}).status, 200);
-  pay(s, order(s, {{100, 1}}), "upi");
+  pay_order(s, place_order(s, {{100, 1}}), "upi");
   EXPECT_EQ(s.get(path(a)).body["data"]["report"]["payments"], 2);
   ASSERT_EQ(beta().post(path(theirs, "/close"), {{"counts", {{"100", 1}}}}).status, 200);
 }
 
 TEST_P(ShiftTest, AShiftBelongsToItsWorkspaceAndOutlet) {
   json mine = open(alpha(), "Bar", 1000);
-  pay(beta(), order(beta(), {{2000, 1}}), "cash");  // the other tenant's takings
+  pay_order(beta(), place_order(beta(), {{2000, 1}}), "cash");  // the other tenant's takings
   EXPECT_EQ(alpha().get(path(mine)).body["data"]["expected_cash"], 1000);
   EXPECT_EQ(beta().get(path(mine)).status, 404);
   EXPECT_EQ(beta().post(path(mine, "/close"), {{"counts", json::object()}}).status, 404);

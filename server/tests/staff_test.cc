@@ -6,23 +6,20 @@
 #include <memory>
 #include <set>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/harness.h"
 
 namespace zelmora::testing {
 namespace {
 
-struct Backend {
-  std::string tmp, url;
-  std::unique_ptr<PostgresCluster> pg;
-  std::unique_ptr<ServerProcess> server;
-  Session owner, beta;
-  // One signed-in session per role, made by the owner through /v2/staff.
+// One signed-in session and member id per role, made by the owner through /v2/staff, per store.
+struct Roles {
   std::map<std::string, Session> by_role;
-  std::map<std::string, std::int64_t> ids;  // member id per role
+  std::map<std::string, std::int64_t> ids;
 };
 
-std::map<std::string, std::unique_ptr<Backend>>& backends() {
-  static std::map<std::string, std::unique_ptr<Backend>> m;
+std::map<std::string, Roles>& roles_of_store() {
+  static std::map<std::string, Roles> m;
   return m;
 }
 
@@ -38,53 +35,31 @@ std::string pin_of(const std::string& role) {
 class StaffTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    auto& slot = backends()[GetParam()];
-    if (!slot) {
-      auto b = std::make_unique<Backend>();
-      b->tmp = make_temp_dir();
-      if (GetParam() == "postgres") {
-        b->pg = std::make_unique<PostgresCluster>();
-        ASSERT_TRUE(b->pg->ok()) << "could not start PostgreSQL";
-        b->url = b->pg->create_database("zelmora_staff");
-      } else {
-        b->url = "sqlite:" + b->tmp + "/staff.db";
-      }
-      init_two_workspaces(b->url, b->tmp);
-      b->server = std::make_unique<ServerProcess>(b->url);
-      b->owner = login(b->server->port(), "alpha@example.com", "alpha-secret-1");
-      b->beta = login(b->server->port(), "beta@example.com", "beta-secret-1");
+    r_ = &two_tenant_server(GetParam(), "staff");
+    roles_ = &roles_of_store()[GetParam()];
+    if (roles_->by_role.empty()) {
       for (std::string role : kRoles) {
-        std::string email = role + "@alpha.example.com";
-        auto r = b->owner.post("/v2/staff", {{"name", "Asha " + role},
-                                             {"role", role},
-                                             {"pin", pin_of(role)},
-                                             {"email", email},
-                                             {"password", "staff-secret-1"}});
-        ASSERT_EQ(r.status, 201) << r.text;
-        b->ids[role] = r.body["data"]["id"];
-        b->by_role[role] = login(b->server->port(), email, "staff-secret-1");
+        Member m = add_member(owner(), {{"name", "Asha " + role},
+                                        {"role", role},
+                                        {"pin", pin_of(role)},
+                                        {"email", role + "@alpha.example.com"}});
+        ASSERT_NE(m.id, 0);
+        roles_->ids[role] = m.id;
+        roles_->by_role[role] = m.session;
       }
-      b->by_role["owner"] = b->owner;
-      slot = std::move(b);
-      b_ = slot.get();
+      roles_->by_role["owner"] = owner();
       // The dish of order_body() costs ₹1000 to take away here, so that any role may charge it.
       ASSERT_EQ(set_price(first_dish(owner()), "takeaway", 1000).status, 200);
     }
-    b_ = slot.get();
   }
   static void TearDownTestSuite() {
-    for (auto& [name, b] : backends()) {
-      if (!b) continue;
-      b->server.reset();
-      b->pg.reset();
-      run_command({"rm", "-rf", b->tmp});
-    }
-    backends().clear();
+    roles_of_store().clear();
+    stop_two_tenant_servers();
   }
 
-  unsigned short port() const { return b_->server->port(); }
-  const Session& owner() const { return b_->owner; }
-  const Session& as(const std::string& role) const { return b_->by_role.at(role); }
+  unsigned short port() const { return r_->server->port(); }
+  const Session& owner() const { return r_->alpha; }
+  const Session& as(const std::string& role) const { return roles_->by_role.at(role); }
   Session fresh_owner_device() const {
     return login(port(), "alpha@example.com", "alpha-secret-1");
   }
@@ -128,7 +103,8 @@ class StaffTest : public ::testing::TestWithParam<std::string> {
     return r.body["data"];
   }
 
-  Backend* b_ = nullptr;
+  TwoTenantServer* r_ = nullptr;
+  Roles* roles_ = nullptr;
 };
 
 TEST_P(StaffTest, EveryRoleIsAllowedOrRefusedEachActionByTheServer) {
@@ -346,7 +322,7 @@ TEST_P(StaffTest, StaffAreKeptWithoutSecretsAndBadChangesAreRefused) {
       {"a cashier raises themselves",
        &as("cashier"),
        "PUT",
-       "/v2/staff/" + std::to_string(b_->ids["cashier"]),
+       "/v2/staff/" + std::to_string(roles_->ids["cashier"]),
        {{"role", "manager"}},
        403,
        "Your role may not manage staff"},
@@ -357,8 +333,8 @@ TEST_P(StaffTest, StaffAreKeptWithoutSecretsAndBadChangesAreRefused) {
        {{"outlet_ids", {999999}}},
        400,
        "outlet_ids: 999999 is not an outlet"},
-      {"another business's member", &b_->beta, "GET", ravi_path, nullptr, 404, ""},
-      {"another business's member changed", &b_->beta, "PUT", ravi_path, {{"name", "X"}}, 404, ""},
+      {"another business's member", &r_->beta, "GET", ravi_path, nullptr, 404, ""},
+      {"another business's member changed", &r_->beta, "PUT", ravi_path, {{"name", "X"}}, 404, ""},
   };
   for (const auto& c : cases) {
     auto r = c.method == "GET"   ? c.by->get(c.path)
@@ -391,10 +367,10 @@ TEST_P(StaffTest, ADeviceSwitchesStaffByPinLocksAndLocksOutAfterFiveWrongPins) {
   auto roster = device.get("/v2/auth/pin/staff");
   ASSERT_EQ(roster.status, 200);
   bool listed = false;
-  for (const auto& m : roster.body["data"]) listed |= m["id"] == b_->ids["cashier"];
+  for (const auto& m : roster.body["data"]) listed |= m["id"] == roles_->ids["cashier"];
   EXPECT_TRUE(listed) << roster.text;
   auto sign_in = [&](const std::string& role, const std::string& pin) {
-    return device.post("/v2/auth/pin", {{"staff_id", b_->ids[role]}, {"pin", pin}});
+    return device.post("/v2/auth/pin", {{"staff_id", roles_->ids[role]}, {"pin", pin}});
   };
   auto wrong = sign_in("cashier", "9999");
   EXPECT_EQ(wrong.status, 401);
@@ -406,7 +382,7 @@ TEST_P(StaffTest, ADeviceSwitchesStaffByPinLocksAndLocksOutAfterFiveWrongPins) {
   // The device now acts as the cashier: what the cashier may not do is refused.
   EXPECT_EQ(device.post("/v2/staff", json::object()).status, 403);
   json order = place(device);
-  EXPECT_EQ(order["staff_id"], b_->ids["cashier"]);
+  EXPECT_EQ(order["staff_id"], roles_->ids["cashier"]);
   EXPECT_EQ(order["staff_name"], "Asha cashier");
   auto paid = device.post(
       "/v2/payments",
@@ -437,8 +413,9 @@ TEST_P(StaffTest, ADeviceSwitchesStaffByPinLocksAndLocksOutAfterFiveWrongPins) {
 
 TEST_P(StaffTest, ACashiersLargeDiscountNeedsAManagersPinAndTheTrailRecordsIt) {
   Session device = fresh_owner_device();
-  ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
-            200);
+  ASSERT_EQ(
+      device.post("/v2/auth/pin", {{"staff_id", roles_->ids["cashier"]}, {"pin", "1111"}}).status,
+      200);
   auto refused = device.post("/v2/orders", order_body(150));
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body["message"], "A manager's PIN is needed for a discount above 10%");
@@ -496,7 +473,7 @@ TEST_P(StaffTest, ACashiersLargeDiscountNeedsAManagersPinAndTheTrailRecordsIt) {
   EXPECT_FALSE(only.body["data"].empty());
   EXPECT_TRUE(owner().get("/v2/audit/manager?to=2000-01-01").body["data"].empty());
   EXPECT_EQ(owner().get("/v2/audit/manager?from=yesterday").status, 400);
-  EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
+  EXPECT_TRUE(r_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
 }
 
 TEST_P(StaffTest, APriceOtherThanTheMenusNeedsTheRightAnApprovalOrTheLastDaysMenu) {
@@ -509,7 +486,7 @@ TEST_P(StaffTest, APriceOtherThanTheMenusNeedsTheRightAnApprovalOrTheLastDaysMen
                 {"items", {{{"menu_item_id", dish}, {"unit_price", price}}}}};
   };
   Session device = fresh_owner_device();
-  ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
+  ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", roles_->ids["cashier"]}, {"pin", "1111"}}).status,
             200);
   EXPECT_EQ(device.post("/v2/orders", delivery(550)).status, 201) << "the menu price";
   for (const auto& [role, session] : std::vector<std::pair<std::string, Session>>{
@@ -586,7 +563,7 @@ TEST_P(StaffTest, APriceOtherThanTheMenusNeedsTheRightAnApprovalOrTheLastDaysMen
   newest = newest_entries();
   EXPECT_EQ(newest["Refund"]["user"], "Asha manager (Manager)");
   EXPECT_NE(newest["Refund"]["details"].get<std::string>().find("cold drink"), std::string::npos);
-  EXPECT_TRUE(b_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
+  EXPECT_TRUE(r_->beta.get("/v2/audit/manager").body["data"].empty()) << "another business";
 }
 
 TEST_P(StaffTest, AMemberReachesOnlyTheirOutletsAndASharedApprovalPinNamesNobody) {
@@ -634,7 +611,7 @@ TEST_P(StaffTest, AMemberReachesOnlyTheirOutletsAndASharedApprovalPinNamesNobody
 
 TEST_P(StaffTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
   Session device = fresh_owner_device();
-  const std::string member = "/v2/staff/" + std::to_string(b_->ids["kitchen"]);
+  const std::string member = "/v2/staff/" + std::to_string(roles_->ids["kitchen"]);
   const std::vector<std::pair<std::string, std::string>> routes = {{"POST", "/v2/staff"},
                                                                    {"PUT", member},
                                                                    {"POST", "/v2/auth/pin"},
@@ -668,7 +645,7 @@ TEST_P(StaffTest, HostileBodiesOnEveryNewWriteAreRefusedAndTheServerLivesOn) {
   // Orders a cashier sends with prices and approvals that are not what they claim.
   Session cashier = fresh_owner_device();
   ASSERT_EQ(
-      cashier.post("/v2/auth/pin", {{"staff_id", b_->ids["cashier"]}, {"pin", "1111"}}).status,
+      cashier.post("/v2/auth/pin", {{"staff_id", roles_->ids["cashier"]}, {"pin", "1111"}}).status,
       200);
   const std::string dish = std::to_string(first_dish(owner()));
   const std::string line = R"({"order_type":"takeaway","items":[{"menu_item_id":)" + dish;

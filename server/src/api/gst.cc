@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/src/api/fields.h"
+#include "server/src/api/order_wire.h"
 #include "server/src/api/routes.h"
 #include "server/src/domain/gst.h"
 #include "server/src/domain/money.h"
@@ -418,18 +419,18 @@ void add_gst_routes(http::Router& r, Services s) {
     out["invoice_id"] = row.id;
     return http::Reply{201, std::move(out)};
   });
-  r.add("GET", "/v2/payments",
-        [&gst, days](http::Context& ctx) { return reply(gst.payments(ctx.tenant, days)); });
+  r.add("GET", "/v2/payments", [&gst, days](http::Context& ctx) {
+    return reply(listed(gst.payments(ctx.tenant, days), payment_json));
+  });
   r.add("GET", "/v2/credit-notes", [&gst, days](http::Context& ctx) {
     return reply(listed(gst.credit_notes(ctx.tenant, days), credit_note_json));
   });
   r.add("POST", "/v2/orders/{id}/refund", [&gst](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_refund(ctx.body));
-    return reply(gst.refund(ctx.tenant, acting_staff(ctx), ctx.ids[0], in, ctx.idempotency,
-                            [](const store::Refund& r) {
-                              return json{{"credit_note", credit_note_json(r.note)},
-                                          {"order", json::parse(r.order_text)}};
-                            }));
+    return reply(gst.refund(
+        ctx.tenant, acting_staff(ctx), ctx.ids[0], in, ctx.idempotency, [](const store::Refund& r) {
+          return json{{"credit_note", credit_note_json(r.note)}, {"order", order_json(r.order)}};
+        }));
   });
   r.add("GET", "/v2/tax/gstr1-report", [&gst](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(rep, gstr1_of(gst, ctx));

@@ -1,5 +1,6 @@
 // /v2/orders, /v2/orders/{id}[/status|/cancel|/split-bill] and POST /v2/payments.
 #include "server/src/api/fields.h"
+#include "server/src/api/order_wire.h"
 #include "server/src/api/routes.h"
 #include "server/src/crypto/secrets.h"
 #include "server/src/domain/business_day.h"
@@ -182,15 +183,19 @@ Result<PaymentInput> read_payment(const json& body) {
 void add_order_routes(http::Router& r, Services s) {
   store::OrderStore& orders = s.stores.orders;
   int days = s.config.order_days;
-  r.add("GET", "/v2/orders", [&orders, days](http::Context& ctx) {
-    return reply(orders.recent_orders(ctx.tenant, days));
+  auto lists = std::make_shared<OrderListAnswers>();
+  r.add("GET", "/v2/orders", [&orders, days, lists](http::Context& ctx) -> Result<http::Reply> {
+    ZM_TRY(list, orders.recent_orders(ctx.tenant, days));
+    http::Reply out;
+    out.raw = lists->text_of(ctx.tenant, days, std::move(list));
+    return out;
   });
   int threshold = s.config.discount_threshold_percent;
   r.add("POST", "/v2/orders", [&orders, threshold](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_order(ctx.body));
     in.user_id = ctx.user_id;
-    return reply(
-        orders.create_order(ctx.tenant, in, ctx.idempotency, {acting_staff(ctx), threshold}));
+    return reply(orders.create_order(ctx.tenant, in, ctx.idempotency,
+                                     {acting_staff(ctx), threshold}, order_text));
   });
   // What a cart would cost, worked out as an order's bill is, with nothing stored.
   r.add("POST", "/v2/orders/quote", [&orders](http::Context& ctx) -> Result<http::Reply> {
@@ -207,17 +212,19 @@ void add_order_routes(http::Router& r, Services s) {
                         {"total_amount", from_paise(bill.total)}}};
   });
   r.add("GET", "/v2/orders/{id}", [&orders](http::Context& ctx) {
-    return reply(orders.order_detail(ctx.tenant, ctx.ids[0]));
+    return reply(written(orders.order_detail(ctx.tenant, ctx.ids[0]), order_detail_text));
   });
   r.add("PUT", "/v2/orders/{id}/status", [&orders](http::Context& ctx) -> Result<http::Reply> {
     StatusInput in;
     ZM_CHECK(read_fields(ctx.body, kOrderStatusFields, in));
-    return reply(orders.set_order_status(ctx.tenant, ctx.ids[0], in.status, acting_staff(ctx)));
+    return reply(written(
+        orders.set_order_status(ctx.tenant, ctx.ids[0], in.status, acting_staff(ctx)), order_text));
   });
   r.add("POST", "/v2/orders/{id}/cancel", [&orders](http::Context& ctx) -> Result<http::Reply> {
     CancelInput in;
     ZM_CHECK(read_fields(ctx.body, kCancelFields, in));
-    return reply(orders.cancel_order(ctx.tenant, ctx.ids[0], in.reason, acting_staff(ctx)));
+    return reply(written(orders.cancel_order(ctx.tenant, ctx.ids[0], in.reason, acting_staff(ctx)),
+                         order_text));
   });
   r.add("POST", "/v2/orders/{id}/split-bill", [&orders](http::Context& ctx) -> Result<http::Reply> {
     SplitInput in;
@@ -234,7 +241,8 @@ void add_order_routes(http::Router& r, Services s) {
   store::PaymentStore& payments = s.stores.payments;
   r.add("POST", "/v2/payments", [&payments](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(in, read_payment(ctx.body));
-    return reply(payments.record_payment(ctx.tenant, in, ctx.idempotency, acting_staff(ctx)));
+    return reply(payments.record_payment(ctx.tenant, in, ctx.idempotency, acting_staff(ctx),
+                                         payment_answer));
   });
 }
 

@@ -71,6 +71,12 @@ inline Result<http::Reply> reply(Result<store::Created> r) {
   out.raw = std::move(r->text);
   return out;
 }
+// A row's answer written as JSON text by `write`, or the store's error.
+template <typename Row, typename Write>
+Result<std::string> written(Result<Row> row, Write write) {
+  if (!row) return row.error();
+  return std::string(write(row.value()));
+}
 // A row's answer written by `write`, or the store's error.
 template <typename Row, typename Write>
 Result<nlohmann::json> answered(Result<Row> row, Write write) {

@@ -216,18 +216,19 @@ Result<InvoiceRow> GstStore::set_buyer(const Tenant& t, const BuyerInput& in) {
   });
 }
 
-Result<json> GstStore::payments(const Tenant& t, int days) {
+Result<std::vector<PaymentRow>> GstStore::payments(const Tenant& t, int days) {
   std::string cutoff = domain::iso_time(clock_.now_ms() - std::int64_t{days} * 86400000);
-  return in_tx<json>(db_, false, [&](Connection& c) -> Result<json> {
+  using List = std::vector<PaymentRow>;
+  return in_tx<List>(db_, false, [&](Connection& c) -> Result<List> {
     ZM_TRY(rows, c.query("SELECT p.*, o.order_number FROM payments p JOIN orders o ON o.id = "
                          "p.order_id WHERE p.business_id = $1 AND p.location_id = $2 AND "
                          "p.created_at >= $3 ORDER BY p.created_at DESC, p.id DESC",
                          {t.business_id, t.location_id, cutoff}));
-    json out = json::array();
+    List out;
+    out.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      json p = payment_json(rows, i);
-      p["order_number"] = rows.s(i, "order_number");
-      out.push_back(std::move(p));
+      out.push_back(payment_row(rows, i));
+      out.back().order_number = rows.s(i, "order_number");
     }
     return out;
   });
@@ -417,8 +418,8 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
              "order", order_id},
             now));
         ZM_TRY(rows, c.query(std::string(kNoteSelect) + "WHERE n.id = $1", {note_id}));
-        ZM_TRY(order_text, load_order_text(c, t, order_id, false));
-        return Created{201, answer(Refund{note_row(rows, 0), std::move(order_text)})};
+        ZM_TRY(after, load_order(c, t, order_id, false));
+        return Created{201, answer(Refund{note_row(rows, 0), std::move(after)})};
       });
 }
 

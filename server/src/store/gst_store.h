@@ -10,6 +10,7 @@
 #include "server/src/domain/clock.h"
 #include "server/src/domain/gst.h"
 #include "server/src/store/database.h"
+#include "server/src/store/order_types.h"
 #include "server/src/store/store_types.h"
 
 namespace zelmora::store {
@@ -47,10 +48,10 @@ struct RefundInput {
   std::string reason;
   std::optional<std::int64_t> shift_id;  // the register it is given from; see register_shift_of
 };
-// A refund's answer: its credit note and the order after it (JSON text).
+// A refund's answer: its credit note and the order after it.
 struct Refund {
   CreditNoteRow note;
-  std::string order_text;
+  OrderRow order;
 };
 
 struct BuyerInput {
@@ -75,8 +76,8 @@ class GstStore {
   // notes (409).
   Result<InvoiceRow> set_buyer(const Tenant& t, const BuyerInput& in);
   // The outlet's payments (and refunds, as negative amounts) of the last `days` days, newest
-  // first, as the payment answers show them.
-  Result<json> payments(const Tenant& t, int days);
+  // first, each with its order's number.
+  Result<std::vector<PaymentRow>> payments(const Tenant& t, int days);
   // The outlet's credit notes of the last `days` days, newest first.
   Result<std::vector<CreditNoteRow>> credit_notes(const Tenant& t, int days);
   // Refunds lines of a paid order (all that is left when none are named) with a credit note of

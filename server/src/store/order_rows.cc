@@ -1,18 +1,15 @@
-// Reading and writing the orders of an outlet, shared by the order and payment stores.
+// Reading the orders of an outlet, shared by the order, payment and GST stores.
 #include "server/src/store/order_rows.h"
 
 #include <algorithm>
+#include <unordered_map>
 
-#include "server/src/domain/money.h"
 #include "server/src/domain/numbering.h"
 #include "server/src/domain/order_rules.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/sql_util.h"
 
 namespace zelmora::store {
-
-using domain::from_paise;
-using wire::JsonWriter;
 
 // Where a row is found by its id (or its order's id), the tenant's columns are compared as
 // +column: the unary plus keeps the planner off the composite (business, outlet, …) indexes, which
@@ -23,267 +20,207 @@ const char* const kOrderSelect =
 
 namespace {
 
-// A text cell as a JSON string (numbers in a text column as their digits).
-void put_text(JsonWriter& w, std::string_view key, const Rows& r, std::size_t i, Col c) {
-  std::string_view v = r.text(i, c);
-  if (v.empty() && !r.is_null(i, c)) {
-    w.field(key, r.s(i, c));
-  } else {
-    w.field(key, v);
-  }
+std::optional<std::int64_t> opt_id(const Rows& r, std::size_t i, Col c) {
+  if (r.is_null(i, c)) return std::nullopt;
+  return r.i(i, c);
 }
 
-void put_text_or_null(JsonWriter& w, std::string_view key, const Rows& r, std::size_t i, Col c) {
-  if (r.is_null(i, c)) {
-    w.key(key).null();
-  } else {
-    put_text(w, key, r, i, c);
-  }
+std::optional<std::string> opt_text(const Rows& r, std::size_t i, Col c) {
+  if (r.is_null(i, c)) return std::nullopt;
+  return r.s(i, c);
 }
 
-void put_id_or_null(JsonWriter& w, std::string_view key, const Rows& r, std::size_t i, Col c) {
-  w.key(key);
-  if (r.is_null(i, c)) {
-    w.null();
-  } else {
-    w.value(r.i(i, c));
-  }
+struct ItemCols {
+  Col id, order_id, menu_item_id, variant_id, item_name, variant_name, quantity, unit_price,
+      total_price, notes, addons;
+  explicit ItemCols(const Rows& r)
+      : id(r.col("id")),
+        order_id(r.col("order_id")),
+        menu_item_id(r.col("menu_item_id")),
+        variant_id(r.col("variant_id")),
+        item_name(r.col("item_name")),
+        variant_name(r.col("variant_name")),
+        quantity(r.col("quantity")),
+        unit_price(r.col("unit_price_paise")),
+        total_price(r.col("total_price_paise")),
+        notes(r.col("notes")),
+        addons(r.col("addons_json")) {}
+};
+
+OrderLineRow line_row(const Rows& r, std::size_t i, const ItemCols& c) {
+  OrderLineRow l;
+  l.id = r.i(i, c.id);
+  l.order_id = r.i(i, c.order_id);
+  l.menu_item_id = r.i(i, c.menu_item_id);
+  l.variant_id = opt_id(r, i, c.variant_id);
+  l.item_name = r.s(i, c.item_name);
+  l.variant_name = r.s(i, c.variant_name);
+  l.quantity = r.i(i, c.quantity);
+  l.unit_price = r.i(i, c.unit_price);
+  l.total_price = r.i(i, c.total_price);
+  l.notes = r.s(i, c.notes);
+  l.addons_json = r.s(i, c.addons);
+  return l;
 }
 
-// Stored JSON text that our own writes produced; anything unreadable reads as [].
-void put_stored_list(JsonWriter& w, std::string_view key, std::string_view stored) {
-  w.key(key);
-  if (stored == "[]" || stored.empty()) {
-    w.raw("[]");
-    return;
-  }
-  json parsed = json::parse(stored, nullptr, false);
-  w.raw(parsed.is_array() ? parsed.dump() : "[]");
-}
+struct OrderCols {
+  Col id, business_id, location_id, order_number, order_type, table_id, table_label, customer_id,
+      customer_name, customer_phone, customer_email, guest_count, status, payment_status, subtotal,
+      discount, charge, cgst, sgst, tax, total, paid, notes, delivery_address, kot_number,
+      invoice_number, business_date, received_at, created_at, updated_at, staff_id, staff_name;
+  explicit OrderCols(const Rows& r)
+      : id(r.col("id")),
+        business_id(r.col("business_id")),
+        location_id(r.col("location_id")),
+        order_number(r.col("order_number")),
+        order_type(r.col("order_type")),
+        table_id(r.col("table_id")),
+        table_label(r.col("table_label")),
+        customer_id(r.col("customer_id")),
+        customer_name(r.col("customer_name")),
+        customer_phone(r.col("customer_phone")),
+        customer_email(r.col("customer_email")),
+        guest_count(r.col("guest_count")),
+        status(r.col("status")),
+        payment_status(r.col("payment_status")),
+        subtotal(r.col("subtotal_paise")),
+        discount(r.col("discount_paise")),
+        charge(r.col("charge_paise")),
+        cgst(r.col("cgst_paise")),
+        sgst(r.col("sgst_paise")),
+        tax(r.col("tax_paise")),
+        total(r.col("total_paise")),
+        paid(r.col("paid_paise")),
+        notes(r.col("notes")),
+        delivery_address(r.col("delivery_address")),
+        kot_number(r.col("kot_number")),
+        invoice_number(r.col("invoice_number")),
+        business_date(r.col("business_date")),
+        received_at(r.col("received_at")),
+        created_at(r.col("created_at")),
+        updated_at(r.col("updated_at")),
+        staff_id(r.col("staff_id")),
+        staff_name(r.col("staff_name")) {}
+};
 
-void write_item(JsonWriter& w, const Rows& r, std::size_t i, const ItemCols& c,
-                const std::string& line_state) {
-  w.begin_object();
-  w.field("id", r.i(i, c.id));
-  w.field("order_id", r.i(i, c.order_id));
-  w.field("menu_item_id", r.i(i, c.menu_item_id));
-  put_id_or_null(w, "variant_id", r, i, c.variant_id);
-  put_text(w, "item_name", r, i, c.item_name);
-  put_text(w, "variant_name", r, i, c.variant_name);
-  w.field("quantity", r.i(i, c.quantity));
-  w.field("unit_price", from_paise(r.i(i, c.unit_price)));
-  w.field("total_price", from_paise(r.i(i, c.total_price)));
-  put_text(w, "notes", r, i, c.notes);
-  put_stored_list(w, "addons", r.text(i, c.addons));
-  w.field("status", line_state);
-  w.end_object();
+OrderRow order_row(const Rows& r, std::size_t i, const OrderCols& c) {
+  OrderRow o;
+  o.id = r.i(i, c.id);
+  o.business_id = r.i(i, c.business_id);
+  o.location_id = r.i(i, c.location_id);
+  o.order_number = r.s(i, c.order_number);
+  o.order_type = r.s(i, c.order_type);
+  o.table_id = opt_id(r, i, c.table_id);
+  o.table_label = r.s(i, c.table_label);
+  if (o.table_label.empty() && o.table_id) o.table_label = domain::table_label(*o.table_id);
+  o.customer_name = r.s(i, c.customer_name);
+  o.customer_phone = r.s(i, c.customer_phone);
+  o.customer_email = r.s(i, c.customer_email);
+  o.guest_count = r.i(i, c.guest_count);
+  o.status = r.s(i, c.status);
+  o.payment_status = r.s(i, c.payment_status);
+  o.subtotal = r.i(i, c.subtotal);
+  o.discount = r.i(i, c.discount);
+  o.charge = r.i(i, c.charge);
+  o.cgst = r.i(i, c.cgst);
+  o.sgst = r.i(i, c.sgst);
+  o.tax = r.i(i, c.tax);
+  o.total = r.i(i, c.total);
+  o.paid = r.i(i, c.paid);
+  o.notes = r.s(i, c.notes);
+  o.delivery_address = r.s(i, c.delivery_address);
+  o.customer_id = opt_id(r, i, c.customer_id);
+  o.kot_number = opt_text(r, i, c.kot_number);
+  o.invoice_number = opt_text(r, i, c.invoice_number);
+  o.business_date = r.s(i, c.business_date);
+  o.received_at = r.s(i, c.received_at);
+  o.created_at = r.s(i, c.created_at);
+  o.updated_at = r.s(i, c.updated_at);
+  o.staff_id = opt_id(r, i, c.staff_id);
+  o.staff_name = r.s(i, c.staff_name);
+  return o;
 }
 
 }  // namespace
 
-ItemCols::ItemCols(const Rows& r)
-    : id(r.col("id")),
-      order_id(r.col("order_id")),
-      menu_item_id(r.col("menu_item_id")),
-      variant_id(r.col("variant_id")),
-      item_name(r.col("item_name")),
-      variant_name(r.col("variant_name")),
-      quantity(r.col("quantity")),
-      unit_price(r.col("unit_price_paise")),
-      total_price(r.col("total_price_paise")),
-      notes(r.col("notes")),
-      addons(r.col("addons_json")) {}
-
-OrderCols::OrderCols(const Rows& r)
-    : id(r.col("id")),
-      business_id(r.col("business_id")),
-      location_id(r.col("location_id")),
-      order_number(r.col("order_number")),
-      order_type(r.col("order_type")),
-      table_id(r.col("table_id")),
-      table_label(r.col("table_label")),
-      customer_id(r.col("customer_id")),
-      customer_name(r.col("customer_name")),
-      customer_phone(r.col("customer_phone")),
-      customer_email(r.col("customer_email")),
-      guest_count(r.col("guest_count")),
-      status(r.col("status")),
-      payment_status(r.col("payment_status")),
-      subtotal(r.col("subtotal_paise")),
-      discount(r.col("discount_paise")),
-      charge(r.col("charge_paise")),
-      cgst(r.col("cgst_paise")),
-      sgst(r.col("sgst_paise")),
-      tax(r.col("tax_paise")),
-      total(r.col("total_paise")),
-      paid(r.col("paid_paise")),
-      notes(r.col("notes")),
-      delivery_address(r.col("delivery_address")),
-      kot_number(r.col("kot_number")),
-      invoice_number(r.col("invoice_number")),
-      business_date(r.col("business_date")),
-      received_at(r.col("received_at")),
-      created_at(r.col("created_at")),
-      updated_at(r.col("updated_at")),
-      staff_id(r.col("staff_id")),
-      staff_name(r.col("staff_name")) {}
-
-std::string order_table_label(const Rows& r, std::size_t i, const OrderCols& c) {
-  std::string label = r.s(i, c.table_label);
-  if (label.empty() && !r.is_null(i, c.table_id)) label = domain::table_label(r.i(i, c.table_id));
-  return label;
+std::vector<OrderRow> order_rows(const Rows& r, const Rows& items) {
+  OrderCols oc(r);
+  ItemCols ic(items);
+  std::vector<OrderRow> out;
+  out.reserve(r.size());
+  std::unordered_map<std::int64_t, std::size_t> at;
+  at.reserve(r.size());
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    out.push_back(order_row(r, i, oc));
+    at.emplace(out.back().id, i);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto it = at.find(items.i(i, ic.order_id));
+    if (it != at.end()) out[it->second].items.push_back(line_row(items, i, ic));
+  }
+  return out;
 }
 
-void write_order_head(JsonWriter& w, const Rows& r, std::size_t i, const OrderCols& c,
-                      const Rows& items, const ItemCols& ic,
-                      const std::vector<std::size_t>& item_rows) {
-  std::string label = order_table_label(r, i, c);
-  std::string_view type = r.text(i, c.order_type);
-  double discount = from_paise(r.i(i, c.discount));
-  double charge = from_paise(r.i(i, c.charge));
-  double tax = from_paise(r.i(i, c.tax));
-  double total = from_paise(r.i(i, c.total));
-  std::string status = r.s(i, c.status);
-  w.begin_object();
-  w.field("id", r.i(i, c.id));
-  w.field("business_id", r.i(i, c.business_id));
-  w.field("location_id", r.i(i, c.location_id));
-  put_text(w, "order_number", r, i, c.order_number);
-  w.field("channel_name", type == "dine_in" ? "POS Dine-In" : "POS Counter");
-  w.field("order_type", type);
-  put_id_or_null(w, "table_id", r, i, c.table_id);
-  w.key("table_number");
-  if (label.empty()) {
-    w.null();
-  } else {
-    w.value(label);
-  }
-  put_text(w, "customer_name", r, i, c.customer_name);
-  put_text(w, "customer_phone", r, i, c.customer_phone);
-  put_text(w, "customer_email", r, i, c.customer_email);
-  w.field("guest_count", r.i(i, c.guest_count));
-  w.field("status", status);
-  put_text(w, "payment_status", r, i, c.payment_status);
-  w.field("subtotal", from_paise(r.i(i, c.subtotal)));
-  w.field("discount_amount", discount);
-  w.field("discount_total", discount);
-  w.field("charge_amount", charge);
-  w.field("charge_total", charge);
-  w.field("cgst_amount", from_paise(r.i(i, c.cgst)));
-  w.field("sgst_amount", from_paise(r.i(i, c.sgst)));
-  w.field("tax_amount", tax);
-  w.field("tax_total", tax);
-  w.field("total_amount", total);
-  w.field("grand_total", total);
-  put_text(w, "notes", r, i, c.notes);
-  put_text(w, "delivery_address", r, i, c.delivery_address);
-  put_id_or_null(w, "customer_id", r, i, c.customer_id);
-  put_text_or_null(w, "kot_number", r, i, c.kot_number);
-  put_text_or_null(w, "invoice_number", r, i, c.invoice_number);
-  std::int64_t paid = r.i(i, c.paid);
-  w.field("amount_paid", from_paise(paid));
-  w.field("amount_due", from_paise(std::max<std::int64_t>(0, r.i(i, c.total) - paid)));
-  w.key("next_statuses").begin_array();
-  for (auto s : domain::next_statuses(status, r.text(i, c.payment_status))) w.value(s);
-  w.end_array();
-  put_text(w, "business_date", r, i, c.business_date);
-  put_text(w, "received_at", r, i, c.received_at);
-  put_text(w, "created_at", r, i, c.created_at);
-  put_text(w, "updated_at", r, i, c.updated_at);
-  put_id_or_null(w, "staff_id", r, i, c.staff_id);
-  put_text(w, "staff_name", r, i, c.staff_name);
-  w.key("items").begin_array();
-  std::string line_state(domain::line_status(status));
-  for (std::size_t j : item_rows) write_item(w, items, j, ic, line_state);
-  w.end_array();
+OrderInvoiceRow order_invoice_row(const Rows& r, std::size_t i) {
+  OrderInvoiceRow v;
+  v.id = r.i(i, "id");
+  v.order_id = r.i(i, "order_id");
+  v.location_id = r.i(i, "location_id");
+  v.invoice_number = r.s(i, "invoice_number");
+  v.invoice_date = r.s(i, "invoice_date");
+  v.subtotal = r.i(i, "subtotal_paise");
+  v.discount = r.i(i, "discount_paise");
+  v.charge = r.i(i, "charge_paise");
+  v.cgst = r.i(i, "cgst_paise");
+  v.sgst = r.i(i, "sgst_paise");
+  v.tax = r.i(i, "tax_paise");
+  v.total = r.i(i, "total_paise");
+  v.status = r.s(i, "status");
+  v.created_at = r.s(i, "created_at");
+  return v;
 }
 
-json invoice_json(const Rows& r, std::size_t i) {
-  return {{"id", r.i(i, "id")},
-          {"order_id", r.i(i, "order_id")},
-          {"location_id", r.i(i, "location_id")},
-          {"invoice_number", r.s(i, "invoice_number")},
-          {"invoice_date", r.s(i, "invoice_date")},
-          {"subtotal", from_paise(r.i(i, "subtotal_paise"))},
-          {"discount_amount", from_paise(r.i(i, "discount_paise"))},
-          {"charge_amount", from_paise(r.i(i, "charge_paise"))},
-          {"cgst_amount", from_paise(r.i(i, "cgst_paise"))},
-          {"sgst_amount", from_paise(r.i(i, "sgst_paise"))},
-          {"tax_amount", from_paise(r.i(i, "tax_paise"))},
-          {"grand_total", from_paise(r.i(i, "total_paise"))},
-          {"status", r.s(i, "status")},
-          {"hsn_sac_code", "996331"},
-          {"created_at", r.s(i, "created_at")}};
-}
-
-json payment_json(const Rows& r, std::size_t i) {
-  json p = {{"id", r.i(i, "id")},
-            {"order_id", r.i(i, "order_id")},
-            {"invoice_id", nullptr},
-            {"method", r.s(i, "method")},
-            {"amount", from_paise(r.i(i, "amount_paise"))},
-            {"status", r.s(i, "status")},
-            {"transaction_reference", r.s(i, "transaction_reference")},
-            {"created_at", r.s(i, "created_at")},
-            {"staff_name", r.s(i, "staff_name")}};
-  // Until the payments cover the bill there is no invoice (stored as 0).
-  if (r.i(i, "invoice_id") > 0) p["invoice_id"] = r.i(i, "invoice_id");
-  if (r.i(i, "loyalty_points_redeemed") > 0) {
-    p["loyalty_points_redeemed"] = r.i(i, "loyalty_points_redeemed");
-    p["loyalty_amount"] = from_paise(r.i(i, "loyalty_paise"));
-  }
-  if (!r.s(i, "card_last4").empty()) p["card_last4"] = r.s(i, "card_last4");
-  if (!r.is_null(i, "cash_tendered_paise")) {
-    p["cash_tendered"] = from_paise(r.i(i, "cash_tendered_paise"));
-  }
-  if (!r.is_null(i, "change_paise")) p["change_amount"] = from_paise(r.i(i, "change_paise"));
+PaymentRow payment_row(const Rows& r, std::size_t i) {
+  PaymentRow p;
+  p.id = r.i(i, "id");
+  p.order_id = r.i(i, "order_id");
+  p.invoice_id = r.i(i, "invoice_id");
+  p.method = r.s(i, "method");
+  p.amount = r.i(i, "amount_paise");
+  p.status = r.s(i, "status");
+  p.transaction_reference = r.s(i, "transaction_reference");
+  p.created_at = r.s(i, "created_at");
+  p.staff_name = r.s(i, "staff_name");
+  p.loyalty_points_redeemed = r.i(i, "loyalty_points_redeemed");
+  p.loyalty_amount = r.i(i, "loyalty_paise");
+  p.card_last4 = r.s(i, "card_last4");
+  if (!r.is_null(i, "cash_tendered_paise")) p.cash_tendered = r.i(i, "cash_tendered_paise");
+  if (!r.is_null(i, "change_paise")) p.change = r.i(i, "change_paise");
   return p;
 }
 
-TicketCols::TicketCols(const Rows& r)
-    : id(r.col("id")),
-      ticket_number(r.col("ticket_number")),
-      order_id(r.col("order_id")),
-      order_number(r.col("order_number")),
-      table_label(r.col("table_label")),
-      order_type(r.col("order_type")),
-      station_name(r.col("station_name")),
-      status(r.col("status")),
-      items(r.col("items_json")),
-      created_at(r.col("created_at")) {}
-
-void write_ticket(JsonWriter& w, const Rows& r, std::size_t i, const TicketCols& c,
-                  const std::string* order_label) {
-  w.begin_object();
-  w.field("id", r.i(i, c.id));
-  put_text(w, "ticket_number", r, i, c.ticket_number);
-  w.field("order_id", r.i(i, c.order_id));
-  put_text(w, "order_number", r, i, c.order_number);
-  if (!order_label) {
-    put_text(w, "table_number", r, i, c.table_label);
-  } else if (order_label->empty()) {
-    w.key("table_number").null();
-  } else {
-    w.field("table_number", *order_label);
+Result<std::vector<TicketRow>> select_tickets(Connection& c, const std::string& where,
+                                              const Params& params) {
+  ZM_TRY(r, c.query("SELECT k.*, o.order_number, o.order_type, COALESCE(dt.table_number, '') AS "
+                    "table_label FROM kitchen_tickets k JOIN orders o ON o.id = k.order_id LEFT "
+                    "JOIN dining_tables dt ON dt.id = o.table_id AND dt.business_id = "
+                    "o.business_id WHERE " +
+                        where,
+                    params));
+  Col id = r.col("id"), number = r.col("ticket_number"), order_id = r.col("order_id"),
+      order_number = r.col("order_number"), label = r.col("table_label"),
+      type = r.col("order_type"), station = r.col("station_name"), status = r.col("status"),
+      items = r.col("items_json"), created = r.col("created_at");
+  std::vector<TicketRow> out;
+  out.reserve(r.size());
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    out.push_back({r.i(i, id), r.i(i, order_id), r.s(i, number), r.s(i, order_number), r.s(i, type),
+                   r.s(i, station), r.s(i, status), r.s(i, created), r.s(i, label), r.s(i, items)});
   }
-  put_text(w, "order_type", r, i, c.order_type);
-  put_text(w, "station_name", r, i, c.station_name);
-  put_text(w, "status", r, i, c.status);
-  put_stored_list(w, "items", r.text(i, c.items));
-  put_text(w, "created_at", r, i, c.created_at);
-  w.end_object();
+  return out;
 }
 
-Result<Rows> select_tickets(Connection& c, const std::string& where, const Params& params) {
-  return c.query(
-      "SELECT k.*, o.order_number, o.order_type, COALESCE(dt.table_number, '') AS table_label "
-      "FROM kitchen_tickets k JOIN orders o ON o.id = k.order_id LEFT JOIN dining_tables dt ON "
-      "dt.id = o.table_id AND dt.business_id = o.business_id WHERE " +
-          where,
-      params);
-}
-
-Result<OrderRows> load_order_rows(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
+Result<OrderRow> load_order(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
   std::string sql =
       std::string(kOrderSelect) + "WHERE o.id = $1 AND +o.business_id = $2 AND +o.location_id = $3";
   if (lock && c.dialect() == Dialect::kPostgres) sql += " FOR UPDATE OF o";
@@ -292,23 +229,7 @@ Result<OrderRows> load_order_rows(Connection& c, const Tenant& t, std::int64_t i
   ZM_TRY(items, c.query("SELECT * FROM order_items WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id",
                         {id, t.business_id}));
-  return OrderRows{std::move(rows), std::move(items)};
-}
-
-std::vector<std::size_t> all_rows(const Rows& r) {
-  std::vector<std::size_t> out(r.size());
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i;
-  return out;
-}
-
-Result<std::string> load_order_text(Connection& c, const Tenant& t, std::int64_t id, bool lock) {
-  ZM_TRY(rows, load_order_rows(c, t, id, lock));
-  std::string text;
-  JsonWriter w(text);
-  write_order_head(w, rows.order, 0, OrderCols(rows.order), rows.items, ItemCols(rows.items),
-                   all_rows(rows.items));
-  w.end_object();
-  return text;
+  return std::move(order_rows(rows, items).front());
 }
 
 Result<OrderState> load_order_state(Connection& c, const Tenant& t, std::int64_t id, bool lock) {

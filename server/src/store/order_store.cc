@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
-#include <unordered_map>
 
 #include "server/src/domain/business_day.h"
 #include "server/src/domain/gst.h"
@@ -25,14 +24,12 @@
 #include "server/src/store/order_rows.h"
 #include "server/src/store/price_history.h"
 #include "server/src/store/sql_util.h"
-#include "server/src/wire/json_writer.h"
 
 namespace zelmora::store {
 
 namespace {
 
 using domain::from_paise;
-using wire::JsonWriter;
 
 // The stored form of a line's add-ons, prices in rupees as the order answers show them.
 json addons_json(const std::vector<AddonInput>& addons) {
@@ -368,14 +365,14 @@ Status audit_void(Connection& c, const Tenant& t, std::int64_t id, const std::st
 
 }  // namespace
 
-// Built answers of recent_orders per outlet and window, each with the stamp of the snapshot it
-// was built from. The database stays the only state: an answer is reused only when a fresh
-// stamp shows that no order of its window was added, changed or aged out since.
+// Snapshots of recent_orders per outlet and window, each with the stamp it was read under. The
+// database stays the only state: a snapshot is reused only when a fresh stamp shows that no order
+// of its window was added, changed or aged out since.
 struct OrderStore::OrderListCache {
   struct Entry {
     std::int64_t count = -1, version_sum = -1;
     std::string oldest;  // created_at of the oldest order listed; "" when none
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const OrderList> list;
   };
   std::mutex mu;
   std::map<std::tuple<std::int64_t, std::int64_t, int>, Entry> entries;
@@ -385,10 +382,10 @@ OrderStore::OrderStore(Database& db, const domain::Clock& clock)
     : db_(db), clock_(clock), list_cache_(std::make_unique<OrderListCache>()) {}
 OrderStore::~OrderStore() = default;
 
-Result<std::shared_ptr<const std::string>> OrderStore::recent_orders(const Tenant& t, int days) {
+Result<std::shared_ptr<const OrderList>> OrderStore::recent_orders(const Tenant& t, int days) {
   std::string cutoff = domain::iso_time(clock_.now_ms() - std::int64_t{days} * 86400000);
   auto key = std::make_tuple(t.business_id, t.location_id, days);
-  using Text = std::shared_ptr<const std::string>;
+  using List = std::shared_ptr<const OrderList>;
   struct Stamp {
     std::int64_t count, version_sum;
   };
@@ -398,8 +395,8 @@ Result<std::shared_ptr<const std::string>> OrderStore::recent_orders(const Tenan
                           {t.business_id, t.location_id, cutoff}));
     return Stamp{stamp.i(0, "n"), stamp.i(0, "v")};
   };
-  // The cached answer, if the stamp shows it still lists the very same rows.
-  auto cached = [&](const Stamp& s) -> Text {
+  // The cached snapshot, if the stamp shows it still lists the very same rows.
+  auto cached = [&](const Stamp& s) -> List {
     std::lock_guard lock(list_cache_->mu);
     auto it = list_cache_->entries.find(key);
     // Orders never leave the table and versions only grow, so while every cached order is
@@ -407,18 +404,17 @@ Result<std::shared_ptr<const std::string>> OrderStore::recent_orders(const Tenan
     if (it != list_cache_->entries.end() && it->second.count == s.count &&
         it->second.version_sum == s.version_sum &&
         (it->second.oldest.empty() || it->second.oldest >= cutoff)) {
-      return it->second.text;
+      return it->second.list;
     }
     return nullptr;
   };
   // The stamp alone needs no snapshot: one statement, outside a transaction.
   ZM_TRY(first, unwrapped<Stamp>(db_, read_stamp));
-  if (Text hit = cached(first)) return hit;
-  return in_tx<Text>(db_, false, [&](Connection& c) -> Result<Text> {
+  if (List hit = cached(first)) return hit;
+  return in_tx<List>(db_, false, [&](Connection& c) -> Result<List> {
     // One snapshot for the stamp and the lists.
     ZM_TRY(stamp, read_stamp(c));
-    if (Text hit = cached(stamp)) return hit;
-    std::int64_t count = stamp.count, version_sum = stamp.version_sum;
+    if (List hit = cached(stamp)) return hit;
     ZM_TRY(rows, c.query(std::string(kOrderSelect) +
                              "WHERE o.business_id = $1 AND o.location_id = $2 AND "
                              "o.created_at >= $3 ORDER BY o.created_at DESC, o.id DESC",
@@ -427,68 +423,32 @@ Result<std::shared_ptr<const std::string>> OrderStore::recent_orders(const Tenan
                           "WHERE o.business_id = $1 AND o.location_id = $2 AND "
                           "o.created_at >= $3 ORDER BY i.id",
                           {t.business_id, t.location_id, cutoff}));
-    OrderCols oc(rows);
-    ItemCols ic(items);
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> lines;
-    lines.reserve(rows.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      lines[items.i(i, ic.order_id)].push_back(i);
-    }
-    static const std::vector<std::size_t> kNone;
-    auto text = std::make_shared<std::string>();
-    text->reserve(rows.size() * 1500 + 2);
-    JsonWriter w(*text);
-    w.begin_array();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      auto it = lines.find(rows.i(i, oc.id));
-      write_order_head(w, rows, i, oc, items, ic, it == lines.end() ? kNone : it->second);
-      w.end_object();
-    }
-    w.end_array();
-    std::string oldest = rows.empty() ? "" : rows.s(rows.size() - 1, oc.created_at);
-    if (static_cast<std::int64_t>(rows.size()) == count) {
+    auto list = std::make_shared<OrderList>();
+    list->orders = order_rows(rows, items);
+    std::string oldest = list->orders.empty() ? "" : list->orders.back().created_at;
+    if (static_cast<std::int64_t>(list->orders.size()) == stamp.count) {
       std::lock_guard lock(list_cache_->mu);
-      list_cache_->entries[key] = {count, version_sum, oldest, text};
+      list_cache_->entries[key] = {stamp.count, stamp.version_sum, oldest, list};
     }
-    return Text(std::move(text));
+    return List(std::move(list));
   });
 }
 
-Result<std::string> OrderStore::order_detail(const Tenant& t, std::int64_t id) {
-  return in_tx<std::string>(db_, false, [&](Connection& c) -> Result<std::string> {
-    ZM_TRY(rows, load_order_rows(c, t, id, false));
+Result<OrderDetail> OrderStore::order_detail(const Tenant& t, std::int64_t id) {
+  return in_tx<OrderDetail>(db_, false, [&](Connection& c) -> Result<OrderDetail> {
+    ZM_TRY(order, load_order(c, t, id, false));
     ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
                         {id, t.business_id}));
     ZM_TRY(pay, c.query("SELECT * FROM payments WHERE order_id = $1 AND business_id = $2 "
                         "ORDER BY id DESC",
                         {id, t.business_id}));
-    ZM_TRY(kt, select_tickets(c, "k.order_id = $1 AND +k.business_id = $2 ORDER BY k.id",
-                              {id, t.business_id}));
-    OrderCols oc(rows.order);
-    std::string label = order_table_label(rows.order, 0, oc);
-    json invoices = json::array(), payments = json::array();
-    for (std::size_t i = 0; i < inv.size(); ++i) invoices.push_back(invoice_json(inv, i));
-    for (std::size_t i = 0; i < pay.size(); ++i) payments.push_back(payment_json(pay, i));
-    std::string address = rows.order.s(0, "delivery_address");
-    std::string text = "{\"order\":";
-    JsonWriter w(text);
-    write_order_head(w, rows.order, 0, oc, rows.items, ItemCols(rows.items), all_rows(rows.items));
-    w.key("invoices").raw(invoices.dump());
-    w.key("payments").raw(payments.dump());
-    w.key("kitchen_tickets").begin_array();
-    TicketCols tc(kt);
-    for (std::size_t i = 0; i < kt.size(); ++i) write_ticket(w, kt, i, tc, &label);
-    w.end_array();
-    w.key("delivery");
-    if (address.empty()) {
-      w.null();
-    } else {
-      w.begin_object().field("delivery_address", address).end_object();
-    }
-    w.end_object();
-    text += '}';
-    return text;
+    ZM_TRY(tickets, select_tickets(c, "k.order_id = $1 AND +k.business_id = $2 ORDER BY k.id",
+                                   {id, t.business_id}));
+    OrderDetail out{std::move(order), {}, {}, std::move(tickets)};
+    for (std::size_t i = 0; i < inv.size(); ++i) out.invoices.push_back(order_invoice_row(inv, i));
+    for (std::size_t i = 0; i < pay.size(); ++i) out.payments.push_back(payment_row(pay, i));
+    return out;
   });
 }
 
@@ -501,7 +461,7 @@ Result<domain::Bill> OrderStore::quote_order(const Tenant& t, const OrderInput& 
 
 Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                                          const std::optional<Idempotency>& idem,
-                                         const OrderActor& by) {
+                                         const OrderActor& by, const TextAnswer<OrderRow>& answer) {
   return idempotent(db_, clock_, t, "POST /v2/orders", idem, [&](Connection& c) -> Result<Created> {
     ZM_CHECK(domain::check_order_table(in.order_type, in.table_id.has_value()));
     if (in.table_id) {
@@ -638,14 +598,14 @@ Result<Created> OrderStore::create_order(const Tenant& t, const OrderInput& in,
                   "guest_name = $2, seated_at = $3 WHERE id = $4 AND business_id = $5",
                   {id, customer.name, now, *in.table_id, t.business_id}));
     }
-    ZM_TRY(order, load_order_text(c, t, id, false));
-    return Created::from_text(201, std::move(order));
+    ZM_TRY(order, load_order(c, t, id, false));
+    return Created::from_text(201, answer(order));
   });
 }
 
-Result<std::string> OrderStore::set_order_status(const Tenant& t, std::int64_t id,
-                                                 const std::string& status, const ActingStaff& by) {
-  return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
+Result<OrderRow> OrderStore::set_order_status(const Tenant& t, std::int64_t id,
+                                              const std::string& status, const ActingStaff& by) {
+  return in_tx<OrderRow>(db_, true, [&](Connection& c) -> Result<OrderRow> {
     ZM_TRY(order, load_order_state(c, t, id, true));
     if (status == "cancelled" && order.status != "cancelled") {
       // The audit entry rolls back with the transaction if the move below is refused.
@@ -659,15 +619,15 @@ Result<std::string> OrderStore::set_order_status(const Tenant& t, std::int64_t i
         {status, clock_.now_iso(), id, t.business_id}));
     ZM_CHECK(sync_tickets(c, t, id, status));
     if (domain::frees_table(status)) ZM_CHECK(release_table(c, t, id));
-    return load_order_text(c, t, id, false);
+    return load_order(c, t, id, false);
   });
 }
 
-Result<std::string> OrderStore::cancel_order(const Tenant& t, std::int64_t id,
-                                             const std::string& reason, const ActingStaff& by) {
-  return in_tx<std::string>(db_, true, [&](Connection& c) -> Result<std::string> {
+Result<OrderRow> OrderStore::cancel_order(const Tenant& t, std::int64_t id,
+                                          const std::string& reason, const ActingStaff& by) {
+  return in_tx<OrderRow>(db_, true, [&](Connection& c) -> Result<OrderRow> {
     ZM_TRY(order, load_order_state(c, t, id, true));
-    if (order.status == "cancelled") return load_order_text(c, t, id, false);
+    if (order.status == "cancelled") return load_order(c, t, id, false);
     ZM_TRY(voided, check_cancel(c, t, id, order, by));
     ZM_CHECK(domain::check_order_move(order.status, order.payment_status, "cancelled"));
     if (voided) ZM_CHECK(audit_void(c, t, id, *voided, reason, by, clock_.now_iso()));
@@ -678,7 +638,7 @@ Result<std::string> OrderStore::cancel_order(const Tenant& t, std::int64_t id,
     ZM_CHECK(sync_tickets(c, t, id, "cancelled"));
     ZM_CHECK(release_table(c, t, id));
     ZM_CHECK(reverse_sale_movements(c, t, id, clock_.now_iso()));
-    return load_order_text(c, t, id, false);
+    return load_order(c, t, id, false);
   });
 }
 
@@ -694,25 +654,20 @@ Result<std::int64_t> OrderStore::split_bill(const Tenant& t, std::int64_t id,
   });
 }
 
-Result<std::string> OrderStore::kitchen_tickets(const Tenant& t) {
-  return in_tx<std::string>(db_, false, [&](Connection& c) -> Result<std::string> {
-    ZM_TRY(rows, select_tickets(c,
-                                "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
-                                "('completed', 'cancelled') ORDER BY k.created_at, k.id",
-                                {t.business_id, t.location_id}));
-    std::string text;
-    JsonWriter w(text);
-    w.begin_array();
-    TicketCols tc(rows);
-    for (std::size_t i = 0; i < rows.size(); ++i) write_ticket(w, rows, i, tc);
-    w.end_array();
-    return text;
-  });
+Result<std::vector<TicketRow>> OrderStore::kitchen_tickets(const Tenant& t) {
+  return in_tx<std::vector<TicketRow>>(
+      db_, false, [&](Connection& c) -> Result<std::vector<TicketRow>> {
+        return select_tickets(c,
+                              "k.business_id = $1 AND k.location_id = $2 AND k.status NOT IN "
+                              "('completed', 'cancelled') ORDER BY k.created_at, k.id",
+                              {t.business_id, t.location_id});
+      });
 }
 
 Result<Created> OrderStore::set_ticket_status(const Tenant& t, std::int64_t id,
                                               const std::string& status,
-                                              const std::optional<Idempotency>& idem) {
+                                              const std::optional<Idempotency>& idem,
+                                              const TextAnswer<TicketRow>& answer) {
   return idempotent(
       db_, clock_, t, "kitchen_ticket_status", idem, [&](Connection& c) -> Result<Created> {
         ZM_TRY(now, c.query("SELECT status FROM kitchen_tickets WHERE id = $1 AND "
@@ -724,10 +679,7 @@ Result<Created> OrderStore::set_ticket_status(const Tenant& t, std::int64_t id,
         ZM_CHECK(domain::check_ticket_move(now.s(0, "status"), status));
         ZM_CHECK(c.query("UPDATE kitchen_tickets SET status = $1 WHERE id = $2", {status, id}));
         ZM_TRY(rows, select_tickets(c, "k.id = $1", {id}));
-        std::string text;
-        JsonWriter w(text);
-        write_ticket(w, rows, 0, TicketCols(rows));
-        return Created::from_text(200, std::move(text));
+        return Created::from_text(200, answer(rows.front()));
       });
 }
 

@@ -9,6 +9,7 @@
 #include "server/src/domain/clock.h"
 #include "server/src/domain/money.h"
 #include "server/src/store/database.h"
+#include "server/src/store/order_types.h"
 #include "server/src/store/store_types.h"
 
 namespace zelmora::store {
@@ -61,44 +62,48 @@ class OrderStore {
   OrderStore(Database& db, const domain::Clock& clock);
   ~OrderStore();
 
-  // The outlet's orders of the last `days` days, newest first, as JSON text.
-  // The answer is shared with later readers of the same unchanged window.
-  Result<std::shared_ptr<const std::string>> recent_orders(const Tenant& t, int days);
-  // {"order": …} with its items, invoices, payments and kitchen tickets, as JSON text.
-  Result<std::string> order_detail(const Tenant& t, std::int64_t id);
-  // The new order (201) with its kitchen ticket. Refused: a table against the order type's rule
-  // or of another outlet, an unknown customer, a dish unknown or unavailable, amounts beyond
-  // their bounds or a subtotal other than the lines', a taken time out of bounds.
-  // The order records `by` as its member. A discount above the threshold by a role without
-  // discount.override spends the input's approval (403 without a valid one); either way it is
-  // written to the manager audit trail, with the approval's use, in the order's transaction.
+  // The outlet's orders of the last `days` days, newest first. While no order of the window is
+  // added, changed or ages out, every reader gets the same snapshot (the same pointer), checked
+  // by one query.
+  Result<std::shared_ptr<const OrderList>> recent_orders(const Tenant& t, int days);
+  // The order with its items, invoices, payments and kitchen tickets.
+  Result<OrderDetail> order_detail(const Tenant& t, std::int64_t id);
+  // The new order (201, answered by `answer` of it) with its kitchen ticket. Refused: a table
+  // against the order type's rule or of another outlet, an unknown customer, a dish unknown or
+  // unavailable, amounts beyond their bounds or a subtotal other than the lines', a taken time out
+  // of bounds. The order records `by` as its member. A discount above the threshold by a role
+  // without discount.override spends the input's approval (403 without a valid one); either way it
+  // is written to the manager audit trail, with the approval's use, in the order's transaction.
   // A line (or add-on) charged otherwise than the catalogue is taken when the role has
   // price.override, else with the input's price approval (spent once), else when the catalogue
   // charged that price within the last day (a stale menu at the till); else 403 naming the line.
   // Each is written to the manager trail: an override under whoever allowed it, a stale price
   // as "Stale Menu Price".
   Result<Created> create_order(const Tenant& t, const OrderInput& in,
-                               const std::optional<Idempotency>& idem, const OrderActor& by);
+                               const std::optional<Idempotency>& idem, const OrderActor& by,
+                               const TextAnswer<OrderRow>& answer);
   // The bill the order would have, by the same pricing and amount checks as create_order, with
   // nothing stored (the table, customer and taken time are not looked at).
   Result<domain::Bill> quote_order(const Tenant& t, const OrderInput& in);
-  // The order as JSON text after the move; `status` is one of domain::order_statuses().
+  // The order after the move; `status` is one of domain::order_statuses().
   // Cancelling (here or by cancel_order) an order whose KOT was sent needs order.void_kot, one
   // with money paid order.cancel_paid (403 otherwise); a void is written to the audit trail.
-  Result<std::string> set_order_status(const Tenant& t, std::int64_t id, const std::string& status,
-                                       const ActingStaff& by);
-  Result<std::string> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason,
-                                   const ActingStaff& by);
+  Result<OrderRow> set_order_status(const Tenant& t, std::int64_t id, const std::string& status,
+                                    const ActingStaff& by);
+  Result<OrderRow> cancel_order(const Tenant& t, std::int64_t id, const std::string& reason,
+                                const ActingStaff& by);
   // Records how the bill of an order is split; the new split's id.
   Result<std::int64_t> split_bill(const Tenant& t, std::int64_t id, const std::string& split_type,
                                   const std::string& splits_json);
-  // The outlet's open kitchen tickets, oldest first, as JSON text.
-  Result<std::string> kitchen_tickets(const Tenant& t);
-  // The ticket (200) after the move; `status` is one of domain::ticket_statuses(). The same
-  // status again changes nothing; a completed or cancelled ticket refuses another (409). With a
-  // key, a resend answers what the first send did, whatever the ticket became since.
+  // The outlet's open kitchen tickets, oldest first.
+  Result<std::vector<TicketRow>> kitchen_tickets(const Tenant& t);
+  // The ticket (200, answered by `answer` of it) after the move; `status` is one of
+  // domain::ticket_statuses(). The same status again changes nothing; a completed or cancelled
+  // ticket refuses another (409). With a key, a resend answers what the first send did, whatever
+  // the ticket became since.
   Result<Created> set_ticket_status(const Tenant& t, std::int64_t id, const std::string& status,
-                                    const std::optional<Idempotency>& idem);
+                                    const std::optional<Idempotency>& idem,
+                                    const TextAnswer<TicketRow>& answer);
 
  private:
   Database& db_;

@@ -133,7 +133,8 @@ Value money_or_null(const std::optional<std::int64_t>& v) { return v ? Value{*v}
 
 Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput& in,
                                              const std::optional<Idempotency>& idem,
-                                             const ActingStaff& by) {
+                                             const ActingStaff& by,
+                                             const Answer<PaymentRecorded>& answer) {
   return idempotent(
       db_, clock_, t, "POST /v2/payments", idem, [&](Connection& c) -> Result<Created> {
         ZM_TRY(order, load_order_state(c, t, in.order_id, true));
@@ -169,12 +170,12 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
                            {"TXN-" + std::to_string(payment_id), payment_id}));
         }
         std::int64_t paid = order.paid + tender.applied + tender.points_value;
-        json invoice = nullptr;
+        std::optional<OrderInvoiceRow> invoice;
         if (tender.due_after == 0) {
           std::string fy = domain::financial_year(static_cast<std::time_t>(now_ms / 1000));
           ZM_TRY(invoice_id, complete_settled(c, t, in.order_id, order, account, paid, fy, now_ms));
           ZM_TRY(inv, c.query("SELECT * FROM invoices WHERE id = $1", {invoice_id}));
-          invoice = invoice_json(inv, 0);
+          invoice = order_invoice_row(inv, 0);
         } else {
           ZM_CHECK(
               c.query("UPDATE orders SET payment_status = 'partly_paid', paid_paise = $1, "
@@ -182,11 +183,9 @@ Result<Created> PaymentStore::record_payment(const Tenant& t, const PaymentInput
                       {paid, now, in.order_id, t.business_id}));
         }
         ZM_TRY(pay, c.query("SELECT * FROM payments WHERE id = $1", {payment_id}));
-        ZM_TRY(order_text, load_order_text(c, t, in.order_id, false));
-        return Created{201, json{{"payment", payment_json(pay, 0)},
-                                 {"invoice", std::move(invoice)},
-                                 {"order_id", in.order_id},
-                                 {"order", json::parse(order_text)}}};
+        ZM_TRY(after, load_order(c, t, in.order_id, false));
+        return Created{201,
+                       answer(PaymentRecorded{payment_row(pay, 0), invoice, std::move(after)})};
       });
 }
 

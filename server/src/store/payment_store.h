@@ -7,6 +7,7 @@
 
 #include "server/src/domain/clock.h"
 #include "server/src/store/database.h"
+#include "server/src/store/order_types.h"
 #include "server/src/store/store_types.h"
 
 namespace zelmora::store {
@@ -24,13 +25,14 @@ class PaymentStore {
  public:
   PaymentStore(Database& db, const domain::Clock& clock) : db_(db), clock_(clock) {}
 
-  // 201 {payment, invoice, order_id, order}: `invoice` is null until the order's payments and
-  // redeemed points cover its total. Refusals are those of domain::settle_tender, a redemption
-  // that another payment spent first (409), an order cancelled or already paid (409), and the
-  // refusals of register_shift_of. The payment records `by` as the member who took it and the
-  // register shift it is counted in.
+  // 201, answered by `answer` of the payment, the invoice it issued (none until the order's
+  // payments and redeemed points cover its total) and the order after it. Refusals are those of
+  // domain::settle_tender, a redemption that another payment spent first (409), an order
+  // cancelled or already paid (409), and the refusals of register_shift_of. The payment records
+  // `by` as the member who took it and the register shift it is counted in.
   Result<Created> record_payment(const Tenant& t, const PaymentInput& in,
-                                 const std::optional<Idempotency>& idem, const ActingStaff& by);
+                                 const std::optional<Idempotency>& idem, const ActingStaff& by,
+                                 const Answer<PaymentRecorded>& answer);
 
  private:
   Database& db_;

@@ -53,6 +53,10 @@ using Edit = std::function<Status(T&)>;
 template <typename Row>
 using Answer = std::function<json(const Row&)>;
 
+// The same, for answers written as JSON text (kept and sent byte for byte as written).
+template <typename Row>
+using TextAnswer = std::function<std::string(const Row&)>;
+
 // A fresh row's answer as a 201 create.
 template <typename Row>
 Result<Created> created(Result<Row> r, const Answer<Row>& answer) {
