@@ -1,6 +1,8 @@
 // The rule on lines charged otherwise than the catalogue, as a table of cases.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "server/src/domain/price_override.h"
 
 namespace zelmora::domain {
@@ -54,11 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
              V::kStaleMenuPrice},
         Case{"a price the dish never had", {100, 21000, {19900}}, false, false, V::kRefused},
         Case{"no history at all", {19900, 21000, {}}, false, false, V::kRefused},
-        Case{"one paisa off is still another price",
-             {20999, 21000, {}},
-             false,
-             false,
-             V::kRefused}));
+        Case{
+            "one paisa off is still another price", {20999, 21000, {}}, false, false, V::kRefused}),
+    // By position: a case holds pointers, which would make names that change between runs.
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PriceRefusalText, NamesTheFieldBothPricesAndWhatToDo) {
   EXPECT_EQ(price_refusal_text("items[2].unit_price", 19900, 125000),
