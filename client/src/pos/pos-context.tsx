@@ -11,7 +11,7 @@ import { scopeKey } from '@/core/data-scope';
 import { useOptionalSession } from '@/core/session';
 import { useOutletProfile } from '@/core/use-outlet-profile';
 import { customerService, isCompletePhone } from '@/data/customers/customer-service';
-import { menuService, sellingOutletId } from '@/data/menu/menu-service';
+import { menuService, pricedFor, sellingOutletId } from '@/data/menu/menu-service';
 import {
   orderService,
   type Order,
@@ -33,7 +33,7 @@ import {
   type SettlementTender,
   repricedLines,
 } from './cart/cart';
-import { isMenuPriceRefusal, repriceLines, type RepriceDish } from './cart/reprice';
+import { isMenuPriceRefusal, type RepriceDish } from './cart/reprice';
 import {
   cartReducer,
   initialCartState,
@@ -222,9 +222,9 @@ export function POSProvider({
       try {
         const dishes =
           (await servicesRef.current.menus.getMenuItems?.(0, '', 'all', 0, true)) ?? [];
-        const { lines, changed } = repriceLines(s.cart, dishes, sellingOutletId(), s.orderType);
-        if (changed === 0) return new Error(refusal);
-        apply({ type: 'reprice', lines });
+        const priced = pricedFor(dishes, sellingOutletId(), s.orderType);
+        if (repricedLines(s.cart, priced).changed === 0) return new Error(refusal);
+        apply({ type: 'reprice', dishes: priced });
         return new Error(
           `${refusal}. The menu has changed: the cart now shows the current prices. Check the bill and place the order again.`,
         );

@@ -49,7 +49,8 @@ export function normalizeInvoice(raw: unknown, now = Date.now()): FinanceInvoice
   };
 }
 
-const listOf = (value: unknown): Raw[] => (Array.isArray(value) ? value.map(record) : []);
+/** The members of a list of objects, each read as a record. */
+const listOf = (value: unknown) => asList(value).map(record);
 
 export function normalizeCreditNote(raw: unknown): CreditNote {
   const r = record(raw);

@@ -116,10 +116,9 @@ export type CartAction =
       note?: string | null;
     }
   | { type: 'quantity'; id: string; quantity: number }
+  /** The lines at the prices of `dishes` (already for the outlet and order type). */
   | { type: 'reprice'; dishes: readonly PricedCartDish[] }
   | { type: 'notes'; id: string; notes: string }
-  /** The lines again at the menu's current prices, after the server refused the old ones. */
-  | { type: 'reprice'; lines: CartLine[] }
   | { type: 'remove'; id: string }
   | { type: 'clear' }
   | { type: 'hold'; id: string; heldAt: string }
@@ -236,8 +235,6 @@ export function cartReducer(state: CartState, action: CartAction): CartState {
               l.cart_item_id === action.id ? { ...l, quantity: action.quantity } : l,
             ),
           };
-    case 'reprice':
-      return { ...state, cart: action.lines };
     case 'notes':
       return {
         ...state,

@@ -111,13 +111,16 @@ export interface PricedCartDish {
   id: number;
   price: number;
   variants?: readonly { id: number; price: number }[] | null;
-  addon_groups?: readonly { options?: readonly { id: number; price: number }[] | null }[] | null;
+  addon_groups?:
+    readonly { options?: readonly { id?: number; name: string; price: number }[] | null }[] | null;
 }
 
 /**
  * The lines at the catalogue's prices in `dishes` (each dish, variant and add-on priced for the
- * order type now chosen), and how many lines changed. A line whose dish, variant or add-on is
- * not in `dishes` keeps that price; a line's identity never changes.
+ * order type now chosen), and how many lines changed. An add-on is the dish's option of its id
+ * and name, else of its name (option ids repeat across groups; the server matches by name). A
+ * line whose dish, variant or add-on is not in `dishes` keeps that price; a line's identity
+ * never changes.
  */
 export function repricedLines(
   lines: readonly CartLine[],
@@ -133,7 +136,9 @@ export function repricedLines(
     const unit = variant === undefined ? line.unit_price : (variant?.price ?? dish.price);
     const options = (dish.addon_groups ?? []).flatMap((g) => g.options ?? []);
     const addons = line.selected_addons?.map((a) => {
-      const option = options.find((o) => o.id === a.id);
+      const option =
+        options.find((o) => o.id === a.id && o.name === a.name) ??
+        options.find((o) => o.name === a.name);
       return option && option.price !== a.price ? { ...a, price: option.price } : a;
     });
     const addonsChanged = addons?.some((a, i) => a !== line.selected_addons?.[i]) ?? false;

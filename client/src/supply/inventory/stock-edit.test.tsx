@@ -31,10 +31,11 @@ function live() {
   return { api, service: new InventoryService(api, memoryCache()) };
 }
 
-const row = async () =>
-  within(await screen.findByRole('table', { name: 'Stock Inventory Directory' }))
-    .getByText('Mozzarella')
-    .closest('tr')!;
+// The table may show before its rows have loaded: wait for the row itself.
+const row = async () => {
+  const table = await screen.findByRole('table', { name: 'Stock Inventory Directory' });
+  return (await within(table).findByText('Mozzarella')).closest('tr')!;
+};
 
 describe('editing and deleting ingredients', () => {
   afterEach(cleanup);
