@@ -157,7 +157,7 @@ TEST_P(ShiftTest, TwoOpenRegistersEachCountOnlyTheirOwnTakings) {
   EXPECT_EQ(unnamed.body.value("message", ""), "Choose the register this payment goes to");
   EXPECT_EQ(payment_status(first), "unpaid");
   pay_order(s, first, "cash", {{"shift_id", a["id"]}, {"cash_tendered", 1100}});  // change 50
-  pay_order(s, place_order(s, {{500, 2}}), "upi", at(b));                               // 1050
+  pay_order(s, place_order(s, {{500, 2}}), "upi", at(b));                         // 1050
   json refunded = place_order(s, {{300, 1}, {200, 2}});                           // 735
   pay_order(s, refunded, "cash", at(b));
   json line = {{"reason", "Cold food"},

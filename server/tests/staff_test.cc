@@ -486,8 +486,9 @@ TEST_P(StaffTest, APriceOtherThanTheMenusNeedsTheRightAnApprovalOrTheLastDaysMen
                 {"items", {{{"menu_item_id", dish}, {"unit_price", price}}}}};
   };
   Session device = fresh_owner_device();
-  ASSERT_EQ(device.post("/v2/auth/pin", {{"staff_id", roles_->ids["cashier"]}, {"pin", "1111"}}).status,
-            200);
+  ASSERT_EQ(
+      device.post("/v2/auth/pin", {{"staff_id", roles_->ids["cashier"]}, {"pin", "1111"}}).status,
+      200);
   EXPECT_EQ(device.post("/v2/orders", delivery(550)).status, 201) << "the menu price";
   for (const auto& [role, session] : std::vector<std::pair<std::string, Session>>{
            {"cashier", device}, {"captain", as("captain")}}) {
