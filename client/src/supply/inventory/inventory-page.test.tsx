@@ -79,8 +79,11 @@ describe('InventoryPage', () => {
   it('lists the ledger with kind, value and who, and the demo wastage with its value lost', async () => {
     const service = demoService();
     const { unmount } = render(<InventoryPage pageId="inventory_movements" service={service} />);
+    // The table may show before its rows have loaded: wait for the row itself.
     const ledger = await screen.findByRole('table', { name: 'Stock Movement Audit Trail' });
-    const sale = within(ledger).getByText('POS Recipe Deductions (28 Pizzas)').closest('tr')!;
+    const sale = (await within(ledger).findByText('POS Recipe Deductions (28 Pizzas)')).closest(
+      'tr',
+    )!;
     expect(within(sale).getByText('Sale')).toBeTruthy();
     expect(within(sale).getByText('- OUT')).toBeTruthy();
     expect(within(sale).getByText('₹2475.00')).toBeTruthy();
