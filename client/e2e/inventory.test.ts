@@ -83,9 +83,13 @@ describe('inventory against the real back end', () => {
       .waitFor();
     await supplier.getByLabel('E-mail').fill('orders@amul.example');
     await supplier.getByRole('button', { name: 'Save Supplier' }).click();
+    await supplier.waitFor({ state: 'detached' });
+    // The new supplier is chosen once the server's answer has reached the order dialog.
     const order = dialog('Create Purchase Order');
-    await order.waitFor();
-    expect(await order.getByLabel('Supplier').inputValue()).not.toBe('');
+    await until(
+      () => order.getByLabel('Supplier').inputValue(),
+      (v) => v !== '',
+    );
     await order.getByLabel('Save As').selectOption('sent');
     await order.getByLabel('Ingredient 1').selectOption({ label: 'Malai Paneer (₹400/kg)' });
     await order.getByLabel('Quantity').fill('5');

@@ -11,8 +11,9 @@ export async function openPage(page: Page, moduleId: string, label: string): Pro
   const toggle = module.locator('> button');
   const target = module.getByRole('button', { name: label, exact: true });
   for (let attempt = 0; ; attempt++) {
-    if ((await toggle.getAttribute('aria-expanded')) !== 'true') await toggle.click();
     try {
+      if ((await toggle.getAttribute('aria-expanded')) !== 'true')
+        await toggle.click({ timeout: 5_000 });
       await target.click({ timeout: 5_000 });
       return;
     } catch (error) {
