@@ -154,7 +154,7 @@ std::string portal_date(const std::string& ymd) {
   return ymd.substr(8, 2) + "-" + ymd.substr(5, 2) + "-" + ymd.substr(0, 4);
 }
 
-ordered item_json(const domain::DocAmounts& a, bool with_local_tax) {
+ordered amounts_item_json(const domain::DocAmounts& a, bool with_local_tax) {
   ordered det = {{"txval", from_paise(a.taxable)},
                  {"rt", domain::kRestaurantRatePercent},
                  {"iamt", from_paise(a.igst)}};
@@ -216,7 +216,7 @@ ordered return_file(const std::string& period, const std::string& gstin, const G
                    {"pos", d.place_of_supply},
                    {"rchrg", "N"},
                    {"inv_typ", "R"},
-                   {"itms", item_json(d.amounts, is_local(d))}};
+                   {"itms", amounts_item_json(d.amounts, is_local(d))}};
   });
   if (!b2b.empty()) f["b2b"] = b2b;
   if (!g.b2cl_invoices.empty()) {
@@ -226,7 +226,7 @@ ordered return_file(const std::string& period, const std::string& gstin, const G
                       {"inv", ordered::array({{{"inum", d->number},
                                                {"idt", portal_date(d->date)},
                                                {"val", from_paise(d->amounts.total)},
-                                               {"itms", item_json(d->amounts, false)}}})}});
+                                               {"itms", amounts_item_json(d->amounts, false)}}})}});
     }
     f["b2cl"] = b2cl;
   }
@@ -254,7 +254,7 @@ ordered return_file(const std::string& period, const std::string& gstin, const G
                    {"pos", d.place_of_supply},
                    {"rchrg", "N"},
                    {"inv_typ", "R"},
-                   {"itms", item_json(d.amounts, is_local(d))}};
+                   {"itms", amounts_item_json(d.amounts, is_local(d))}};
   });
   if (!cdnr.empty()) f["cdnr"] = cdnr;
   ordered hsn = ordered::object();

@@ -17,7 +17,7 @@ using domain::StockUnit;
 using store::Actor;
 using store::InventoryStore;
 
-constexpr std::size_t kMaxLines = 200;
+constexpr std::size_t kMaxListEntries = 200;
 constexpr std::size_t kMaxMovements = 500;
 
 const char* category_name(std::int64_t id) {
@@ -34,7 +34,7 @@ json store_json(const store::StockStore& s) {
   return {{"id", s.id}, {"location_id", s.location_id}, {"name", s.name}, {"kind", s.kind}};
 }
 
-json item_json(const store::StockItem& it) {
+json stock_item_json(const store::StockItem& it) {
   const StockUnit& u = domain::unit_or_kg(it.unit_id);
   double stock = domain::from_milli(it.qty_milli, u);
   double min = domain::from_milli(it.min_milli, u);
@@ -188,7 +188,7 @@ json recipe_json(const store::Recipe& r) {
           {"created_at", r.created_at}};
 }
 
-json settings_json(const store::InventorySettings& s) {
+json stock_settings_json(const store::InventorySettings& s) {
   return {{"deduct_stock_at", s.deduct_stock_at}, {"negative_stock_red", s.negative_stock_red}};
 }
 
@@ -268,7 +268,7 @@ Status positive(double quantity, const std::string& path) {
   return ok_status();
 }
 
-// The list `key` of a body, 1 to kMaxLines objects, each read through `table` and holding a
+// The list `key` of a body, 1 to kMaxListEntries objects, each read through `table` and holding a
 // positive quantity; `unit`, when set, is filled from the line's unit.
 template <typename Line, std::size_t N>
 Status read_lines(const json& body, const Field<Line> (&table)[N], std::vector<Line>& out,
@@ -278,8 +278,8 @@ Status read_lines(const json& body, const Field<Line> (&table)[N], std::vector<L
     return field_error({}, key, "must list at least one " + key.substr(0, key.size() - 1));
   }
   const json& list = body[key];
-  if (list.size() > kMaxLines) {
-    return field_error({}, key, "holds more than " + std::to_string(kMaxLines) + " " + key);
+  if (list.size() > kMaxListEntries) {
+    return field_error({}, key, "holds more than " + std::to_string(kMaxListEntries) + " " + key);
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string path = key + "[" + std::to_string(i) + "]";
@@ -301,7 +301,7 @@ struct ItemFields {
   double min_stock = 0, opening_stock = 0;
 };
 
-const Field<ItemFields> kItemFields[] = {
+const Field<ItemFields> kStockItemFields[] = {
     {text("name", 200).not_empty(), &ItemFields::name},
     {text("sku", 64), &ItemFields::sku},
     {whole("category_id", 1, 6), &ItemFields::category_id},
@@ -312,12 +312,12 @@ const Field<ItemFields> kItemFields[] = {
 
 // The ingredient's fields of `body` over `in` (defaults for a create, current values for an
 // update); a minimum level is read in the unit the ingredient has after the change.
-Status read_item(const json& body, store::ItemInput& in) {
+Status read_stock_item(const json& body, store::ItemInput& in) {
   const StockUnit& was = domain::unit_or_kg(in.unit_id);
   ItemFields f{in.name,    in.sku,        in.category_id,
                in.unit_id, in.cost_paise, domain::from_milli(in.min_milli, was),
                0};
-  ZM_CHECK(read_fields(body, kItemFields, f));
+  ZM_CHECK(read_fields(body, kStockItemFields, f));
   ZM_TRY(unit, read_unit(body, {}));
   in.unit_id = unit ? *unit : in.unit_id;
   const StockUnit& u = domain::unit_or_kg(in.unit_id);
@@ -520,7 +520,7 @@ Status read_recipe(const json& body, store::RecipeInput& in, bool create) {
                     "ingredients");
 }
 
-const Field<store::InventorySettings> kSettingsFields[] = {
+const Field<store::InventorySettings> kStockSettingsFields[] = {
     {choice("deduct_stock_at", {"kot", "settlement"}), &store::InventorySettings::deduct_stock_at},
     {flag("negative_stock_red"), &store::InventorySettings::negative_stock_red},
 };
@@ -607,21 +607,22 @@ void add_inventory_routes(http::Router& r, Services s) {
   });
 
   r.add("GET", "/v2/inventory/items",
-        [&inv](http::Context& ctx) { return list_reply(inv.items(ctx.tenant), item_json); });
+        [&inv](http::Context& ctx) { return list_reply(inv.items(ctx.tenant), stock_item_json); });
   r.add("GET", "/v2/inventory/items/{id}", [&inv](http::Context& ctx) {
-    return one_reply(inv.item(ctx.tenant, ctx.ids[0]), item_json);
+    return one_reply(inv.item(ctx.tenant, ctx.ids[0]), stock_item_json);
   });
   r.add("POST", "/v2/inventory/items", [&inv](http::Context& ctx) -> Result<http::Reply> {
     store::ItemInput in;
-    ZM_CHECK(read_item(ctx.body, in));
+    ZM_CHECK(read_stock_item(ctx.body, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(inv.create_item(ctx.tenant, Actor{ctx.staff_id}, in, ctx.idempotency, item_json));
+    return reply(
+        inv.create_item(ctx.tenant, Actor{ctx.staff_id}, in, ctx.idempotency, stock_item_json));
   });
   r.add("PUT", "/v2/inventory/items/{id}", [&inv](http::Context& ctx) -> Result<http::Reply> {
     if (!ctx.body.is_object()) return Error::invalid("Request body must be a JSON object");
     return one_reply(inv.update_item(ctx.tenant, ctx.ids[0],
                                      [&](store::ItemInput& in) -> Status {
-                                       ZM_CHECK(read_item(ctx.body, in));
+                                       ZM_CHECK(read_stock_item(ctx.body, in));
                                        if (in.opening_milli > 0) {
                                          return field_error({}, "opening_stock",
                                                             "is set only when the ingredient is "
@@ -629,7 +630,7 @@ void add_inventory_routes(http::Router& r, Services s) {
                                        }
                                        return ok_status();
                                      }),
-                     item_json);
+                     stock_item_json);
   });
   r.add("DELETE", "/v2/inventory/items/{id}", [&inv](http::Context& ctx) {
     return reply_deleted(inv.delete_item(ctx.tenant, ctx.ids[0]), ctx.ids[0]);
@@ -646,14 +647,15 @@ void add_inventory_routes(http::Router& r, Services s) {
         movement_json);
   });
 
-  r.add("GET", "/v2/inventory/settings",
-        [&inv](http::Context& ctx) { return one_reply(inv.settings(ctx.tenant), settings_json); });
+  r.add("GET", "/v2/inventory/settings", [&inv](http::Context& ctx) {
+    return one_reply(inv.settings(ctx.tenant), stock_settings_json);
+  });
   r.add("PUT", "/v2/inventory/settings", [&inv](http::Context& ctx) {
     return one_reply(inv.update_settings(ctx.tenant,
                                          [&](store::InventorySettings& in) {
-                                           return read_fields(ctx.body, kSettingsFields, in);
+                                           return read_fields(ctx.body, kStockSettingsFields, in);
                                          }),
-                     settings_json);
+                     stock_settings_json);
   });
   r.add("GET", "/v2/inventory/variance", [&inv](http::Context& ctx) -> Result<http::Reply> {
     ZM_TRY(period, read_period(ctx.request.query));

@@ -153,7 +153,7 @@ Status read_tag(const json& body, TagInput& in) {
   return ok_status();
 }
 
-json menu_json(const store::MenuRow& m) {
+json menu_row_json(const store::MenuRow& m) {
   return {{"id", m.id},
           {"name", m.name},
           {"type", m.type},
@@ -240,19 +240,20 @@ void add_menu_admin_routes(http::Router& r, Services s) {
   store::MenuAdminStore& admin = s.stores.menu_admin;
 
   // ---- menus
-  r.add("GET", "/v2/menus",
-        [&admin](http::Context& ctx) { return reply(listed(admin.menus(ctx.tenant), menu_json)); });
+  r.add("GET", "/v2/menus", [&admin](http::Context& ctx) {
+    return reply(listed(admin.menus(ctx.tenant), menu_row_json));
+  });
   r.add("POST", "/v2/menus", [&admin](http::Context& ctx) -> Result<http::Reply> {
     MenuInput in;
     ZM_CHECK(read_fields(ctx.body, kMenuFields, in));
     if (!given(ctx.body, "name")) return field_error({}, "name", "is required");
-    return reply(answered(admin.create_menu(ctx.tenant, ctx.staff_id, in), menu_json), 201);
+    return reply(answered(admin.create_menu(ctx.tenant, ctx.staff_id, in), menu_row_json), 201);
   });
   r.add("PUT", "/v2/menus/{id}", [&admin](http::Context& ctx) {
     return reply(answered(
         admin.update_menu(ctx.tenant, ctx.staff_id, ctx.ids[0],
                           [&](MenuInput& in) { return read_fields(ctx.body, kMenuFields, in); }),
-        menu_json));
+        menu_row_json));
   });
   r.add("DELETE", "/v2/menus/{id}", [&admin](http::Context& ctx) {
     return reply_deleted(admin.delete_menu(ctx.tenant, ctx.staff_id, ctx.ids[0]), ctx.ids[0]);
@@ -265,7 +266,7 @@ void add_menu_admin_routes(http::Router& r, Services s) {
                                                 in.status = status;
                                                 return ok_status();
                                               }),
-                            menu_json));
+                            menu_row_json));
     });
   }
 

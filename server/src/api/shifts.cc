@@ -31,7 +31,7 @@ json opt_rupees(const std::optional<std::int64_t>& paise) {
 json opt_text(const std::string& s) { return s.empty() ? json(nullptr) : json(s); }
 
 // The report of a shift: X while it is open (figures as of now), Z once closed (as closed).
-json report_json(const store::Shift& s, const std::string& now) {
+json shift_report_json(const store::Shift& s, const std::string& now) {
   const store::ShiftFigures& f = s.figures;
   json tenders = json::array();
   std::int64_t sales = 0, refunds = 0, payments = 0;
@@ -100,7 +100,7 @@ json shift_json(const store::Shift& s, const std::string& now) {
           {"close_notes", s.close_notes},
           {"count", count},
           {"movements", movements},
-          {"report", report_json(s, now)}};
+          {"report", shift_report_json(s, now)}};
 }
 
 // The count of a close: {"counts": {"500": n, …, "10": n, "coins": rupees}}; absent notes are 0.

@@ -66,20 +66,20 @@ bool all_of(const std::string& s, std::size_t from, std::size_t n, int (*is)(int
   }
   return true;
 }
-int is_digit(int c) { return std::isdigit(c); }
+int is_decimal_digit(int c) { return std::isdigit(c); }
 int is_upper(int c) { return std::isupper(c); }
-int is_upper_or_digit(int c) { return is_digit(c) || is_upper(c); }
+int is_upper_or_digit(int c) { return is_decimal_digit(c) || is_upper(c); }
 }  // namespace
 
 bool is_valid_state_code(const std::string& code) {
-  if (code.size() != 2 || !all_of(code, 0, 2, is_digit)) return false;
+  if (code.size() != 2 || !all_of(code, 0, 2, is_decimal_digit)) return false;
   int n = (code[0] - '0') * 10 + (code[1] - '0');
   return (n >= 1 && n <= 38) || n == 97;
 }
 
 bool is_valid_gstin(const std::string& g) {
   return g.size() == 15 && is_valid_state_code(g.substr(0, 2)) && all_of(g, 2, 5, is_upper) &&
-         all_of(g, 7, 4, is_digit) && all_of(g, 11, 1, is_upper) &&
+         all_of(g, 7, 4, is_decimal_digit) && all_of(g, 11, 1, is_upper) &&
          all_of(g, 12, 1, is_upper_or_digit) && g[12] != '0' && g[13] == 'Z' &&
          all_of(g, 14, 1, is_upper_or_digit);
 }
@@ -102,7 +102,7 @@ bool is_valid_gstin_with_check(const std::string& gstin) {
 }
 
 bool is_valid_fssai_number(const std::string& number) {
-  return number.size() == 14 && all_of(number, 0, 14, is_digit);
+  return number.size() == 14 && all_of(number, 0, 14, is_decimal_digit);
 }
 
 bool is_valid_ifsc(const std::string& ifsc) {
@@ -111,7 +111,8 @@ bool is_valid_ifsc(const std::string& ifsc) {
 }
 
 bool is_valid_account_number(const std::string& number) {
-  return number.size() >= 9 && number.size() <= 18 && all_of(number, 0, number.size(), is_digit);
+  return number.size() >= 9 && number.size() <= 18 &&
+         all_of(number, 0, number.size(), is_decimal_digit);
 }
 
 std::string masked_account_number(const std::string& number) {

@@ -109,7 +109,7 @@ CreditNoteRow note_row(const Rows& r, std::size_t i) {
 struct Outlet {
   std::string state, gstin, name, timezone;
 };
-Result<Outlet> load_outlet(Connection& c, const Tenant& t) {
+Result<Outlet> load_gst_outlet(Connection& c, const Tenant& t) {
   ZM_TRY(r, c.query("SELECT name, state_code, gstin, timezone FROM locations WHERE id = $1 AND "
                     "business_id = $2",
                     {t.location_id, t.business_id}));
@@ -198,7 +198,7 @@ Result<InvoiceRow> GstStore::set_buyer(const Tenant& t, const BuyerInput& in) {
     if (notes.i(0, "n") > 0) {
       return Error::conflict("An invoice with credit notes cannot change its buyer");
     }
-    ZM_TRY(outlet, load_outlet(c, t));
+    ZM_TRY(outlet, load_gst_outlet(c, t));
     std::string pos = in.place_of_supply.empty() ? outlet.state : in.place_of_supply;
     domain::TaxSplit tax = domain::split_tax(order.cgst, order.sgst, pos, outlet.state);
     bool b2b = !in.gstin.empty();
@@ -375,7 +375,7 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
                     "version = version + 1, updated_at = $3 WHERE id = $4 AND +business_id = $5",
                     {amounts.total, final ? "refunded" : "paid", now, order_id, t.business_id}));
 
-        ZM_TRY(outlet, load_outlet(c, t));
+        ZM_TRY(outlet, load_gst_outlet(c, t));
         ZM_TRY(note_id,
                insert_id(c,
                          "INSERT INTO credit_notes (business_id, location_id, order_id, "
@@ -425,7 +425,7 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
 
 Result<Gstr1Source> GstStore::gstr1_source(const Tenant& t, const std::string& period) {
   return in_tx<Gstr1Source>(db_, false, [&](Connection& c) -> Result<Gstr1Source> {
-    ZM_TRY(outlet, load_outlet(c, t));
+    ZM_TRY(outlet, load_gst_outlet(c, t));
     Gstr1Source out{outlet.state, outlet.gstin, outlet.name, {}, {}};
     ZM_TRY(inv, c.query("SELECT invoice_number, invoice_date, status, supply_kind, buyer_gstin, "
                         "buyer_name, place_of_supply, eco_gstin, subtotal_paise, discount_paise, "

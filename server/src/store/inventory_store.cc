@@ -63,7 +63,7 @@ Result<StockStore> store_or_main(Connection& c, const Tenant& t, std::optional<s
   return main_store(c, t, now);
 }
 
-StockItem item_row(const Rows& r, std::size_t i) {
+StockItem stock_item_row(const Rows& r, std::size_t i) {
   StockItem it;
   it.id = r.i(i, "id");
   it.name = r.s(i, "name");
@@ -102,13 +102,14 @@ void attach(StockItem& it, const std::vector<StoreBalance>& balances) {
   for (const auto& b : balances) it.qty_milli += b.qty_milli;
 }
 
-Result<StockItem> load_item(Connection& c, const Tenant& t, std::int64_t id, bool lock = false) {
+Result<StockItem> load_stock_item(Connection& c, const Tenant& t, std::int64_t id,
+                                  bool lock = false) {
   ZM_TRY(rows, c.query("SELECT * FROM inventory_items WHERE id = $1 AND business_id = $2 AND "
                        "deleted = 0" +
                            std::string(lock ? for_update(c) : ""),
                        {id, t.business_id}));
   if (rows.empty()) return Error::not_found("Inventory item " + std::to_string(id) + " not found");
-  StockItem it = item_row(rows, 0);
+  StockItem it = stock_item_row(rows, 0);
   ZM_TRY(balances, outlet_balances(c, t, id));
   attach(it, balances[id]);
   return it;
@@ -249,7 +250,7 @@ Result<std::vector<StockItem>> InventoryStore::items(const Tenant& t) {
         ZM_TRY(balances, outlet_balances(c, t, std::nullopt));
         std::vector<StockItem> out;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-          StockItem it = item_row(rows, i);
+          StockItem it = stock_item_row(rows, i);
           attach(it, balances[it.id]);
           out.push_back(std::move(it));
         }
@@ -258,7 +259,7 @@ Result<std::vector<StockItem>> InventoryStore::items(const Tenant& t) {
 }
 
 Result<StockItem> InventoryStore::item(const Tenant& t, std::int64_t id) {
-  return in_tx<StockItem>(db_, false, [&](Connection& c) { return load_item(c, t, id); });
+  return in_tx<StockItem>(db_, false, [&](Connection& c) { return load_stock_item(c, t, id); });
 }
 
 Result<Created> InventoryStore::create_item(const Tenant& t, const Actor& a, const ItemInput& in,
@@ -279,21 +280,21 @@ Result<Created> InventoryStore::create_item(const Tenant& t, const Actor& a, con
                            {"INV-" + std::string(n.size() < 3 ? 3 - n.size() : 0, '0') + n, id}));
         }
         if (in.opening_milli > 0) {
-          ZM_TRY(item, load_item(c, t, id));
+          ZM_TRY(item, load_stock_item(c, t, id));
           ZM_TRY(store, main_store(c, t, now));
           ZM_TRY(by, user_display_name(c, t.business_id, a.user_id));
           ZM_CHECK(post(c, t,
                         {&store, &item, "opening", "", std::nullopt, in.opening_milli,
                          in.cost_paise, "Opening stock", by, now, a.user_id}));
         }
-        return created_as(load_item(c, t, id), render);
+        return created_as(load_stock_item(c, t, id), render);
       });
 }
 
 Result<StockItem> InventoryStore::update_item(const Tenant& t, std::int64_t id,
                                               const Edit<ItemInput>& edit) {
   return in_tx<StockItem>(db_, true, [&](Connection& c) -> Result<StockItem> {
-    ZM_TRY(cur, load_item(c, t, id, true));
+    ZM_TRY(cur, load_stock_item(c, t, id, true));
     ItemInput next{cur.name, cur.sku, cur.category_id, cur.unit_id, cur.cost_paise, cur.min_milli};
     ZM_CHECK(edit(next));
     const StockUnit& was = domain::unit_or_kg(cur.unit_id);
@@ -313,13 +314,13 @@ Result<StockItem> InventoryStore::update_item(const Tenant& t, std::int64_t id,
                 "$4, cost_paise = $5, min_milli = $6 WHERE id = $7 AND business_id = $8",
                 {next.name, next.sku, next.category_id, next.unit_id, next.cost_paise,
                  next.min_milli, id, t.business_id}));
-    return load_item(c, t, id);
+    return load_stock_item(c, t, id);
   });
 }
 
 Status InventoryStore::delete_item(const Tenant& t, std::int64_t id) {
   return db_.transact(true, [&](Connection& c) -> Status {
-    ZM_TRY(item, load_item(c, t, id, true));
+    ZM_TRY(item, load_stock_item(c, t, id, true));
     // A recipe that names a hidden ingredient would sell without taking it from stock.
     ZM_TRY(used, c.query("SELECT DISTINCT r.id, r.name FROM recipes r JOIN recipe_lines l ON "
                          "l.recipe_id = r.id WHERE l.business_id = $1 AND l.item_id = $2 ORDER "
@@ -368,7 +369,7 @@ Result<Created> InventoryStore::record_movement(const Tenant& t, const Actor& a,
       db_, clock_, t, "POST /v2/inventory/adjustments", idem,
       [&](Connection& c) -> Result<Created> {
         std::string now = clock_.now_iso();
-        ZM_TRY(item, load_item(c, t, in.item_id, true));
+        ZM_TRY(item, load_stock_item(c, t, in.item_id, true));
         ZM_TRY(store, store_or_main(c, t, in.store_id, now));
         ZM_TRY(milli, quantity_milli(item, in.quantity, in.unit_id, ""));
         std::int64_t cost = item.cost_paise;
@@ -462,7 +463,7 @@ Result<Created> InventoryStore::create_transfer(const Tenant& t, const Actor& a,
         for (std::size_t i = 0; i < in.lines.size(); ++i) {
           const auto& line = in.lines[i];
           std::string path = "items[" + std::to_string(i) + "].";
-          auto item = load_item(c, t, line.item_id, true);
+          auto item = load_stock_item(c, t, line.item_id, true);
           if (!item) {
             Error e = item.error();
             e.message = path + "inventory_item_id: " + e.message;
@@ -609,7 +610,7 @@ Result<Created> InventoryStore::create_purchase_order(const Tenant& t, const Pur
     std::int64_t total = 0;
     for (std::size_t i = 0; i < in.lines.size(); ++i) {
       std::string path = "items[" + std::to_string(i) + "].";
-      auto item = load_item(c, t, in.lines[i].item_id);
+      auto item = load_stock_item(c, t, in.lines[i].item_id);
       if (!item) {
         Error e = item.error();
         e.message = path + "inventory_item_id: " + e.message;
@@ -707,7 +708,7 @@ Result<PurchaseOrder> InventoryStore::receive_purchase_order(const Tenant& t, co
         return Error::invalid(path + "inventory_item_id: " + std::to_string(receipt[i].item_id) +
                               " is not on purchase order " + po.po_number);
       }
-      ZM_TRY(item, load_item(c, t, line->item_id, true));
+      ZM_TRY(item, load_stock_item(c, t, line->item_id, true));
       const StockUnit& unit = domain::unit_or_kg(item.unit_id);
       ZM_TRY(milli, quantity_milli(item, receipt[i].quantity, std::nullopt, path));
       std::int64_t due = std::max<std::int64_t>(0, line->qty_milli - line->received_milli);
@@ -912,7 +913,7 @@ Status post_recipe_movements(Connection& c, const Tenant& t, std::int64_t order_
                                  std::string(for_update(c)),
                              {item_id, t.business_id}));
         if (rows.empty()) return ok_status();  // deleted since
-        std::optional<StockItem> item = item_row(rows, 0);
+        std::optional<StockItem> item = stock_item_row(rows, 0);
         if (!store) {
           ZM_TRY(main, main_store(c, t, now));
           store = main;
@@ -962,7 +963,7 @@ Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order
     ZM_TRY(rows, c.query("SELECT * FROM inventory_items WHERE id = $1 AND business_id = $2",
                          {sold.i(i, "item_id"), t.business_id}));
     if (rows.empty()) continue;
-    StockItem item = item_row(rows, 0);
+    StockItem item = stock_item_row(rows, 0);
     ZM_CHECK(post(
         c, t,
         {&store, &item, "sale_return", "ORDER", order_id, -sold.i(i, "qty_milli"),
@@ -975,7 +976,7 @@ Status reverse_sale_movements(Connection& c, const Tenant& t, std::int64_t order
 
 namespace {
 
-Result<InventorySettings> load_settings(Connection& c, const Tenant& t) {
+Result<InventorySettings> load_inventory_settings(Connection& c, const Tenant& t) {
   ZM_TRY(rows, c.query("SELECT * FROM inventory_settings WHERE business_id = $1", {t.business_id}));
   InventorySettings s;
   if (rows.empty()) return s;
@@ -1004,7 +1005,7 @@ Result<std::vector<SoldLine>> sold_lines(Connection& c, const Tenant& t, std::in
 }  // namespace
 
 Result<bool> deducts_at_settlement(Connection& c, const Tenant& t) {
-  ZM_TRY(s, load_settings(c, t));
+  ZM_TRY(s, load_inventory_settings(c, t));
   return s.deduct_stock_at == "settlement";
 }
 
@@ -1020,20 +1021,21 @@ Status deduct_settled_order(Connection& c, const Tenant& t, std::int64_t order_i
 }
 
 Result<InventorySettings> InventoryStore::settings(const Tenant& t) {
-  return in_tx<InventorySettings>(db_, false, [&](Connection& c) { return load_settings(c, t); });
+  return in_tx<InventorySettings>(db_, false,
+                                  [&](Connection& c) { return load_inventory_settings(c, t); });
 }
 
 Result<InventorySettings> InventoryStore::update_settings(const Tenant& t,
                                                           const Edit<InventorySettings>& edit) {
   return in_tx<InventorySettings>(db_, true, [&](Connection& c) -> Result<InventorySettings> {
-    ZM_TRY(next, load_settings(c, t));
+    ZM_TRY(next, load_inventory_settings(c, t));
     ZM_CHECK(edit(next));
     ZM_CHECK(c.query(
         "INSERT INTO inventory_settings (business_id, deduct_stock_at, negative_stock_red) VALUES "
         "($1, $2, $3) ON CONFLICT (business_id) DO UPDATE SET deduct_stock_at = "
         "excluded.deduct_stock_at, negative_stock_red = excluded.negative_stock_red",
         {t.business_id, next.deduct_stock_at, std::int64_t{next.negative_stock_red ? 1 : 0}}));
-    return load_settings(c, t);
+    return load_inventory_settings(c, t);
   });
 }
 

@@ -221,7 +221,7 @@ json settings_state(const MenuSettings& s) {
           {"default_channel", s.default_channel}};
 }
 
-Result<MenuSettings> load_settings(Connection& c, std::int64_t business_id) {
+Result<MenuSettings> load_menu_settings(Connection& c, std::int64_t business_id) {
   ZM_TRY(rows,
          c.query("SELECT settings_json FROM menu_settings WHERE business_id = $1", {business_id}));
   if (rows.empty()) return MenuSettings{};
@@ -519,7 +519,7 @@ Result<std::vector<PriceRow>> MenuAdminStore::set_prices(const Tenant& t, std::i
                                                          const std::vector<bool>& removes) {
   using R = std::vector<PriceRow>;
   return in_tx<R>(db_, true, [&](Connection& c) -> Result<R> {
-    ZM_TRY(settings, load_settings(c, t.business_id));
+    ZM_TRY(settings, load_menu_settings(c, t.business_id));
     R out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const PriceInput& p = rows[i];
@@ -596,7 +596,7 @@ Result<std::vector<PriceRow>> MenuAdminStore::set_prices(const Tenant& t, std::i
 Result<std::int64_t> MenuAdminStore::bulk(const Tenant& t, std::int64_t user_id,
                                           const BulkInput& in) {
   return in_tx<std::int64_t>(db_, true, [&](Connection& c) -> Result<std::int64_t> {
-    ZM_TRY(settings, load_settings(c, t.business_id));
+    ZM_TRY(settings, load_menu_settings(c, t.business_id));
     std::vector<MenuItemRow> items;
     for (auto id : in.item_ids) {
       ZM_TRY(item, load_item(c, t.business_id, id));
@@ -648,7 +648,7 @@ Result<std::int64_t> MenuAdminStore::bulk(const Tenant& t, std::int64_t user_id,
 Result<json> MenuAdminStore::import_catalogue(const Tenant& t, std::int64_t user_id,
                                               const std::vector<ImportRow>& rows) {
   return in_tx<json>(db_, true, [&](Connection& c) -> Result<json> {
-    ZM_TRY(settings, load_settings(c, t.business_id));
+    ZM_TRY(settings, load_menu_settings(c, t.business_id));
     ZM_TRY(cats, c.query("SELECT id, name FROM menu_categories WHERE business_id = $1 ORDER BY id",
                          {t.business_id}));
     std::map<std::string, std::int64_t> category;  // by lower-case name
@@ -824,13 +824,13 @@ Result<DishImage> MenuAdminStore::image(const Tenant& t, std::int64_t item_id) {
 
 Result<MenuSettings> MenuAdminStore::settings(const Tenant& t) {
   return in_tx<MenuSettings>(db_, false,
-                             [&](Connection& c) { return load_settings(c, t.business_id); });
+                             [&](Connection& c) { return load_menu_settings(c, t.business_id); });
 }
 
 Result<MenuSettings> MenuAdminStore::update_settings(const Tenant& t, std::int64_t user_id,
                                                      const Edit<MenuSettings>& edit) {
   return in_tx<MenuSettings>(db_, true, [&](Connection& c) -> Result<MenuSettings> {
-    ZM_TRY(cur, load_settings(c, t.business_id));
+    ZM_TRY(cur, load_menu_settings(c, t.business_id));
     MenuSettings next = cur;
     ZM_CHECK(edit(next));
     ZM_CHECK(c.query("DELETE FROM menu_settings WHERE business_id = $1", {t.business_id}));
