@@ -8,7 +8,8 @@ JOBS ?= $(shell nproc)
 UPDATE_FEED ?= https://zelmora.app/releases/latest.json
 UPDATE_KEY ?=
 
-.PHONY: deps client build sanitized run test bench fuzz fmt clean package package-check
+.PHONY: deps client configure build programs sanitized run test bench fuzz fmt clean package \
+  package-check
 
 deps:
 	@scripts/install-deps
@@ -16,10 +17,18 @@ deps:
 client: deps
 	cd client && VITE_ZELMORA_UPDATE_FEED='$(UPDATE_FEED)' npm run --silent build
 
-build: client
+configure: client
 	cmake -S . -B $(BUILD) -G Ninja -DZELMORA_UPDATE_FEED='$(UPDATE_FEED)' \
 	  $(if $(UPDATE_KEY),-DZELMORA_UPDATE_PUBLIC_KEY_FILE='$(abspath $(UPDATE_KEY))') >/dev/null
+
+# Everything: the programs, every C++ test and the benchmarks, built with GCC.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The three programs only: the desktop host, its test variant (driven by the desktop end-to-end
+# tests) and the server. The C++ tests run in the sanitized build, so make test builds no more.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelmora zelmora-test-host zelmora-server
 
 # The C++ tests and the programs they start, built with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (no web engine, no embedded client), with the fuzz targets:
@@ -29,10 +38,10 @@ sanitized: deps
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target zelmora_sanitized_tests
 
-run: build
+run: programs
 	scripts/run-local
 
-test: build sanitized
+test: programs sanitized
 	ASAN_BUILD=$(ASAN_BUILD) scripts/run-tests
 
 # Each fuzz target for ten minutes; inputs that reach new code join fuzz/corpus/.
@@ -43,7 +52,7 @@ bench: build
 	scripts/run-bench
 
 # The Debian package of both programs: build/zelmora_<version>_<arch>.deb.
-package: build
+package: programs
 	packaging/build-deb $(BUILD)
 
 package-check: package
