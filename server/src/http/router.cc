@@ -28,7 +28,41 @@ bool parse_id(const std::string& s, std::int64_t& out) {
   return out > 0;
 }
 
+// The index key of a path's segments: their number and the first two of them.
+std::string prefix_key(const std::vector<std::string>& segs) {
+  std::string key = std::to_string(segs.size());
+  for (std::size_t i = 0; i < segs.size() && i < 2; ++i) key += "/" + segs[i];
+  return key;
+}
+
+bool matches(const Route& r, const std::vector<std::string>& segs,
+             std::vector<std::int64_t>& found) {
+  found.clear();
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    if (r.segments[i] == "{id}") {
+      std::int64_t id = 0;
+      if (!parse_id(segs[i], id)) return false;
+      found.push_back(id);
+    } else if (r.segments[i] != segs[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void Router::index_last() {
+  std::size_t at = routes_.size() - 1;
+  const auto& segs = routes_[at].segments;
+  bool open = false;
+  for (std::size_t i = 0; i < segs.size() && i < 2; ++i) open = open || segs[i] == "{id}";
+  if (open) {
+    open_prefix_[segs.size()].push_back(at);
+  } else {
+    by_prefix_[prefix_key(segs)].push_back(at);
+  }
+}
 
 void Router::add(const std::string& method, const std::string& pattern, RouteFn fn,
                  bool authenticated) {
@@ -39,6 +73,7 @@ void Router::add(const std::string& method, const std::string& pattern, RouteFn 
   r.authenticated = authenticated;
   r.fn = std::move(fn);
   routes_.push_back(std::move(r));
+  index_last();
 }
 
 void Router::widen_json_body(const std::string& method, const std::string& pattern,
@@ -60,21 +95,17 @@ const Route* Router::match(const std::string& method, const std::string& path,
                            std::vector<std::int64_t>& ids, bool& path_known) const {
   auto segs = split(path);
   path_known = false;
+  static const std::vector<std::size_t> kNone;
+  auto exact = by_prefix_.find(prefix_key(segs));
+  auto open = open_prefix_.find(segs.size());
+  const auto& a = exact == by_prefix_.end() ? kNone : exact->second;
+  const auto& b = open == open_prefix_.end() ? kNone : open->second;
+  // Both lists ascend: walk them together so the first route added still wins.
   std::vector<std::int64_t> found;
-  for (const auto& r : routes_) {
-    if (r.segments.size() != segs.size()) continue;
-    found.clear();
-    bool same = true;
-    for (std::size_t i = 0; i < segs.size() && same; ++i) {
-      if (r.segments[i] == "{id}") {
-        std::int64_t id = 0;
-        same = parse_id(segs[i], id);
-        found.push_back(id);
-      } else {
-        same = r.segments[i] == segs[i];
-      }
-    }
-    if (!same) continue;
+  for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+    std::size_t at = j == b.size() || (i < a.size() && a[i] < b[j]) ? a[i++] : b[j++];
+    const Route& r = routes_[at];
+    if (!matches(r, segs, found)) continue;
     path_known = true;
     if (r.method == method) {
       ids = std::move(found);

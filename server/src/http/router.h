@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -74,14 +75,22 @@ class Router {
   // Lets the JSON body of the route added as `method` `pattern` be up to `max_bytes`.
   void widen_json_body(const std::string& method, const std::string& pattern,
                        std::size_t max_bytes);
-  // The route for a method and path, its path ids, and whether the path exists at all.
+  // The route for a method and path, its path ids, and whether the path exists at all. The
+  // first route added that matches wins.
   const Route* match(const std::string& method, const std::string& path,
                      std::vector<std::int64_t>& ids, bool& path_known) const;
   // Every route, in the order added.
   const std::vector<Route>& routes() const { return routes_; }
 
  private:
+  void index_last();
+
   std::vector<Route> routes_;
+  // The routes (positions in routes_, ascending) by their number of segments and first two
+  // segments, so a request is compared with the few routes that can match it, not all of them;
+  // routes with an {id} among those two segments are tried for every path of their length.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_prefix_;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> open_prefix_;
 };
 
 inline Result<Reply> ok(json data, int status = 200) { return Reply{status, std::move(data)}; }
