@@ -69,9 +69,10 @@ export function OrderView({
       {lastNote && lastNote.order_id === order.id && (
         <div
           role="status"
+          data-testid="refund-done"
           className="flex flex-wrap items-center justify-between gap-2 rounded-lg border border-border bg-muted/50 p-3 text-sm"
         >
-          <span className="font-semibold" data-testid="refund-done">
+          <span className="font-semibold">
             {lastNote.credit_note_number
               ? `Refunded ${formatRupees(lastNote.total_amount)} — Credit Note ${lastNote.credit_note_number}`
               : `Refund of ${formatRupees(lastNote.total_amount)} waits to be sent`}

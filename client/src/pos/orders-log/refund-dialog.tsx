@@ -114,7 +114,9 @@ export function RefundDialog(props: RefundDialogProps) {
             <tr key={l.id} className="border-b border-border">
               <td className="py-1 font-semibold">{l.name}</td>
               <td className="text-center">{l.quantity}</td>
-              <td className="text-center">{l.refunded}</td>
+              <td className="text-center" data-testid="refunded-before">
+                {l.refunded}
+              </td>
               <td className="w-24 py-1 text-right">
                 {full ? (
                   l.left
