@@ -224,7 +224,9 @@ describe('the order view’s refund', () => {
     signInAs('cashier', ['order.take', 'payment.take']);
     mount(backEnd(() => issued(472.5)));
     await screen.findByTestId('detail-order-number');
-    expect(screen.queryByRole('button', { name: 'Refund' })).toBeNull();
+    // Hidden once the session's permissions are read (before that nothing is hidden).
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Refund' })).toBeNull());
+    expect(screen.getByRole('button', { name: /Print 58mm Bill/ })).toBeTruthy();
   });
 
   it('shows the server’s credit note after the refund, ready to print on A4', async () => {
