@@ -118,7 +118,7 @@ export class FinanceService {
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = tenantCache,
-    outbox: Outbox = memoryOutbox(api),
+    private readonly outbox: Outbox = memoryOutbox(api),
   ) {
     this.expenseWrites = new FinanceWrites<Expense>(
       outbox,
@@ -194,13 +194,21 @@ export class FinanceService {
     const shift = terminalShiftId();
     if (shift !== undefined) body.shift_id = shift;
     const local: CreditNote = { ...request.expected, id: this.refundWrites.localId() };
+    const path = `/v2/orders/${request.orderId}/refund`;
     const result = await this.refundWrites.create(
-      `/v2/orders/${request.orderId}/refund`,
+      path,
       body,
       local,
       `Refund ₹${local.total_amount.toFixed(2)} for ${local.order_number}`,
       (data) => normalizeCreditNote(isRecord(data) ? data.credit_note : data),
     );
+    // The refund the server took is the fix of its refused attempts: retrying one of them from
+    // the outbox later could refund the order a second time.
+    if (result.ok && result.value !== local) {
+      for (const e of this.outbox.refused) {
+        if (e.kind === 'create_credit_note' && e.path === path) await this.outbox.dismiss(e.key);
+      }
+    }
     await this.invalidate();
     return result;
   }

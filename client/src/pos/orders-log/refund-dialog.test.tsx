@@ -81,7 +81,8 @@ function backEnd(refund: (call: FakeCall) => ReturnType<typeof ok>) {
 }
 
 async function openDialog(api: FakeApi) {
-  const finance = new FinanceService(api, memoryCache(), memoryOutbox(api));
+  const outbox = memoryOutbox(api);
+  const finance = new FinanceService(api, memoryCache(), outbox);
   const notes = await finance.getCreditNotes(42);
   const onRefunded = vi.fn<(note: CreditNote) => void>();
   render(
@@ -97,7 +98,7 @@ async function openDialog(api: FakeApi) {
     />,
   );
   const dialog = screen.getByRole('dialog', { name: 'Refund' });
-  return { dialog: within(dialog), onRefunded, user: userEvent.setup() };
+  return { dialog: within(dialog), onRefunded, outbox, user: userEvent.setup() };
 }
 
 describe('the refund dialog against the finance service', () => {
@@ -161,16 +162,21 @@ describe('the refund dialog against the finance service', () => {
   ])('shows the server’s refusal (%i %s) and stays open for a fix', async (status, message) => {
     let refuse = true;
     const api = backEnd(() => (refuse ? fail(status, message) : issued(472.5)));
-    const { dialog, onRefunded, user } = await openDialog(api);
+    const { dialog, onRefunded, outbox, user } = await openDialog(api);
     await user.type(dialog.getByLabelText('Refund reason'), 'Wrong order');
     await user.click(dialog.getByRole('button', { name: 'Confirm Refund' }));
     await waitFor(() => expect(dialog.getByRole('alert').textContent).toBe(message));
     expect(onRefunded).not.toHaveBeenCalled();
+    // Nothing is lost: the refused write is kept in the outbox until it is fixed.
+    expect(outbox.refused.map((e) => e.refused?.message)).toEqual([message]);
     expect((dialog.getByLabelText('Refund reason') as HTMLInputElement).value).toBe('Wrong order');
 
     refuse = false;
     await user.click(dialog.getByRole('button', { name: 'Confirm Refund' }));
     await waitFor(() => expect(onRefunded).toHaveBeenCalled());
+    // The refund taken replaces the refused attempt, which could refund the order twice.
+    expect(outbox.refused).toHaveLength(0);
+    expect(api.callsTo('POST')).toHaveLength(2);
   });
 });
 
