@@ -145,7 +145,10 @@ export function RefundDialog(props: RefundDialogProps) {
         label="Refund reason"
         required
         value={reason}
-        onChange={(e) => setReason(e.target.value)}
+        onChange={(e) => {
+          setReason(e.target.value);
+          setError('');
+        }}
       />
       <FormField label="Manager">
         <div className="text-sm font-semibold">{props.manager || '—'}</div>
