@@ -8,6 +8,7 @@ import { openSignedIn } from './support/app';
 import { serveBuiltClient } from './support/client-server';
 import { openPage as openModulePage } from './support/navigate';
 import { startStack, type Stack } from './support/stack';
+import { amountOf, expectGstr1Tab, sellInCash } from './support/till';
 
 type Summary = Record<string, unknown> & {
   total_taxable_value: number;
@@ -20,8 +21,6 @@ type Insights = { average_order_value: number; order_count: number; pnl: Pnl };
 
 /** The outlet's date in India, "YYYY-MM-DD". */
 const istToday = () => new Date(Date.now() + 330 * 60_000).toISOString().slice(0, 10);
-/** "₹8,45,000" or "₹1,050.50" as a number. */
-const amountOf = (text: string | null) => Number((text ?? '').replace(/[₹,]/g, ''));
 
 describe('finance against the real back end', () => {
   let stack: Stack;
@@ -52,17 +51,7 @@ describe('finance against the real back end', () => {
   });
 
   it('sells and settles a dish at the terminal', async () => {
-    await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
-    await page.getByTestId('dish-tile').first().waitFor();
-    // A dine-in order is settled at a table.
-    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
-    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
-    await page.getByRole('button', { name: /Pay & Settle/ }).click();
-    const dialog = page.getByRole('dialog');
-    await dialog.getByRole('button', { name: '₹2000' }).click();
-    await dialog.getByRole('button', { name: /Confirm & Settle/ }).click();
-    await dialog.getByText('Payment Settled Successfully').waitFor();
-    await dialog.getByRole('button', { name: 'Next Customer / New Order' }).click();
+    await sellInCash(page, 'Belgian Molten Chocolate Lava Cake');
     for (let i = 0; i < 100 && (await get<unknown[]>('/v2/invoices')).length === 0; i++) {
       await new Promise((r) => setTimeout(r, 100));
     }
@@ -70,18 +59,11 @@ describe('finance against the real back end', () => {
   });
 
   it('shows the GSTR-1 figures of the server to the paisa and downloads both files', async () => {
-    await openPage('GST Reports');
-    await page.getByLabel('GST period').fill(month);
     const report = (
       await get<{ gstr1_report: Summary }>(`/v2/tax/gstr1-report?period_month=${month}`)
     ).gstr1_report;
     expect(report.total_taxable_value).toBeGreaterThan(0);
-    await expect
-      .poll(async () => amountOf(await figure('Total Taxable Value').textContent()))
-      .toBe(report.total_taxable_value);
-    expect(amountOf(await figure('CGST Collected (2.5%)').textContent())).toBe(report.total_cgst);
-    expect(amountOf(await figure('SGST Collected (2.5%)').textContent())).toBe(report.total_sgst);
-    expect(amountOf(await figure('B2C Small Supplies').textContent())).toBe(report.total_b2c_sales);
+    await expectGstr1Tab(page, month, report);
 
     const summary = await download('Export GST JSON');
     expect(summary.name).toBe(`GSTR1_Report_${month}.json`);

@@ -1,12 +1,13 @@
 // One register's day in the built client in Chromium against the real back end: open a shift,
-// sell two portions and settle in cash at the terminal, refund one of them with a credit note,
-// print that note on A4, close the shift. The Z report, the GSTR-1 tab and both exports agree
+// sell two portions and settle in cash at the terminal, refund one of them from the Orders Log's
+// refund screen, print its credit note on A4, close the shift. The Z report, the GSTR-1 tab and both exports agree
 // with each other and with the stored invoice and credit note to the paisa.
 import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openApp, type App } from './support/app';
 import { openPage as openModulePage, until } from './support/navigate';
+import { closeShift, expectGstr1Tab, openShift, sellInCash } from './support/till';
 
 type Report = {
   kind: string;
@@ -39,11 +40,15 @@ type Summary = {
   total_igst: number;
   total_b2c_sales: number;
 };
-type Order = { id: number; order_number: string; items: { id: number; quantity: number }[] };
+type Order = {
+  id: number;
+  order_number: string;
+  payment_status: string;
+  items: { id: number; item_name: string; quantity: number }[];
+};
 
 /** Rupees as whole paise, so that sums compare exactly. */
 const paise = (rupees: number) => Math.round(rupees * 100);
-const amountOf = (text: string | null) => Number((text ?? '').replace(/[₹,]/g, ''));
 const istMonth = () => new Date(Date.now() + 330 * 60_000).toISOString().slice(0, 7);
 
 describe('a shift with a sale and a refund against the real back end', () => {
@@ -58,7 +63,6 @@ describe('a shift with a sale and a refund against the real back end', () => {
   const get = async <T>(path: string): Promise<T> =>
     (await app.backEnd.request('GET', path, undefined, app.session)).data as T;
   const shift = () => get<Shift>(`/v2/shifts/${shiftId}`);
-  const register = () => page.getByRole('row', { name: 'Counter 1 (Main POS)' });
 
   beforeAll(async () => {
     app = await openApp();
@@ -72,29 +76,10 @@ describe('a shift with a sale and a refund against the real back end', () => {
 
   it('opens the shift and sells two portions in cash at the terminal', async () => {
     await openModulePage(page, 'finance_ai', 'Cash Shift Registers');
-    await page.getByRole('button', { name: 'Open Shift' }).click();
-    const open = page.getByRole('dialog', { name: 'Open Register Shift' });
-    await open.getByLabel('Register Counter').fill('Counter 1 (Main POS)');
-    await open.getByLabel('Opening Float (₹)').fill('2000');
-    await open.getByRole('button', { name: 'Open Shift' }).click();
-    await open.waitFor({ state: 'detached' });
+    await openShift(page, 2000);
     shiftId = (await get<Shift[]>('/v2/shifts'))[0].id;
 
-    await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
-    await page.getByTestId('dish-tile').first().waitFor();
-    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
-    const dish = page.getByRole('button', {
-      name: 'Belgian Molten Chocolate Lava Cake',
-      exact: true,
-    });
-    await dish.click();
-    await dish.click();
-    await page.getByRole('button', { name: /Pay & Settle/ }).click();
-    const dialog = page.getByRole('dialog');
-    await dialog.getByRole('button', { name: '₹2000' }).click();
-    await dialog.getByRole('button', { name: /Confirm & Settle/ }).click();
-    await dialog.getByText('Payment Settled Successfully').waitFor();
-    await dialog.getByRole('button', { name: 'Next Customer / New Order' }).click();
+    await sellInCash(page, 'Belgian Molten Chocolate Lava Cake', 2);
 
     [invoice] = await until(
       () => get<Invoice[]>('/v2/invoices'),
@@ -106,22 +91,11 @@ describe('a shift with a sale and a refund against the real back end', () => {
     expect(paise(taken.report.cash.change_given)).toBe(paise(2000 - invoice.grand_total));
   });
 
-  it('refunds one portion in cash from the register with a credit note it prints on A4', async () => {
+  it('refunds one portion on the refund screen with a credit note it prints on A4', async () => {
     const detail = await get<{ order?: Order } & Order>(`/v2/orders/${invoice.order_id}`);
     order = detail.order ?? detail;
-    const refund = await app.backEnd.request(
-      'POST',
-      `/v2/orders/${order.id}/refund`,
-      {
-        reason: 'Dessert served cold',
-        shift_id: shiftId,
-        lines: [{ order_item_id: order.items[0].id, quantity: 1 }],
-      },
-      app.session,
-    );
-    note = (refund.data as { credit_note: Note }).credit_note;
-    expect(note.total_amount).toBeGreaterThan(0);
-    expect(note.total_amount).toBeLessThan(invoice.grand_total);
+    const line = order.items[0];
+    expect(line.quantity).toBe(2);
 
     await openModulePage(page, 'operations_pos', 'Orders Log');
     await page
@@ -129,11 +103,41 @@ describe('a shift with a sale and a refund against the real back end', () => {
       .getByRole('button', { name: 'Inspect 360 →' })
       .click();
     await page.getByTestId('detail-order-number').waitFor();
-    await page.getByRole('button', { name: /Invoice & Print/ }).click();
-    const dialog = page.getByRole('dialog');
+    await page.getByRole('button', { name: 'Refund', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Refund' });
+    await dialog.getByRole('button', { name: 'Chosen lines' }).click();
+    await dialog.getByLabel(`Refund quantity of ${line.item_name}`).fill('1');
+    // Without a reason the screen asks for one and sends nothing.
+    await dialog.getByRole('button', { name: 'Confirm Refund' }).click();
+    await dialog.getByRole('alert').getByText('Enter the refund reason').waitFor();
+    await dialog.getByLabel('Refund reason').fill('Dessert served cold');
+    const shown = await dialog.getByTestId('refund-amount').textContent();
+    await dialog.getByRole('button', { name: 'Confirm Refund' }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    const notes = await until(
+      () => get<(Note & { issued_by: string })[]>('/v2/credit-notes'),
+      (l) => l.length === 1,
+    );
+    const [issued] = notes;
+    note = issued;
+    expect(note.total_amount).toBeGreaterThan(0);
+    expect(note.total_amount).toBeLessThan(invoice.grand_total);
+    // The amount shown before confirming is the one the server credited.
+    expect(shown).toBe(`₹${note.total_amount.toFixed(2)}`);
+    // The manager's name is the acting member's, recorded by the server.
+    expect(issued.issued_by).not.toBe('');
+    // The refund was counted in the shift this terminal opened.
+    expect((await shift()).report.cash.refunds).toBe(note.total_amount);
+    await page
+      .getByTestId('refund-done')
+      .getByText(`Credit Note ${note.credit_note_number}`)
+      .waitFor();
+
     const before = await app.printed();
-    await dialog
-      .getByRole('button', { name: `Print Credit Note ${note.credit_note_number} (A4)` })
+    await page
+      .getByTestId('refund-done')
+      .getByRole('button', { name: 'Print Credit Note (A4)' })
       .click();
     await page.waitForFunction(
       (n) => (window as unknown as { printed: number }).printed > n,
@@ -144,20 +148,23 @@ describe('a shift with a sale and a refund against the real back end', () => {
     expect(printed).toContain(`Invoice No: ${invoice.invoice_number}`);
     expect(printed).toContain('Reason: Dessert served cold');
     expect(printed).toContain(`TOTAL CREDIT:₹${note.total_amount.toFixed(2)}`);
-    await dialog.getByRole('button', { name: 'Close', exact: true }).first().click();
+
+    // What is left: one portion, shown as refunded before when the screen is opened again.
+    await page.getByRole('button', { name: 'Refund', exact: true }).click();
+    const again = page.getByRole('dialog', { name: 'Refund' });
+    const row = again.getByRole('row', { name: new RegExp(line.item_name) });
+    await expect.poll(() => row.getByTestId('refunded-before').textContent()).toBe('1');
+    await again.getByRole('button', { name: 'Cancel' }).click();
+    await again.waitFor({ state: 'detached' });
   });
 
   it('closes the shift: the Z report, the GSTR-1 tab and its exports agree to the paisa', async () => {
     await openModulePage(page, 'finance_ai', 'Cash Shift Registers');
     const open = await shift();
-    await register()
-      .getByRole('button', { name: /Close Shift & Drop/ })
-      .click();
-    const close = page.getByRole('dialog', { name: 'Close Shift & Drop' });
-    await close.getByLabel('Coins (₹)').fill(String(open.expected_cash));
-    await close.getByTestId('cash-variance').getByText('₹0.00').waitFor();
-    await close.getByRole('button', { name: 'Close Shift & Drop' }).click();
-    await close.waitFor({ state: 'detached' });
+    await closeShift(page, {
+      counts: { 'Coins (₹)': String(open.expected_cash) },
+      variance: '₹0.00',
+    });
     const z = (await until(shift, (s) => s.status === 'closed')).report;
     expect(z.kind).toBe('Z');
 
@@ -184,15 +191,7 @@ describe('a shift with a sale and a refund against the real back end', () => {
     expect(paise(report.total_cgst)).toBe(paise(invoice.cgst_amount) - paise(note.cgst_amount));
     expect(paise(report.total_sgst)).toBe(paise(invoice.sgst_amount) - paise(note.sgst_amount));
 
-    await openModulePage(page, 'finance_ai', 'GST Reports');
-    await page.getByLabel('GST period').fill(month);
-    const figure = (label: string) => page.getByTestId(`figure-${label}`);
-    await expect
-      .poll(async () => amountOf(await figure('Total Taxable Value').textContent()))
-      .toBe(report.total_taxable_value);
-    expect(amountOf(await figure('CGST Collected (2.5%)').textContent())).toBe(report.total_cgst);
-    expect(amountOf(await figure('SGST Collected (2.5%)').textContent())).toBe(report.total_sgst);
-    expect(amountOf(await figure('B2C Small Supplies').textContent())).toBe(report.total_b2c_sales);
+    await expectGstr1Tab(page, month, report);
 
     const [file] = await Promise.all([
       page.waitForEvent('download'),

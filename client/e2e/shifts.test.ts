@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openApp, type App } from './support/app';
 import { openPage as openModulePage, until } from './support/navigate';
+import { closeShift, openShift, registerRow, sellInCash } from './support/till';
 
 type Shift = {
   id: number;
@@ -21,7 +22,6 @@ type Shift = {
   };
 };
 
-const rupees = (text: string | null) => Number((text ?? '').replace(/[^\d.-]/g, ''));
 const money = (x: number) => `₹${x.toFixed(2)}`;
 
 describe('cash register shifts against the real back end', () => {
@@ -33,7 +33,7 @@ describe('cash register shifts against the real back end', () => {
     return data as Shift[];
   };
   const openPage = (moduleId: string, label: string) => openModulePage(page, moduleId, label);
-  const register = () => page.getByRole('row', { name: 'Counter 1 (Main POS)' });
+  const register = () => registerRow(page);
 
   beforeAll(async () => {
     app = await openApp();
@@ -50,12 +50,7 @@ describe('cash register shifts against the real back end', () => {
   it('opens a shift on the register with its float', async () => {
     await openPage('finance_ai', 'Cash Shift Registers');
     await page.getByText(/No shifts yet/).waitFor();
-    await page.getByRole('button', { name: 'Open Shift' }).click();
-    const open = page.getByRole('dialog', { name: 'Open Register Shift' });
-    await open.getByLabel('Register Counter').fill('Counter 1 (Main POS)');
-    await open.getByLabel('Opening Float (₹)').fill('2000');
-    await open.getByRole('button', { name: 'Open Shift' }).click();
-    await open.waitFor({ state: 'detached' });
+    await openShift(page, 2000);
     await register().getByText('₹2000.00').first().waitFor();
     const [shift] = await shifts();
     expect(shift.status).toBe('open');
@@ -63,18 +58,8 @@ describe('cash register shifts against the real back end', () => {
   });
 
   it('sells and settles in cash at the terminal', async () => {
-    await page.getByRole('button', { name: 'POS Terminal', exact: true }).first().click();
-    await page.getByTestId('dish-tile').first().waitFor();
-    await page.getByRole('combobox', { name: 'Select Table' }).selectOption({ index: 1 });
-    await page.getByRole('button', { name: 'Belgian Molten Chocolate Lava Cake' }).click();
-    sale = rupees(await page.getByTestId('grand-total').first().textContent());
+    sale = await sellInCash(page, 'Belgian Molten Chocolate Lava Cake');
     expect(sale).toBeGreaterThan(0);
-    await page.getByRole('button', { name: /Pay & Settle/ }).click();
-    const dialog = page.getByRole('dialog');
-    await dialog.getByRole('button', { name: '₹2000' }).click();
-    await dialog.getByRole('button', { name: /Confirm & Settle/ }).click();
-    await dialog.getByText('Payment Settled Successfully').waitFor();
-    await dialog.getByRole('button', { name: 'Next Customer / New Order' }).click();
     const [shift] = await until(shifts, ([s]) => s.report.cash.cash_taken > 0);
     // ₹2000 handed over and the change given back: the drawer holds the float and the bill.
     expect(shift.report.cash.cash_taken).toBe(2000);
@@ -98,19 +83,13 @@ describe('cash register shifts against the real back end', () => {
 
   it('closes with a count and prints a Z report that agrees with the server to the paisa', async () => {
     const [before] = await shifts();
-    await register()
-      .getByRole('button', { name: /Close Shift & Drop/ })
-      .click();
-    const close = page.getByRole('dialog', { name: 'Close Shift & Drop' });
-    const expectedText = money(before.expected_cash);
-    await close.getByTestId('expected-cash').getByText(expectedText).waitFor();
     // One ₹500 note and the rest in coins, ₹10 short.
-    await close.getByLabel('₹500 notes').fill('1');
     const coins = Math.round((before.expected_cash - 500 - 10) * 100) / 100;
-    await close.getByLabel('Coins (₹)').fill(String(coins));
-    await close.getByTestId('cash-variance').getByText('₹-10.00').waitFor();
-    await close.getByRole('button', { name: 'Close Shift & Drop' }).click();
-    await close.waitFor({ state: 'detached' });
+    await closeShift(page, {
+      expected: money(before.expected_cash),
+      counts: { '₹500 notes': '1', 'Coins (₹)': String(coins) },
+      variance: '₹-10.00',
+    });
 
     const [closed] = await until(shifts, ([s]) => s.status === 'closed');
     expect(closed.report.kind).toBe('Z');

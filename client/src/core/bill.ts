@@ -95,3 +95,66 @@ export function billOf(subtotal: number, discount: number, charge: number): Bill
 export function gstHalfOf(tax: number): number {
   return roundMoney((Number(tax) || 0) / 2);
 }
+
+/** The amounts of an issued tax document (an invoice or a credit note), in rupees. */
+export interface DocumentAmounts {
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  total: number;
+}
+
+/** x × num ÷ den to the nearest paisa, halves away from zero; 0 when den is 0. */
+function sharePaise(x: number, num: number, den: number): number {
+  if (den <= 0) return 0;
+  const p = BigInt(x) * BigInt(num);
+  return Number((p + BigInt(Math.trunc(den / 2))) / BigInt(den));
+}
+
+/**
+ * What a credit note for refunded lines takes back from an invoice. `linesGross` is the refunded
+ * lines' amount before discount, charge and tax, `subtotal` the order's: each of the invoice's
+ * amounts is taken in that share, to the paisa, but never more than the notes already issued
+ * against it (`credited`) have left; the total is the sum of the parts. A refund that takes the
+ * last of the order (`final`) takes exactly what is left, so the notes add up to the invoice.
+ * The server issues its notes by this rule; its note is the one that counts.
+ */
+export function creditShare(
+  invoice: DocumentAmounts,
+  credited: DocumentAmounts,
+  linesGross: number,
+  subtotal: number,
+  final: boolean,
+): DocumentAmounts {
+  const keys = ['taxable', 'cgst', 'sgst', 'igst', 'total'] as const;
+  const left = Object.fromEntries(
+    keys.map((k) => [k, toPaise(invoice[k]) - toPaise(credited[k])]),
+  ) as Record<(typeof keys)[number], number>;
+  const rupees = (paise: Record<(typeof keys)[number], number>): DocumentAmounts =>
+    Object.fromEntries(keys.map((k) => [k, paise[k] / 100])) as unknown as DocumentAmounts;
+  if (final) return rupees(left);
+  const part = (k: (typeof keys)[number]) =>
+    Math.min(
+      Math.max(0, sharePaise(toPaise(invoice[k]), toPaise(linesGross), toPaise(subtotal))),
+      left[k],
+    );
+  const out = {
+    taxable: part('taxable'),
+    cgst: part('cgst'),
+    sgst: part('sgst'),
+    igst: part('igst'),
+    total: 0,
+  };
+  out.total = Math.min(out.taxable + out.cgst + out.sgst + out.igst, left.total);
+  return rupees(out);
+}
+
+/**
+ * The amount of `taken` units of a line whose `quantity` units cost `lineTotal` (with add-ons):
+ * one unit's whole paise times the units, as the server counts a refunded line.
+ */
+export function takenLineAmount(lineTotal: number, quantity: number, taken: number): number {
+  if (quantity <= 0) return 0;
+  return (Math.trunc(toPaise(lineTotal) / quantity) * taken) / 100;
+}

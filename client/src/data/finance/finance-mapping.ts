@@ -35,6 +35,7 @@ export function normalizeInvoice(raw: unknown, now = Date.now()): FinanceInvoice
     order_id: toNumber(r.order_id),
     customer_name: textOr('Guest Customer', r.customer_name),
     subtotal: toNumber(r.subtotal),
+    taxable_value: numberOr(toNumber(r.subtotal), r.taxable_value),
     cgst_amount: numberOr(tax / 2, r.cgst_amount),
     sgst_amount: numberOr(tax / 2, r.sgst_amount),
     igst_amount: numberOr(0, r.igst_amount),
@@ -68,6 +69,7 @@ export function normalizeCreditNote(raw: unknown): CreditNote {
     customer_name: textOr('', r.customer_name),
     place_of_supply: textOr('', r.place_of_supply),
     lines: listOf(r.lines).map((l) => ({
+      order_item_id: toNumber(l.order_item_id),
       item_name: textOr('', l.item_name),
       quantity: toNumber(l.quantity),
       amount: toNumber(l.amount),

@@ -38,12 +38,14 @@ import type {
   FinanceInvoice,
   Gstr1Report,
   Ledger,
+  RefundRequest,
   SalesInsights,
   TaxGroup,
   TaxRate,
   WriteResult,
 } from './finance-types';
 import { FinanceWrites } from './finance-writes';
+import { terminalShiftId } from '../shifts/terminal-shift';
 
 export type * from './finance-types';
 export * from './finance-mapping';
@@ -111,11 +113,12 @@ export class FinanceService {
   private readonly expenseWrites: FinanceWrites<Expense>;
   private readonly ledgerWrites: FinanceWrites<Ledger>;
   private readonly bankWrites: FinanceWrites<BankAccount>;
+  private readonly refundWrites: FinanceWrites<CreditNote>;
 
   constructor(
     private readonly api: DataApi = apiClient,
     private readonly cache: DataCache = tenantCache,
-    outbox: Outbox = memoryOutbox(api),
+    private readonly outbox: Outbox = memoryOutbox(api),
   ) {
     this.expenseWrites = new FinanceWrites<Expense>(
       outbox,
@@ -131,6 +134,11 @@ export class FinanceService {
       outbox,
       'bank_account',
       () => void this.cache.invalidate(BANKS_KEY),
+    );
+    this.refundWrites = new FinanceWrites<CreditNote>(
+      outbox,
+      'credit_note',
+      () => void this.invalidate(),
     );
   }
 
@@ -160,16 +168,49 @@ export class FinanceService {
   }
 
   /**
-   * The credit notes of an order, read fresh from the server for printing; none in the demo or
-   * while the server cannot be reached.
+   * The credit notes of an order, read fresh from the server, with the refunds of it still
+   * waiting in the outbox (their notes have no number yet) in front; none in the demo. While
+   * the server cannot be reached only the waiting ones are listed.
    */
   async getCreditNotes(orderId: number): Promise<CreditNote[]> {
     if (isDemoMode()) return [];
     const result = await this.api.get('/v2/credit-notes');
-    if (!result.success) return [];
-    return (listAnswer(result.data, 'credit_notes') ?? [])
-      .map(normalizeCreditNote)
-      .filter((n) => n.order_id === orderId);
+    const served = result.success
+      ? (listAnswer(result.data, 'credit_notes') ?? []).map(normalizeCreditNote)
+      : [];
+    return (await this.refundWrites.withQueued(served)).filter((n) => n.order_id === orderId);
+  }
+
+  /**
+   * Refunds a paid order through the outbox, counted in the register shift this terminal
+   * opened. The note the server issued; the expected note (with no number) while the refund
+   * waits in the outbox; or the server's refusal text (more than was paid, a closed shift, an
+   * order not paid), which the screen shows as given.
+   */
+  async refundOrder(request: RefundRequest): Promise<WriteResult<CreditNote>> {
+    if (isDemoMode()) return NO_BOOKS;
+    const body: Raw = { reason: request.reason };
+    if (request.lines?.length) body.lines = request.lines;
+    const shift = terminalShiftId();
+    if (shift !== undefined) body.shift_id = shift;
+    const local: CreditNote = { ...request.expected, id: this.refundWrites.localId() };
+    const path = `/v2/orders/${request.orderId}/refund`;
+    const result = await this.refundWrites.create(
+      path,
+      body,
+      local,
+      `Refund ₹${local.total_amount.toFixed(2)} for ${local.order_number}`,
+      (data) => normalizeCreditNote(isRecord(data) ? data.credit_note : data),
+    );
+    // The refund the server took is the fix of its refused attempts: retrying one of them from
+    // the outbox later could refund the order a second time.
+    if (result.ok && result.value !== local) {
+      for (const e of this.outbox.refused) {
+        if (e.kind === 'create_credit_note' && e.path === path) await this.outbox.dismiss(e.key);
+      }
+    }
+    await this.invalidate();
+    return result;
   }
 
   async generateInvoice(

@@ -5,6 +5,8 @@ export interface FinanceInvoice {
   order_id: number;
   customer_name: string;
   subtotal: number;
+  /** Subtotal − discount + charge, as the server taxed it; absent on a demo invoice. */
+  taxable_value?: number;
   cgst_amount: number;
   sgst_amount: number;
   igst_amount: number;
@@ -35,7 +37,8 @@ export interface CreditNote {
   customer_gstin: string;
   customer_name: string;
   place_of_supply: string;
-  lines: { item_name: string; quantity: number; amount: number }[];
+  /** The order lines taken back (`order_item_id` names the line of the order). */
+  lines: { order_item_id: number; item_name: string; quantity: number; amount: number }[];
   taxable_value: number;
   cgst_amount: number;
   sgst_amount: number;
@@ -152,6 +155,18 @@ export interface SalesInsights {
   top_dishes_by_count: DishFigure[];
   payment_mix: { method: string; amount: number; count: number }[];
   pnl: ProfitAndLoss;
+}
+
+/** A refund asked of the server: the order, why, and which lines (none: all that is left). */
+export interface RefundRequest {
+  orderId: number;
+  reason: string;
+  lines?: { order_item_id: number; quantity: number }[];
+  /**
+   * The note as the screen expects it (number empty): listed with the order's notes while the
+   * refund waits in the outbox, until the server issues the real one.
+   */
+  expected: Omit<CreditNote, 'id'>;
 }
 
 export type WriteResult<T> = { ok: true; value: T } | { ok: false; error: string };

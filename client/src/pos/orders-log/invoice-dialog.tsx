@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { Printer } from 'lucide-react';
 import {
   Badge,
@@ -11,12 +11,7 @@ import {
 } from '@/ui';
 import { outletDateTime } from '@/core/outlet-clock';
 import { useOutletProfile } from '@/core/use-outlet-profile';
-import {
-  financeService,
-  type CreditNote,
-  type FinanceInvoice,
-  type FinanceService,
-} from '@/data/finance/finance-service';
+import { financeService } from '@/data/finance/finance-service';
 import type { OrderDetail } from '@/data/orders/order-service';
 import {
   creditNotePrint,
@@ -25,36 +20,17 @@ import {
   invoiceFacts,
   invoiceTaxes,
 } from './order-print';
+import { useGstDocuments, type GstDocuments } from './gst-documents';
 import { gstHalfText, orderTypeText } from './orders-filter';
 import { printBill, printCreditNote, printTaxInvoice } from '../printing';
 
-/** Where the dialog reads an order's GST documents: its invoice's buyer and its credit notes. */
-export type GstDocuments = Pick<FinanceService, 'getInvoices' | 'getCreditNotes'>;
+export type { GstDocuments } from './gst-documents';
 
 export interface InvoiceDialogProps {
   open: boolean;
   detail: OrderDetail | null;
   onClose(): void;
   documents?: GstDocuments;
-}
-
-/** The issued invoice of an order as the finance service lists it, and the order's credit notes. */
-function useGstDocuments(orderId: number, documents: GstDocuments) {
-  const [found, setFound] = useState<{ invoice?: FinanceInvoice; notes: CreditNote[] }>({
-    notes: [],
-  });
-  useEffect(() => {
-    let live = true;
-    void Promise.all([documents.getInvoices(true), documents.getCreditNotes(orderId)]).then(
-      ([invoices, notes]) => {
-        if (live) setFound({ invoice: invoices.find((v) => v.order_id === orderId), notes });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [orderId, documents]);
-  return found;
 }
 
 const two = (x: unknown) => (Number(x) || 0).toFixed(2);

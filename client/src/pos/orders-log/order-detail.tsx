@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { ArrowLeft, CreditCard, FileText, Printer, Receipt } from 'lucide-react';
+import { ArrowLeft, CreditCard, FileText, Printer, Receipt, Undo2 } from 'lucide-react';
 import {
   Badge,
   Button,
@@ -21,6 +21,7 @@ import {
 import { useAccess } from '@/core/access';
 import { kDefaultClock, outletDateTime, outletTime, type OutletClock } from '@/core/outlet-clock';
 import type { Customer } from '@/data/customers/customer-service';
+import type { CreditNote } from '@/data/finance/finance-service';
 import type { Order, OrderAddon, OrderDetail } from '@/data/orders/order-service';
 import {
   gstHalfText,
@@ -45,12 +46,18 @@ export interface OrderDetailViewProps {
   onInvoice(): void;
   onPrintBill(): void;
   onPrintKot(): void;
+  /** The order's credit notes; one with no number waits in the outbox. */
+  notes?: readonly CreditNote[];
+  /** Opens the refund; absent for a role that may not refund. */
+  onRefund?(): void;
+  onPrintNote?(note: CreditNote): void;
 }
 
 const two = (x: unknown) => (Number(x) || 0).toFixed(2);
 
-/** The payment badge: what the back end says is paid, partly paid or still due. */
+/** The payment badge: what the back end says is paid, refunded, partly paid or still due. */
 function paymentBadge(paid: boolean, status: string | undefined) {
+  if (status === 'refunded') return { variant: 'secondary', text: 'Refunded' } as const;
   if (paid) return { variant: 'success', text: 'Paid & Settled' } as const;
   if (status === 'partly_paid') return { variant: 'warning', text: 'Partly Paid' } as const;
   return { variant: 'warning', text: 'Unpaid / Balance Due' } as const;
@@ -70,7 +77,10 @@ export function OrderDetailView(props: OrderDetailViewProps) {
     );
   }
   const paid = isOrderPaid(detail, record);
-  const badge = paymentBadge(paid, detail?.payment_status ?? record.payment_status);
+  const paymentStatus = detail?.payment_status ?? record.payment_status;
+  const badge = paymentBadge(paid, paymentStatus);
+  // A refunded order was paid: it is settled, and nothing is left to refund.
+  const refunded = paymentStatus === 'refunded';
   const status = detail?.status ?? record.status;
   // Cancelling a paid order, or one whose KOT went to the kitchen, is a manager's decision.
   const kotSent = Boolean(detail?.kot_number ?? record.kot_number);
@@ -88,9 +98,14 @@ export function OrderDetailView(props: OrderDetailViewProps) {
           <ArrowLeft aria-hidden /> Back to Orders List
         </Button>
         <div className="flex-1" />
-        {!paid && (
+        {!paid && !refunded && (
           <Button onClick={props.onSettle}>
             <CreditCard aria-hidden /> Settle &amp; Pay Bill
+          </Button>
+        )}
+        {paid && detail && props.onRefund && (
+          <Button variant="outline" onClick={props.onRefund}>
+            <Undo2 aria-hidden /> Refund
           </Button>
         )}
         <Button variant="outline" onClick={props.onPrintBill}>
@@ -165,10 +180,12 @@ export function OrderDetailView(props: OrderDetailViewProps) {
           <FinancialsTab
             record={record}
             detail={detail}
-            paid={paid}
+            paid={paid || refunded}
             clock={clock}
+            notes={props.notes ?? []}
             onSettle={props.onSettle}
             onInvoice={props.onInvoice}
+            onPrintNote={props.onPrintNote}
           />
         </TabsContent>
       </Tabs>
@@ -389,15 +406,19 @@ function FinancialsTab({
   detail,
   paid,
   clock,
+  notes,
   onSettle,
   onInvoice,
+  onPrintNote,
 }: {
   record: Order;
   detail: OrderDetail | null;
   paid: boolean;
   clock: OutletClock;
+  notes: readonly CreditNote[];
   onSettle(): void;
   onInvoice(): void;
+  onPrintNote?(note: CreditNote): void;
 }) {
   const discount = detail?.discount_total ?? record.discount_amount;
   const tax = detail?.tax_total ?? record.tax_amount;
@@ -441,6 +462,36 @@ function FinancialsTab({
           ))}
         </CardContent>
       </Card>
+      {notes.length > 0 && (
+        <Card>
+          <CardHeader>
+            <CardTitle>Refunds &amp; Credit Notes</CardTitle>
+          </CardHeader>
+          <CardContent className="space-y-2">
+            {notes.map((n) => (
+              <div
+                key={n.id}
+                className="rounded-md border border-border p-2 text-sm"
+                data-testid="credit-note"
+              >
+                <div className="flex justify-between font-semibold">
+                  <span>{n.credit_note_number || 'Waiting to be sent'}</span>
+                  <span>₹{two(n.total_amount)}</span>
+                </div>
+                <div className="text-xs text-muted-foreground">
+                  {n.lines.map((l) => `${l.item_name} × ${l.quantity}`).join(', ')}
+                </div>
+                <div className="text-xs">Reason: {n.reason}</div>
+                {n.credit_note_number && onPrintNote && (
+                  <Button size="sm" variant="outline" onClick={() => onPrintNote(n)}>
+                    <Printer aria-hidden /> Print Credit Note (A4)
+                  </Button>
+                )}
+              </div>
+            ))}
+          </CardContent>
+        </Card>
+      )}
       <Card>
         <CardHeader className="flex-row items-center justify-between">
           <CardTitle>Payment Ledger</CardTitle>

@@ -46,6 +46,7 @@ export function OrdersLog({
         onStatusChange={(s) => void log.changeStatus(selected.id, s)}
         onPayment={log.recordPayment}
         onSettled={() => void log.load(true)}
+        onRefunded={() => void log.reread(selected.id)}
       />
     );
   }

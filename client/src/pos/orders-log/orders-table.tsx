@@ -105,6 +105,11 @@ const OrderRows = memo(function OrderRows({
           </td>
           <td>
             <Badge variant={statusVariant(o.status)}>{o.status}</Badge>
+            {o.payment_status === 'refunded' && (
+              <Badge variant="secondary" className="ml-1">
+                Refunded
+              </Badge>
+            )}
           </td>
           <td className="text-right font-semibold">₹{(Number(o.total_amount) || 0).toFixed(2)}</td>
           <td className="p-3 text-right">

@@ -1,8 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { customerService, Customer } from '@/data/customers/customer-service';
+import type { FinanceService } from '@/data/finance/finance-service';
 import type { orderService, Order, OrderDetail } from '@/data/orders/order-service';
 import type { SettlementTender } from '../cart/cart';
 import type { printBill, printKitchenTicket } from '../printing';
+
+/** An order's GST documents and its refunds. */
+export type OrderFinance = Pick<FinanceService, 'getInvoices' | 'getCreditNotes' | 'refundOrder'>;
 
 /** The services the page reads and writes; tests hand in fakes. */
 export interface OrdersLogServices {
@@ -13,6 +17,8 @@ export interface OrdersLogServices {
   customers: Pick<typeof customerService, 'lookupByPhone'>;
   printBill: typeof printBill;
   printKitchenTicket: typeof printKitchenTicket;
+  /** The finance service unless given. */
+  finance?: OrderFinance;
 }
 
 /**
@@ -103,10 +109,15 @@ export function useOrdersLog(svc: OrdersLogServices) {
     }
   };
 
-  const recordPayment = async (orderId: number, tender: SettlementTender) => {
-    const result = await svc.orders.recordPayment(orderId, tender);
+  /** Reads the list and the opened order again after a write the server answered. */
+  const reread = async (orderId: number) => {
     await load(true);
     await fetchDetail(orderId);
+  };
+
+  const recordPayment = async (orderId: number, tender: SettlementTender) => {
+    const result = await svc.orders.recordPayment(orderId, tender);
+    await reread(orderId);
     return result;
   };
 
@@ -124,5 +135,6 @@ export function useOrdersLog(svc: OrdersLogServices) {
     closeOrder,
     changeStatus,
     recordPayment,
+    reread,
   };
 }

@@ -400,35 +400,32 @@ export function taxInvoiceHtml(req: PrintRequest): string {
     `<div>Covers: ${escapeHtml(covers)} Guest(s)</div>`,
     `<div>Payment Status: <b>${escapeHtml(paymentStatusText(o, invoice))}</b></div>`,
   ].join('');
-  const cell = 'padding:6px 8px;border-bottom:1px solid #e2e8f0';
-  const items = (o.items ?? [])
-    .map((it, i) => {
-      const variant = it.variant_name
-        ? `<div style="font-size:10px;color:#0284c7">Portion: ${escapeHtml(it.variant_name)}</div>`
-        : '';
-      const note = it.notes
-        ? `<div style="font-size:10px;font-style:italic;${muted}">Note: ${escapeHtml(it.notes)}</div>`
-        : '';
-      return printedLines(it)
-        .map((l) => {
-          const name = l.addon
-            ? `<span style="padding-left:10px">+ ${escapeHtml(l.name)}</span>`
-            : `<b>${escapeHtml(l.name)}</b>${variant}${note}`;
-          return `<tr><td style="${cell};${muted}">${l.addon ? '' : i + 1}</td><td style="${cell}">${name}</td><td style="${cell};${mono}">996331</td><td style="${cell};text-align:right;${mono}">${escapeHtml(l.rate.toFixed(2))}</td><td style="${cell};text-align:center;font-weight:bold">${escapeHtml(l.quantity)}</td><td style="${cell};text-align:right;font-weight:bold;${mono}">${escapeHtml(l.amount.toFixed(2))}</td></tr>`;
-        })
-        .join('');
-    })
-    .join('');
-  const sum = (label: string, value: string, style = '') =>
-    `<tr style="${style}"><td style="padding:3px 6px">${label}</td><td style="padding:3px 6px;text-align:right;${mono}">${value}</td></tr>`;
-  const totals = [
-    sum('Items Subtotal:', money(t.subtotal)),
-    t.discount > 0 ? sum('Discount Applied:', '-' + money(t.discount), 'color:#059669') : '',
-    t.charge > 0 ? sum('Service / Packaging:', '+' + money(t.charge)) : '',
-    ...taxRows(taxes, sum),
-    `<tr style="font-size:14px;font-weight:900;background:#f1f5f9;border-top:2px solid #222;border-bottom:2px solid #222"><td style="padding:3px 6px">GRAND TOTAL:</td><td style="padding:3px 6px;text-align:right;${mono};color:#0f766e">${money(t.total)}</td></tr>`,
-  ].join('');
-  const th = 'padding:6px 8px';
+  const items = (o.items ?? []).flatMap((it, i) => {
+    const variant = it.variant_name
+      ? `<div style="font-size:10px;color:#0284c7">Portion: ${escapeHtml(it.variant_name)}</div>`
+      : '';
+    const note = it.notes
+      ? `<div style="font-size:10px;font-style:italic;${muted}">Note: ${escapeHtml(it.notes)}</div>`
+      : '';
+    return printedLines(it).map((l): A4Line => ({
+      index: l.addon ? '' : String(i + 1),
+      name: l.addon
+        ? `<span style="padding-left:10px">+ ${escapeHtml(l.name)}</span>`
+        : `<b>${escapeHtml(l.name)}</b>${variant}${note}`,
+      rate: l.rate,
+      quantity: l.quantity,
+      amount: l.amount,
+    }));
+  });
+  const totals = a4Totals(
+    [
+      sumRow('Items Subtotal:', money(t.subtotal)),
+      t.discount > 0 ? sumRow('Discount Applied:', '-' + money(t.discount), 'color:#059669') : '',
+      t.charge > 0 ? sumRow('Service / Packaging:', '+' + money(t.charge)) : '',
+    ],
+    taxes,
+    { label: 'GRAND TOTAL:', value: money(t.total), colour: '#0f766e' },
+  );
   return `<div class="zelmora-invoice" style="font-family:-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif;width:100%;max-width:800px;margin:0 auto;padding:20px;color:#111;background:#fff;font-size:12px;line-height:1.4;box-sizing:border-box">
 <div style="border:1px solid #ddd;padding:20px;border-radius:8px">
 <div style="display:flex;justify-content:space-between;border-bottom:2px solid #222;padding-bottom:12px;margin-bottom:12px">
@@ -453,11 +450,7 @@ ${invoice ? `<div style="${mono};font-size:13px;font-weight:bold">Invoice No: ${
 <div>${party}</div>
 <div style="text-align:right">${channel}</div>
 </div>
-<table style="width:100%;border-collapse:collapse;margin-top:15px">
-<thead><tr style="background:#f1f5f9;border-top:1px solid #cbd5e1;border-bottom:2px solid #cbd5e1;font-size:11px;text-transform:uppercase">
-<th style="${th};width:5%;text-align:left">#</th><th style="${th};width:45%;text-align:left">Item Description</th><th style="${th};width:15%;text-align:left">HSN / SAC</th><th style="${th};width:10%;text-align:right">Rate (₹)</th><th style="${th};width:10%;text-align:center">Qty</th><th style="${th};width:15%;text-align:right">Total (₹)</th>
-</tr></thead>
-<tbody>${items}</tbody></table>
+${a4LinesTable({ item: 'Item Description', itemWidth: '45%', amount: 'Total (₹)' }, items, true)}
 <div style="display:flex;justify-content:space-between;gap:20px;margin-top:15px">
 <div style="font-size:11px;${muted};max-width:320px">
 <div style="font-weight:bold">Tax Summary (SAC 996331):</div>
@@ -465,7 +458,7 @@ ${invoice ? `<div style="${mono};font-size:13px;font-weight:bold">Invoice No: ${
 <div>${taxes.igst > 0 ? '• IGST @ 5.00% (inter-state supply)' : '• CGST @ 2.50% &amp; SGST @ 2.50%'}</div>
 <div style="margin-top:6px">${invoice ? 'This is a computer-generated tax invoice.' : 'This bill is not a tax invoice; the tax invoice is issued on payment.'}</div>
 </div>
-<table style="width:280px;border-collapse:collapse">${totals}</table>
+${totals}
 </div>
 <div style="display:flex;justify-content:space-between;margin-top:20px;padding-top:10px;border-top:1px solid #e2e8f0;font-size:10px;${muted}">
 <span>Thank you for dining with us!</span><span>Authorized Signatory • Zelmora ERP System</span>
@@ -474,12 +467,72 @@ ${invoice ? `<div style="${mono};font-size:13px;font-weight:bold">Invoice No: ${
 </div>`;
 }
 
-type SumRow = (label: string, value: string) => string;
+const kA4Mono = 'font-family:monospace';
 
-/** The tax rows of an A4 document: IGST alone across states, else CGST and SGST. */
-function taxRows(taxes: DocumentTaxes, sum: SumRow): string[] {
-  if (taxes.igst > 0) return [sum('IGST (5%):', money(taxes.igst))];
-  return [sum('CGST (2.5%):', money(taxes.cgst)), sum('SGST (2.5%):', money(taxes.sgst))];
+/** A row of an A4 document's line table; `name` is HTML. */
+interface A4Line {
+  index: string;
+  name: string;
+  /** Printed in a rate column when the table has one. */
+  rate?: number;
+  quantity: unknown;
+  amount: number;
+}
+
+/**
+ * The line table of an A4 document (tax invoice or credit note): number, item, SAC, the rate
+ * when `withRate`, quantity and amount.
+ */
+function a4LinesTable(
+  titles: { item: string; itemWidth: string; amount: string },
+  lines: readonly A4Line[],
+  withRate: boolean,
+): string {
+  const th = 'padding:6px 8px';
+  const cell = 'padding:6px 8px;border-bottom:1px solid #e2e8f0';
+  const rate = (l: A4Line) =>
+    withRate
+      ? `<td style="${cell};text-align:right;${kA4Mono}">${escapeHtml((l.rate ?? 0).toFixed(2))}</td>`
+      : '';
+  const rows = lines
+    .map(
+      (l) =>
+        `<tr><td style="${cell};color:#64748b">${l.index}</td><td style="${cell}">${l.name}</td><td style="${cell};${kA4Mono}">996331</td>${rate(l)}<td style="${cell};text-align:center;font-weight:bold">${escapeHtml(l.quantity)}</td><td style="${cell};text-align:right;font-weight:bold;${kA4Mono}">${escapeHtml(l.amount.toFixed(2))}</td></tr>`,
+    )
+    .join('');
+  const rateHead = withRate ? `<th style="${th};width:10%;text-align:right">Rate (₹)</th>` : '';
+  return `<table style="width:100%;border-collapse:collapse;margin-top:15px">
+<thead><tr style="background:#f1f5f9;border-top:1px solid #cbd5e1;border-bottom:2px solid #cbd5e1;font-size:11px;text-transform:uppercase">
+<th style="${th};width:5%;text-align:left">#</th><th style="${th};width:${titles.itemWidth};text-align:left">${escapeHtml(titles.item)}</th><th style="${th};width:15%;text-align:left">HSN / SAC</th>${rateHead}<th style="${th};width:10%;text-align:center">Qty</th><th style="${th};width:15%;text-align:right">${escapeHtml(titles.amount)}</th>
+</tr></thead>
+<tbody>${rows}</tbody></table>`;
+}
+
+/** A row of an A4 document's totals. */
+function sumRow(label: string, value: string, style = ''): string {
+  const styled = style ? ` style="${style}"` : '';
+  return `<tr${styled}><td style="padding:3px 6px">${label}</td><td style="padding:3px 6px;text-align:right;${kA4Mono}">${value}</td></tr>`;
+}
+
+/**
+ * The totals table of an A4 document: the rows before tax, the tax rows (IGST alone across
+ * states, else CGST and SGST) and the highlighted grand row.
+ */
+function a4Totals(
+  before: readonly string[],
+  taxes: DocumentTaxes,
+  grand: { label: string; value: string; colour: string },
+): string {
+  const tax =
+    taxes.igst > 0
+      ? [sumRow('IGST (5%):', money(taxes.igst))]
+      : [sumRow('CGST (2.5%):', money(taxes.cgst)), sumRow('SGST (2.5%):', money(taxes.sgst))];
+  const rows = [
+    ...before,
+    ...tax,
+    `<tr style="font-size:14px;font-weight:900;background:#f1f5f9;border-top:2px solid #222;border-bottom:2px solid #222"><td style="padding:3px 6px">${grand.label}</td><td style="padding:3px 6px;text-align:right;${kA4Mono};color:${grand.colour}">${grand.value}</td></tr>`,
+  ].join('');
+  return `<table style="width:280px;border-collapse:collapse">${rows}</table>`;
 }
 
 /** The registered buyer's block: name, GSTIN and the place of supply. */
@@ -529,20 +582,17 @@ export function creditNoteHtml(
     return Number.isNaN(d.getTime()) ? iso : outletDate(d, outlet);
   };
   const supply = note.placeOfSupply ? stateWithCode(note.placeOfSupply) : placeOfSupply(outlet);
-  const cell = 'padding:6px 8px;border-bottom:1px solid #e2e8f0';
-  const lines = note.lines
-    .map(
-      (l, i) =>
-        `<tr><td style="${cell};${muted}">${i + 1}</td><td style="${cell}"><b>${escapeHtml(l.name)}</b></td><td style="${cell};${mono}">996331</td><td style="${cell};text-align:center;font-weight:bold">${escapeHtml(l.quantity)}</td><td style="${cell};text-align:right;font-weight:bold;${mono}">${escapeHtml(l.amount.toFixed(2))}</td></tr>`,
-    )
-    .join('');
-  const sum: SumRow = (label, value) =>
-    `<tr><td style="padding:3px 6px">${label}</td><td style="padding:3px 6px;text-align:right;${mono}">${value}</td></tr>`;
-  const totals = [
-    sum('Taxable Value:', money(note.taxable)),
-    ...taxRows(note.taxes, sum),
-    `<tr style="font-size:14px;font-weight:900;background:#f1f5f9;border-top:2px solid #222;border-bottom:2px solid #222"><td style="padding:3px 6px">TOTAL CREDIT:</td><td style="padding:3px 6px;text-align:right;${mono};color:#b91c1c">${money(note.total)}</td></tr>`,
-  ].join('');
+  const lines = note.lines.map((l, i): A4Line => ({
+    index: String(i + 1),
+    name: `<b>${escapeHtml(l.name)}</b>`,
+    quantity: l.quantity,
+    amount: l.amount,
+  }));
+  const totals = a4Totals([sumRow('Taxable Value:', money(note.taxable))], note.taxes, {
+    label: 'TOTAL CREDIT:',
+    value: money(note.total),
+    colour: '#b91c1c',
+  });
   const refunds = note.refunds
     .filter((r) => r.amount > 0)
     .map((r) => `${escapeHtml(r.method.toUpperCase())} ${money(r.amount)}`)
@@ -550,7 +600,6 @@ export function creditNoteHtml(
   const party = note.buyer?.gstin
     ? buyerLines(note.buyer, 'Issued To (Registered Buyer):')
     : `<div style="font-size:10px;text-transform:uppercase;color:#475569">Issued To:</div><div style="font-weight:bold">Unregistered Consumer</div><div>Place of Supply: ${escapeHtml(supply)}</div>`;
-  const th = 'padding:6px 8px';
   return `<div class="zelmora-credit-note" style="font-family:-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, Arial, sans-serif;width:100%;max-width:800px;margin:0 auto;padding:20px;color:#111;background:#fff;font-size:12px;line-height:1.4;box-sizing:border-box">
 <div style="border:1px solid #ddd;padding:20px;border-radius:8px">
 <div style="display:flex;justify-content:space-between;border-bottom:2px solid #222;padding-bottom:12px;margin-bottom:12px">
@@ -579,11 +628,7 @@ export function creditNoteHtml(
 <div>Order Ref: #${escapeHtml(note.orderNumber)}</div>
 </div>
 </div>
-<table style="width:100%;border-collapse:collapse;margin-top:15px">
-<thead><tr style="background:#f1f5f9;border-top:1px solid #cbd5e1;border-bottom:2px solid #cbd5e1;font-size:11px;text-transform:uppercase">
-<th style="${th};width:5%;text-align:left">#</th><th style="${th};width:55%;text-align:left">Item Taken Back</th><th style="${th};width:15%;text-align:left">HSN / SAC</th><th style="${th};width:10%;text-align:center">Qty</th><th style="${th};width:15%;text-align:right">Amount (₹)</th>
-</tr></thead>
-<tbody>${lines}</tbody></table>
+${a4LinesTable({ item: 'Item Taken Back', itemWidth: '55%', amount: 'Amount (₹)' }, lines, false)}
 <div style="display:flex;justify-content:space-between;gap:20px;margin-top:15px">
 <div style="font-size:11px;${muted};max-width:320px">
 <div style="font-weight:bold">Reason: ${escapeHtml(note.reason || '—')}</div>
@@ -591,7 +636,7 @@ export function creditNoteHtml(
 ${refunds ? `<div>Refunded: ${refunds}</div>` : ''}
 <div style="margin-top:6px">This credit note reduces the tax invoice named above.</div>
 </div>
-<table style="width:280px;border-collapse:collapse">${totals}</table>
+${totals}
 </div>
 <div style="display:flex;justify-content:space-between;margin-top:20px;padding-top:10px;border-top:1px solid #e2e8f0;font-size:10px;${muted}">
 <span>GST credit note (SAC 996331)</span><span>Authorized Signatory • Zelmora ERP System</span>
