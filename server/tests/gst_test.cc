@@ -10,7 +10,7 @@
 
 #include "server/tests/fixtures.h"
 #include "server/tests/gstr1_checker.h"
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
@@ -39,19 +39,13 @@ std::string ist_fy() {
   return buf;
 }
 
-class GstTest : public ::testing::TestWithParam<std::string> {
+class GstTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "gst"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
+  GstTest() : TwoTenantTest("gst") {}
 
   static std::string path_of(const json& o, const std::string& tail) {
     return "/v2/orders/" + o["id"].dump() + tail;
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 // Beta's month: B2C, B2B (one within the state, one made out afterwards to a buyer with a place

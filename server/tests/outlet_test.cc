@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
@@ -27,14 +27,9 @@ std::string id_of(const HttpResult& r) {
   return r.body["data"]["id"].dump();
 }
 
-class OutletTest : public ::testing::TestWithParam<std::string> {
+class OutletTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "outlets"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
-  unsigned short port() const { return r_->server->port(); }
+  OutletTest() : TwoTenantTest("outlets") {}
 
   // Each request of `s` refused with `status` and exactly `message`.
   struct Refusal {
@@ -50,8 +45,6 @@ class OutletTest : public ::testing::TestWithParam<std::string> {
       EXPECT_EQ(r.body["message"], c.message) << c.body.dump();
     }
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 TEST_P(OutletTest, OutletsCarryTheirLegalIdentityAndAreAtOnceUsableBySessions) {
