@@ -14,14 +14,7 @@ namespace {
 
 // "YYYY-MM-DD" of the day `days` before today in India, and an ISO time of that day at `hhmm`
 // India time (written in UTC).
-std::string ist_day(int days) {
-  std::time_t t = std::time(nullptr) + 330 * 60 - static_cast<std::time_t>(days) * 86400;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
+std::string ist_day(int days) { return india_date(-days); }
 std::string ist_time(int days, int hh, int mm) {
   std::tm tm{};
   strptime(ist_day(days).c_str(), "%Y-%m-%d", &tm);

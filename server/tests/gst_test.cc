@@ -22,17 +22,13 @@ constexpr const char* kSwiggy = "29AAICS1234K1Z5";
 
 // The month and financial year of now in India, as the server names them.
 std::string ist_month() {
-  std::time_t now = std::time(nullptr) + 330 * 60;
-  std::tm tm{};
-  gmtime_r(&now, &tm);
+  std::tm tm = india_now();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d", tm.tm_year + 1900, tm.tm_mon + 1);
   return buf;
 }
 std::string ist_fy() {
-  std::time_t now = std::time(nullptr) + 330 * 60;
-  std::tm tm{};
-  gmtime_r(&now, &tm);
+  std::tm tm = india_now();
   int start = tm.tm_mon >= 3 ? tm.tm_year + 1900 : tm.tm_year + 1899;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d%02d", start % 100, (start + 1) % 100);

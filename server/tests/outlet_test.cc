@@ -7,20 +7,11 @@
 #include <map>
 #include <memory>
 
+#include "server/tests/fixtures.h"
 #include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
-
-// The calendar date in India `days` from now, "YYYY-MM-DD".
-std::string india_date(int days) {
-  std::time_t t = std::time(nullptr) + 330 * 60 + days * 86400;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 std::string id_of(const HttpResult& r) {
   EXPECT_EQ(r.status, 201) << r.text;
