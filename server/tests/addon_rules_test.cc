@@ -1,39 +1,10 @@
-// Add-on options: ids kept across edits of a group, and which option a sold add-on is.
+// Add-on options: which option a sold add-on is.
 #include <gtest/gtest.h>
 
 #include "server/src/domain/addon_rules.h"
 
 namespace zelmora::domain {
 namespace {
-
-std::vector<std::int64_t> ids_of(const std::vector<AddonOption>& options) {
-  std::vector<std::int64_t> out;
-  for (const auto& o : options) out.push_back(o.id);
-  return out;
-}
-
-TEST(AddonRules, OptionsKeepTheirIdsAndANewOneTakesNoIdOfAnother) {
-  const std::vector<AddonOption> current = {{101, "Mozzarella"}, {102, "Mayo"}, {103, "Peri"}};
-  const struct {
-    const char* what;
-    std::vector<AddonOption> next;
-    std::vector<std::int64_t> want;
-  } cases[] = {
-      {"as they are, without ids", {{0, "Mozzarella"}, {0, "Mayo"}}, {101, 102}},
-      {"renamed with its id, new one above all", {{102, "Garlic Mayo"}, {0, "Olives"}}, {102, 104}},
-      {"an id sent wins over a name", {{103, "Mayo"}, {0, "Mayo"}}, {103, 102}},
-      {"a new option above an id sent", {{500, "X"}, {0, "Y"}}, {500, 501}},
-      {"all new", {{0, "A"}, {0, "B"}}, {104, 105}},
-  };
-  for (const auto& c : cases) {
-    auto next = c.next;
-    keep_option_ids(next, current);
-    EXPECT_EQ(ids_of(next), c.want) << c.what;
-  }
-  std::vector<AddonOption> fresh = {{0, "A"}, {0, "B"}};
-  keep_option_ids(fresh, {});
-  EXPECT_EQ(ids_of(fresh), (std::vector<std::int64_t>{1, 2}));
-}
 
 TEST(AddonRules, ASoldAddonIsMatchedByIdWithinTheDishsGroupsElseByName) {
   // Option ids repeat across groups: 1 is Cheese in Toppings and Mayo in Dips.

@@ -7,21 +7,14 @@
 #include <ctime>
 
 #include "server/tests/fixtures.h"
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
 
 // "YYYY-MM-DD" of the day `days` before today in India, and an ISO time of that day at `hhmm`
 // India time (written in UTC).
-std::string ist_day(int days) {
-  std::time_t t = std::time(nullptr) + 330 * 60 - static_cast<std::time_t>(days) * 86400;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
+std::string ist_day(int days) { return india_date(-days); }
 std::string ist_time(int days, int hh, int mm) {
   std::tm tm{};
   strptime(ist_day(days).c_str(), "%Y-%m-%d", &tm);
@@ -36,14 +29,9 @@ std::string ist_time(int days, int hh, int mm) {
 const std::pair<const char*, const char*> kStaffRoles[] = {
     {"manager", "5432"}, {"cashier", "6543"}, {"captain", "7654"}, {"kitchen", "8765"}};
 
-class FinanceTest : public ::testing::TestWithParam<std::string> {
+class FinanceTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "finance"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
-  unsigned short port() const { return r_->server->port(); }
+  FinanceTest() : TwoTenantTest("finance") {}
 
   // The ids of the first `n` dishes of the menu.
   static std::vector<std::int64_t> dishes(const Session& s, std::size_t n) {
@@ -55,7 +43,6 @@ class FinanceTest : public ::testing::TestWithParam<std::string> {
     }
     return out;
   }
-  TwoTenantServer* r_ = nullptr;
 };
 
 // Alpha's days three and two before today (no other case sells on them): three paid orders, one

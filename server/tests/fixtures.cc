@@ -40,4 +40,18 @@ json pay_order(const Session& s, const json& o, const std::string& method, const
   return r.body["data"];
 }
 
+std::tm india_now(int days) {
+  std::time_t t = std::time(nullptr) + 330 * 60 + static_cast<std::time_t>(days) * 86400;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return tm;
+}
+
+std::string india_date(int days) {
+  std::tm tm = india_now(days);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
 }  // namespace zelmora::testing

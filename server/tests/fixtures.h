@@ -2,6 +2,7 @@
 // Fixtures the server suites share, on top of the harness: members of a business signed in by
 // e-mail, and orders placed and paid through the real API.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,10 @@ json place_order(const Session& s, const std::vector<TestLine>& lines, const jso
 // A refusal fails the calling test.
 json pay_order(const Session& s, const json& o, const std::string& method = "cash",
                const json& extra = {});
+
+// The calendar time in India (UTC+5:30) now, moved by `days` whole days.
+std::tm india_now(int days = 0);
+// The calendar date in India `days` from today, "YYYY-MM-DD".
+std::string india_date(int days);
 
 }  // namespace zelmora::testing

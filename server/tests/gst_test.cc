@@ -10,7 +10,7 @@
 
 #include "server/tests/fixtures.h"
 #include "server/tests/gstr1_checker.h"
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
@@ -22,36 +22,26 @@ constexpr const char* kSwiggy = "29AAICS1234K1Z5";
 
 // The month and financial year of now in India, as the server names them.
 std::string ist_month() {
-  std::time_t now = std::time(nullptr) + 330 * 60;
-  std::tm tm{};
-  gmtime_r(&now, &tm);
+  std::tm tm = india_now();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d", tm.tm_year + 1900, tm.tm_mon + 1);
   return buf;
 }
 std::string ist_fy() {
-  std::time_t now = std::time(nullptr) + 330 * 60;
-  std::tm tm{};
-  gmtime_r(&now, &tm);
+  std::tm tm = india_now();
   int start = tm.tm_mon >= 3 ? tm.tm_year + 1900 : tm.tm_year + 1899;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d%02d", start % 100, (start + 1) % 100);
   return buf;
 }
 
-class GstTest : public ::testing::TestWithParam<std::string> {
+class GstTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "gst"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
+  GstTest() : TwoTenantTest("gst") {}
 
   static std::string path_of(const json& o, const std::string& tail) {
     return "/v2/orders/" + o["id"].dump() + tail;
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 // Beta's month: B2C, B2B (one within the state, one made out afterwards to a buyer with a place

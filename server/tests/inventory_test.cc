@@ -10,19 +10,14 @@
 #include <memory>
 #include <thread>
 
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
 
-class InventoryTest : public ::testing::TestWithParam<std::string> {
+class InventoryTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "inventory"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
-  unsigned short port() const { return r_->server->port(); }
+  InventoryTest() : TwoTenantTest("inventory") {}
 
   // A new ingredient of `s`; its answer.
   json add_item(const Session& s, json fields) {
@@ -79,8 +74,6 @@ class InventoryTest : public ::testing::TestWithParam<std::string> {
     }
     return 0;
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 // Options keep their ids through edits of their group, so a recipe can name one: selling a dish

@@ -9,19 +9,14 @@
 #include <memory>
 
 #include "server/tests/fixtures.h"
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
 
-class MenuTest : public ::testing::TestWithParam<std::string> {
+class MenuTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "menu"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
-  unsigned short port() const { return r_->server->port(); }
+  MenuTest() : TwoTenantTest("menu") {}
 
   static json data(const HttpResult& r, int status) {
     EXPECT_EQ(r.status, status) << r.body.dump();
@@ -44,8 +39,6 @@ class MenuTest : public ::testing::TestWithParam<std::string> {
   json audit(const std::string& query = "") {
     return data(alpha().get("/v2/menu/audit" + query), 200);
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 TEST_P(MenuTest, MenusCountTheirCategoriesAndDishesAndPublishBackAndForth) {

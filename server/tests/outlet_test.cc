@@ -7,34 +7,20 @@
 #include <map>
 #include <memory>
 
-#include "server/tests/harness.h"
+#include "server/tests/fixtures.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
-
-// The calendar date in India `days` from now, "YYYY-MM-DD".
-std::string india_date(int days) {
-  std::time_t t = std::time(nullptr) + 330 * 60 + days * 86400;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 std::string id_of(const HttpResult& r) {
   EXPECT_EQ(r.status, 201) << r.text;
   return r.body["data"]["id"].dump();
 }
 
-class OutletTest : public ::testing::TestWithParam<std::string> {
+class OutletTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "outlets"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
-  unsigned short port() const { return r_->server->port(); }
+  OutletTest() : TwoTenantTest("outlets") {}
 
   // Each request of `s` refused with `status` and exactly `message`.
   struct Refusal {
@@ -50,8 +36,6 @@ class OutletTest : public ::testing::TestWithParam<std::string> {
       EXPECT_EQ(r.body["message"], c.message) << c.body.dump();
     }
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 TEST_P(OutletTest, OutletsCarryTheirLegalIdentityAndAreAtOnceUsableBySessions) {

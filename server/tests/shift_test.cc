@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "server/tests/fixtures.h"
-#include "server/tests/harness.h"
+#include "server/tests/two_tenant_test.h"
 
 namespace zelmora::testing {
 namespace {
 
-class ShiftTest : public ::testing::TestWithParam<std::string> {
+class ShiftTest : public TwoTenantTest {
  protected:
-  void SetUp() override { r_ = &two_tenant_server(GetParam(), "shifts"); }
-  static void TearDownTestSuite() { stop_two_tenant_servers(); }
-
-  const Session& alpha() const { return r_->alpha; }
-  const Session& beta() const { return r_->beta; }
+  ShiftTest() : TwoTenantTest("shifts") {}
 
   static HttpResult try_pay(const Session& s, const json& o, const std::string& method,
                             json extra = {}) {
@@ -40,8 +36,6 @@ class ShiftTest : public ::testing::TestWithParam<std::string> {
     }
     return nullptr;
   }
-
-  TwoTenantServer* r_ = nullptr;
 };
 
 TEST_P(ShiftTest, ASaleDayGivesExactExpectedCashVarianceAndTenderTotals) {

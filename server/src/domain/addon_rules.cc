@@ -1,28 +1,10 @@
 #include "server/src/domain/addon_rules.h"
 
 #include <algorithm>
-#include <set>
 
 #include "server/src/domain/validation.h"
 
 namespace zelmora::domain {
-
-void keep_option_ids(std::vector<AddonOption>& next, const std::vector<AddonOption>& current) {
-  std::set<std::int64_t> used;
-  for (const auto& o : next) {
-    if (o.id != 0) used.insert(o.id);
-  }
-  std::int64_t fresh = used.empty() ? 1 : *used.rbegin() + 1;
-  for (const auto& o : current) fresh = std::max(fresh, o.id + 1);
-  for (auto& o : next) {
-    if (o.id != 0) continue;
-    auto same = std::find_if(current.begin(), current.end(), [&](const AddonOption& c) {
-      return !used.count(c.id) && c.name == o.name;
-    });
-    o.id = same != current.end() ? same->id : fresh++;
-    used.insert(o.id);
-  }
-}
 
 std::optional<std::int64_t> sold_addon_id(const nlohmann::json& id) {
   if (id.is_number_integer()) return id.get<std::int64_t>();

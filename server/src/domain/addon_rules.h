@@ -1,6 +1,6 @@
 #pragma once
-// Add-on options: the ids they keep across edits of their group, and which option a sold add-on
-// (as an order line names it) is. Pure: no I/O.
+// Add-on options: which option a sold add-on (as an order line names it) is. The ids options
+// keep across edits of their group: domain/stable_ids.h. Pure: no I/O.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,12 +14,6 @@ struct AddonOption {
   std::int64_t id = 0;  // 0: none yet
   std::string name;
 };
-
-// Gives each option of `next` (a group's new options) sent without an id the id of the
-// group's current option of the same name that no other option keeps, else one above every id
-// the group has or is given, so that a new option never takes the id (and the recipe) of
-// another. Ids sent are kept; callers refuse an id sent twice.
-void keep_option_ids(std::vector<AddonOption>& next, const std::vector<AddonOption>& current);
 
 struct AddonGroupOptions {
   std::int64_t id = 0;

@@ -306,14 +306,8 @@ Result<Created> GstStore::refund(const Tenant& t, const ActingStaff& by, std::in
         std::int64_t now_ms = clock_.now_ms();
         std::string now = domain::iso_time(now_ms);
         std::string fy = domain::financial_year(static_cast<std::time_t>(now_ms / 1000));
-        ZM_CHECK(c.query(
-            "INSERT INTO credit_note_counters (location_id, fy, last_value) VALUES ($1, $2, 0) ON "
-            "CONFLICT DO NOTHING",
-            {t.location_id, fy}));
-        ZM_TRY(seq, c.query("UPDATE credit_note_counters SET last_value = last_value + 1 WHERE "
-                            "location_id = $1 AND fy = $2 RETURNING last_value",
-                            {t.location_id, fy}));
-        ZM_TRY(number, domain::credit_note_number(fy, seq.i(0, "last_value")));
+        ZM_TRY(seq, next_fy_counter(c, "credit_note_counters", t.location_id, fy));
+        ZM_TRY(number, domain::credit_note_number(fy, seq));
 
         // The money back by tender, and the points that paid given back.
         std::int64_t money_back = 0, points_back = 0;

@@ -985,12 +985,14 @@ Result<InventorySettings> load_inventory_settings(Connection& c, const Tenant& t
   return s;
 }
 
-// The sold quantities of an order's lines, less what was refunded.
-Result<std::vector<SoldLine>> sold_lines(Connection& c, const Tenant& t, std::int64_t order_id) {
-  ZM_TRY(rows, c.query("SELECT menu_item_id, variant_id, quantity - refunded_quantity AS q, "
-                       "addons_json FROM order_items WHERE order_id = $1 AND business_id = $2 "
-                       "ORDER BY id",
-                       {order_id, t.business_id}));
+// The order lines `from` selects (an SQL "FROM order_items i … WHERE …" over `params`), each with
+// its add-ons and what was sold of it less what was refunded; a line refunded in full is left out.
+Result<std::vector<SoldLine>> read_sold_lines(Connection& c, const std::string& from,
+                                              const Params& params) {
+  ZM_TRY(rows, c.query("SELECT i.menu_item_id, i.variant_id, i.quantity - i.refunded_quantity AS "
+                       "q, i.addons_json " +
+                           from + " ORDER BY i.id",
+                       params));
   std::vector<SoldLine> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows.i(i, "q") <= 0) continue;
@@ -1000,6 +1002,12 @@ Result<std::vector<SoldLine>> sold_lines(Connection& c, const Tenant& t, std::in
     out.push_back(std::move(l));
   }
   return out;
+}
+
+// The sold quantities of an order's lines, less what was refunded.
+Result<std::vector<SoldLine>> sold_lines(Connection& c, const Tenant& t, std::int64_t order_id) {
+  return read_sold_lines(c, "FROM order_items i WHERE i.order_id = $1 AND i.business_id = $2",
+                         {order_id, t.business_id});
 }
 
 }  // namespace
@@ -1172,17 +1180,7 @@ Result<VarianceReport> InventoryStore::usage_variance(const Tenant& t, const Per
       if (!sold.is_null(i, "variant_id")) l.variant_id = sold.i(i, "variant_id");
       lines.push_back(l);
     }
-    ZM_TRY(with_addons, c.query("SELECT i.menu_item_id, i.quantity - i.refunded_quantity AS q, "
-                                "i.addons_json" +
-                                    deducted + " AND i.addons_json <> '[]'",
-                                in_period));
-    std::vector<SoldLine> addon_lines;
-    for (std::size_t i = 0; i < with_addons.size(); ++i) {
-      if (with_addons.i(i, "q") <= 0) continue;
-      addon_lines.push_back(
-          {with_addons.i(i, "menu_item_id"), std::nullopt, with_addons.i(i, "q"),
-           sold_addons(parse_or(with_addons.s(i, "addons_json"), json::array()))});
-    }
+    ZM_TRY(addon_lines, read_sold_lines(c, deducted + " AND i.addons_json <> '[]'", in_period));
     std::map<std::int64_t, UsageVariance> by_item;
     const RecipeUse add = [&](const SoldLine&, std::int64_t item, std::int64_t milli) -> Status {
       by_item[item].theoretical_milli += milli;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <map>
 
-#include "server/src/domain/addon_rules.h"
 #include "server/src/domain/image_rules.h"
 #include "server/src/domain/money.h"
+#include "server/src/domain/stable_ids.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/menu_rows.h"
 #include "server/src/store/price_history.h"
@@ -102,14 +102,14 @@ Result<AddonGroupFull> load_group(Connection& c, std::int64_t business_id, std::
   return g;
 }
 
-// The stored form of a group's options, each with its id (see domain::keep_option_ids) and its
+// The stored form of a group's options, each with its id (see domain::keep_list_ids) and its
 // price in rupees.
 std::string options_text(std::vector<AddonOptionInput> options,
                          const std::vector<AddonOptionRow>& current) {
-  std::vector<domain::AddonOption> ids, now;
-  for (const auto& o : options) ids.push_back({o.id, o.name});
-  for (const auto& o : current) now.push_back({o.id, o.name});
-  domain::keep_option_ids(ids, now);
+  std::vector<domain::ListEntry> ids, now;
+  for (const auto& o : options) ids.push_back({o.id, o.name, {}});
+  for (const auto& o : current) now.push_back({o.id, o.name, {}});
+  domain::keep_list_ids(ids, now);
   json out = json::array();
   for (std::size_t i = 0; i < options.size(); ++i) {
     out.push_back(

@@ -27,7 +27,7 @@ struct MenuRow {
 };
 
 struct AddonOptionInput {
-  std::int64_t id = 0;  // 0: the store gives one (see domain::keep_option_ids)
+  std::int64_t id = 0;  // 0: the store gives one (see domain::keep_list_ids)
   std::string name;
   std::int64_t price = 0;  // paise
 };

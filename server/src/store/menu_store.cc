@@ -5,6 +5,7 @@
 #include <set>
 
 #include "server/src/domain/money.h"
+#include "server/src/domain/stable_ids.h"
 #include "server/src/domain/validation.h"
 #include "server/src/store/idempotency.h"
 #include "server/src/store/menu_audit.h"
@@ -284,21 +285,11 @@ Status require_category(Connection& c, std::int64_t business_id, std::int64_t id
 
 std::vector<VariantInput> with_ids(std::vector<VariantInput> variants,
                                    const std::vector<VariantRow>& current) {
-  std::set<std::int64_t> used;
-  for (const auto& v : variants) {
-    if (v.id != 0) used.insert(v.id);
-  }
-  std::int64_t next = used.empty() ? 1 : *used.rbegin() + 1;
-  for (const auto& v : current) next = std::max(next, v.id + 1);
-  for (auto& v : variants) {
-    if (v.id != 0) continue;
-    auto same = std::find_if(current.begin(), current.end(), [&](const VariantRow& c) {
-      return !used.count(c.id) &&
-             (v.sku.empty() || c.sku.empty() ? c.name == v.name : c.sku == v.sku);
-    });
-    v.id = same != current.end() ? same->id : next++;
-    used.insert(v.id);
-  }
+  std::vector<domain::ListEntry> ids, now;
+  for (const auto& v : variants) ids.push_back({v.id, v.name, v.sku});
+  for (const auto& v : current) now.push_back({v.id, v.name, v.sku});
+  domain::keep_list_ids(ids, now);
+  for (std::size_t i = 0; i < variants.size(); ++i) variants[i].id = ids[i].id;
   return variants;
 }
 

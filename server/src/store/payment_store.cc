@@ -53,14 +53,8 @@ Result<std::int64_t> issue_invoice(Connection& c, const Tenant& t, std::int64_t 
                                                                     : domain::SupplyKind::kB2c;
   domain::TaxSplit tax = domain::split_tax(o.cgst, o.sgst, pos, outlet_state);
   std::string period = domain::local_month(now_ms, facts.s(0, "timezone"));
-  ZM_CHECK(
-      c.query("INSERT INTO invoice_counters (location_id, fy, last_value) VALUES ($1, $2, 0) ON "
-              "CONFLICT DO NOTHING",
-              {t.location_id, fy}));
-  ZM_TRY(seq, c.query("UPDATE invoice_counters SET last_value = last_value + 1 WHERE "
-                      "location_id = $1 AND fy = $2 RETURNING last_value",
-                      {t.location_id, fy}));
-  ZM_TRY(number, domain::invoice_number(fy, seq.i(0, "last_value")));
+  ZM_TRY(seq, next_fy_counter(c, "invoice_counters", t.location_id, fy));
+  ZM_TRY(number, domain::invoice_number(fy, seq));
   number_out = number;
   std::string now = domain::iso_time(now_ms);
   return insert_id(

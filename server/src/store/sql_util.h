@@ -46,6 +46,22 @@ inline Result<std::int64_t> insert_id(Connection& c, const std::string& sql, con
   return rows->i(0, "id");
 }
 
+// The next value (1 for the first) of the outlet's counter in `table` (invoice_counters,
+// credit_note_counters) for the financial year `fy`, in the caller's write transaction: the row
+// the increment locks holds every other writer until that commits, so the values run on with no
+// gap and no repeat.
+inline Result<std::int64_t> next_fy_counter(Connection& c, const std::string& table,
+                                            std::int64_t location_id, const std::string& fy) {
+  ZM_CHECK(c.query("INSERT INTO " + table +
+                       " (location_id, fy, last_value) VALUES ($1, $2, 0) ON CONFLICT DO NOTHING",
+                   {location_id, fy}));
+  ZM_TRY(seq, c.query("UPDATE " + table +
+                          " SET last_value = last_value + 1 WHERE location_id = $1 AND fy = $2 "
+                          "RETURNING last_value",
+                      {location_id, fy}));
+  return seq.i(0, "last_value");
+}
+
 // Row locking where the dialect has it (SQLite already serialises writers).
 inline const char* for_update(const Connection& c) {
   return c.dialect() == Dialect::kPostgres ? " FOR UPDATE" : "";
