@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"GET", "/v2/9/open", "/v2/{id}/open", true, {9}},
                     Case{"GET", "/v2/menu/open", "/v2/menu/open", true, {}},
                     Case{"DELETE", "/v2/menu/open", "", true, {}},
-                    Case{"GET", "/v2/nothing", "", false, {}}, Case{"GET", "/", "", false, {}}));
+                    Case{"GET", "/v2/nothing", "", false, {}}, Case{"GET", "/", "", false, {}}),
+    [](const testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace zelmora::http
