@@ -36,5 +36,7 @@ export default defineConfig({
     // Whole-app component tests render the shell in jsdom; on a busy two-core machine one can
     // take longer than the default 5 s without anything being wrong.
     testTimeout: 20000,
+    // Worker threads start faster than child processes; each file still gets a fresh worker.
+    pool: 'threads',
   },
 });

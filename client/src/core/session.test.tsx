@@ -1,5 +1,5 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
-import { useEffect } from 'react';
+import { useLayoutEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from './api-client';
 import { AuthProvider, useAuth } from './session';
@@ -8,7 +8,8 @@ import type { AuthContextValue } from './session';
 let auth: AuthContextValue;
 function Probe() {
   const value = useAuth();
-  useEffect(() => {
+  // At commit, so that a query that has seen the new text also sees the new value.
+  useLayoutEffect(() => {
     auth = value;
   });
   return <div>{value.isLoading ? 'loading' : (value.session?.user.first_name ?? 'none')}</div>;

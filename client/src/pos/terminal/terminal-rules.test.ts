@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { togglePreset } from './cooking-notes';
 import { filterIndex, indexDishes } from './terminal-filter';
