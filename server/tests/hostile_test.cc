@@ -9,22 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "server/tests/harness.h"
-
-// GCC names AddressSanitizer builds with a macro, Clang with a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZM_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef ZM_ADDRESS_SANITIZER
-#define ZM_ADDRESS_SANITIZER 0
-#endif
 
 namespace zelmora::testing {
 namespace {
@@ -598,13 +588,21 @@ TEST(HostileLimitsTest, ConnectionsBeyondTheCapAre503) {
 }
 
 TEST(HostileLimitsTest, RunningOutOfDescriptorsIsSurvived) {
-#if ZM_ADDRESS_SANITIZER
   // The sanitizer runtime opens files of its own (it reads /proc/self/maps to check pointers), so
-  // a sanitized server out of descriptors fails inside the runtime, not in our code.
-  GTEST_SKIP() << "not meaningful under the sanitizers";
+  // a sanitized server out of descriptors fails inside the runtime, not in our code: the sanitized
+  // build runs this case on the plain build's server when it is given one.
+  std::optional<std::string> build_dir;
+#if ZELMORA_SANITIZED_SERVER
+  const char* plain = std::getenv("ZELMORA_PLAIN_BUILD");
+  if (!plain || !*plain) GTEST_SKIP() << "needs a server built without sanitizers";
+  build_dir = plain;
 #endif
   std::string tmp = make_temp_dir();
+  const char* env_build = std::getenv("ZELMORA_BUILD");
+  std::string own_build = env_build ? env_build : "";
+  if (build_dir) setenv("ZELMORA_BUILD", build_dir->c_str(), 1);
   ServerProcess server("sqlite:" + tmp + "/fds.db");
+  if (build_dir) setenv("ZELMORA_BUILD", own_build.c_str(), 1);
   // The server already runs; lower its limit so that accepting fails with EMFILE.
   ASSERT_EQ(run_command({"prlimit", "--pid", std::to_string(server.pid()), "--nofile=48:48"}), 0);
   {
