@@ -181,16 +181,35 @@ export class HostSession {
     }
     this.driver.kill('SIGTERM');
     this.bus.kill('SIGTERM');
+    await Promise.all([exited(this.driver), exited(this.bus)]);
     removeDataHome(this.dataHome);
   }
 }
 
+/** Resolves when the process has ended, or after `ms` if it has not. */
+function exited(child: ChildProcess, ms = 10_000): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
+
 /**
  * Removes a host's data folder. The web engine's helper processes may still be writing their
- * storage for a moment after the host is gone, so a folder that is not yet empty is retried.
+ * storage for a moment after the host is gone, so a folder that is not yet empty is retried; one
+ * still written after that is left in the temporary folder (a warning, not a failed test: every
+ * check has run by then).
  */
 export function removeDataHome(dir: string): void {
-  rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  } catch (error) {
+    console.warn(`left ${dir}: ${String(error)}`);
+  }
 }
 
 async function request(base: string, method: string, path: string, body?: unknown) {
