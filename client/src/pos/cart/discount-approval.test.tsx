@@ -7,6 +7,7 @@ import type { Order } from '@/data/orders/order-service';
 import { POSProvider, usePOS, type POSServices, type POSValue } from '../pos-context';
 import { CartActions } from './cart-actions';
 import { DiscountControl } from './discount-control';
+import { signInAs } from '@/core/test-sign-in';
 
 vi.setConfig({ testTimeout: 30_000 });
 
@@ -30,19 +31,6 @@ function services() {
       customers: { lookupByPhone: async () => null, createOrUpdateCustomer: vi.fn() },
     } as unknown as POSServices,
   };
-}
-
-function signInAs(role: string, permissions: string[]) {
-  Object.entries({
-    zelmora_auth_token: 'tok',
-    zelmora_domain_input: 'localhost:9',
-    zelmora_user_data: JSON.stringify({ first_name: 'Owner' }),
-    zelmora_business_data: JSON.stringify({ id: 1, name: 'Dosa House' }),
-    zelmora_acting_staff: JSON.stringify({
-      staff: { id: 3, name: 'Ravi', role, role_label: role },
-      permissions,
-    }),
-  }).forEach(([k, v]) => localStorage.setItem(k, v));
 }
 
 async function mount(list: POSServices) {

@@ -9,6 +9,7 @@ import { rememberTerminalShift } from '@/data/shifts/terminal-shift';
 import { FakeApi, fail, memoryCache, ok, type FakeCall } from '@/data/test-fakes';
 import { OrderView } from './order-view';
 import { RefundDialog } from './refund-dialog';
+import { signInAs } from '@/core/test-sign-in';
 
 vi.setConfig({ testTimeout: 30_000 });
 
@@ -179,19 +180,6 @@ describe('the refund dialog against the finance service', () => {
     expect(api.callsTo('POST')).toHaveLength(2);
   });
 });
-
-function signInAs(role: string, permissions: string[]) {
-  Object.entries({
-    zelmora_auth_token: 'tok',
-    zelmora_domain_input: 'localhost:9',
-    zelmora_user_data: JSON.stringify({ first_name: 'Owner' }),
-    zelmora_business_data: JSON.stringify({ id: 1, name: 'Dosa House' }),
-    zelmora_acting_staff: JSON.stringify({
-      staff: { id: 3, name: 'Ravi', role, role_label: role },
-      permissions,
-    }),
-  }).forEach(([k, v]) => localStorage.setItem(k, v));
-}
 
 describe('the order view’s refund', () => {
   beforeEach(() => {
