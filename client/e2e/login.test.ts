@@ -49,6 +49,15 @@ describe('login in Chromium', () => {
     await client?.close();
   });
 
+  // The login screen must not wait for the dialog and popover primitives (about 120 KiB, their
+  // own chunk): the index page preloads every script the entry imports statically.
+  it('draws the login screen without the dialog primitives', async () => {
+    const html = await (await fetch(client.origin)).text();
+    const scripts = [...html.matchAll(/(?:src|href)="\/assets\/([^"]+\.js)"/g)].map((m) => m[1]);
+    expect(scripts.length).toBeGreaterThan(1);
+    expect(scripts.filter((f) => f.startsWith('ui-primitives'))).toEqual([]);
+  });
+
   it('logs in with dev mode, switches outlet, survives a reload and logs out', async () => {
     await page.goto(client.origin);
     await expect.poll(() => page.getByText('Welcome Back').isVisible()).toBe(true);

@@ -1,8 +1,14 @@
 import { Loader2 } from 'lucide-react';
+import { lazy, Suspense } from 'react';
 import type { ReactNode } from 'react';
 import { LoginScreen } from './login-screen';
 import { useAuth } from './session';
-import { SessionExpiredDialog } from './session-expired';
+
+// Loaded with the shell, not with the login screen: the dialog primitives it draws with would
+// otherwise be part of what the login screen needs before it can show.
+const SessionExpiredDialog = lazy(() =>
+  import('./session-expired').then((m) => ({ default: m.SessionExpiredDialog })),
+);
 
 export function LoadingScreen() {
   return (
@@ -25,7 +31,9 @@ export function AppGate({ children }: { children: ReactNode }) {
   return (
     <>
       {children}
-      <SessionExpiredDialog />
+      <Suspense fallback={null}>
+        <SessionExpiredDialog />
+      </Suspense>
     </>
   );
 }

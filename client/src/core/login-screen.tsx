@@ -14,7 +14,7 @@ import {
   ShieldCheck,
   ShoppingCart,
 } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import type { FormEvent } from 'react';
 import { Badge } from '../ui/badge';
 import { Button } from '../ui/button';
@@ -30,7 +30,12 @@ import { isInsideHost } from './host';
 import { resolveServerAddress } from './server-address';
 import { useAuth } from './session';
 import { KEYS, readItem, writeItem } from './session-storage';
-import { TrustServerDialog } from './trust-server-dialog';
+
+// Shown only at first contact with an unvouched certificate: loaded then, so the dialog
+// primitives stay out of what the login screen needs before it can show.
+const TrustServerDialog = lazy(() =>
+  import('./trust-server-dialog').then((m) => ({ default: m.TrustServerDialog })),
+);
 
 const CHIPS = [
   ['Operations & POS', ShoppingCart],
@@ -366,13 +371,15 @@ export function LoginScreen() {
           </p>
         </form>
         {untrusted && (
-          <TrustServerDialog
-            address={untrusted.address}
-            fingerprint={untrusted.fingerprint}
-            busy={trusting}
-            onTrust={() => void trustServer()}
-            onCancel={() => setUntrusted(null)}
-          />
+          <Suspense fallback={null}>
+            <TrustServerDialog
+              address={untrusted.address}
+              fingerprint={untrusted.fingerprint}
+              busy={trusting}
+              onTrust={() => void trustServer()}
+              onCancel={() => setUntrusted(null)}
+            />
+          </Suspense>
         )}
       </main>
     </div>
