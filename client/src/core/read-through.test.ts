@@ -92,6 +92,17 @@ describe('readThrough', () => {
     expect(getConnectionStatus().offlineDataAt).toBeNull();
   });
 
+  it('stores an answer once, and an invalidated key still leaves it for showing offline', async () => {
+    const t = setup(ok([1]));
+    const set = vi.spyOn(t.cache, 'set');
+    await t.read();
+    const withValue = set.mock.calls.filter(([, v]) => JSON.stringify(v).includes('[10]'));
+    expect(withValue).toHaveLength(1);
+    await t.cache.invalidate('numbers');
+    t.answer({ success: false, status: 0, message: 'down' });
+    expect(await t.read()).toMatchObject({ value: [10], source: 'offline' });
+  });
+
   it('asks nothing and caches nothing in the demo', async () => {
     setDemoMode(true);
     try {

@@ -18,7 +18,7 @@ export interface ReadOutcome<T> {
 
 /** One cached read of a data service: a GET whose usable answers are kept in the cache. */
 export interface CachedRead<T> {
-  /** The cache key the value is kept under. */
+  /** The cache key of the value (its freshness; see `storeAnswer`). */
   key: string;
   /**
    * Freshness: a cached value is served for at most this long after it was stored (also the
@@ -48,9 +48,18 @@ export interface CachedRead<T> {
 /** How long the last answer is kept for showing while the server cannot be reached. */
 const LAST_ANSWER_TTL_SECONDS = 7 * 24 * 3600;
 
-// Kept apart from the key's own prefix, so that invalidating "orders_*" after a write keeps
-// the last answer for showing offline.
+// The value is stored once, as the last answer, under a name apart from the key's own prefix,
+// so that invalidating "orders_*" after a write keeps it for showing offline. The key itself
+// holds only a freshness mark naming the answer it vouches for: a list of thousands of orders
+// is serialised and written once per answer, not twice.
 const lastKey = (key: string) => `last__${key}`;
+
+interface FreshMark {
+  fresh: number;
+}
+
+const isFreshMark = (v: unknown): v is FreshMark =>
+  v !== null && typeof v === 'object' && typeof (v as FreshMark).fresh === 'number';
 
 /** No answer at all, or the server (or a proxy before it) failing: the server is not there. */
 function unreachable(result: ApiResult | undefined): boolean {
@@ -59,10 +68,10 @@ function unreachable(result: ApiResult | undefined): boolean {
 
 /**
  * The one way the data services read through the cache: a trusted cached value first (unless
- * forced), else the back end's answer (stored under the key when usable, and kept as the last
- * answer), else the last answer kept (reported as offline data when the server could not be
- * reached), else the fallback. In the demo nothing is asked or cached: the fallback is the
- * value. Never rejects: a throw on the way is logged with `failure`.
+ * forced), else the back end's answer (stored by `storeAnswer` when usable), else the last
+ * answer kept (reported as offline data when the server could not be reached), else the
+ * fallback. In the demo nothing is asked or cached: the fallback is the value. Never rejects:
+ * a throw on the way is logged with `failure`.
  */
 export async function readThrough<T>(
   api: { get(path: string): Promise<ApiResult> },
@@ -73,18 +82,13 @@ export async function readThrough<T>(
   let result: ApiResult | undefined;
   try {
     if (!read.force) {
-      const cached = read.fromCache(await cache.get(read.key, read.ttlSeconds * 1000));
+      const cached = await freshValue(cache, read);
       if (cached !== undefined) return { value: cached, source: 'cache' };
     }
     result = await api.get(read.path);
     const value = result.success ? read.map(result.data) : undefined;
     if (value !== undefined) {
-      await cache.set(read.key, value, { ttlSeconds: read.ttlSeconds, compress: true });
-      await cache.set(
-        lastKey(read.key),
-        { at: Date.now(), value },
-        { ttlSeconds: LAST_ANSWER_TTL_SECONDS, compress: true },
-      );
+      await storeAnswer(cache, read.key, read.ttlSeconds, value);
       reportOnline();
       return { value, source: 'server' };
     }
@@ -97,6 +101,41 @@ export async function readThrough<T>(
     return { value: last.value, source: 'offline', at: last.at };
   }
   return { value: read.fallback(), source: 'fallback' };
+}
+
+/**
+ * Keeps `value` as the answer read for `key`: fresh for `ttlSeconds`, then kept as the last
+ * answer for showing offline. The way `readThrough` stores what the server answered.
+ */
+async function storeAnswer(
+  cache: Pick<CacheService, 'set'>,
+  key: string,
+  ttlSeconds: number,
+  value: unknown,
+): Promise<void> {
+  const at = Date.now();
+  // The answer first, then the mark: a mark never names an answer that was not stored.
+  await cache.set(
+    lastKey(key),
+    { at, value },
+    { ttlSeconds: LAST_ANSWER_TTL_SECONDS, compress: true },
+  );
+  const mark: FreshMark = { fresh: at };
+  await cache.set(key, mark, { ttlSeconds, compress: true });
+}
+
+/**
+ * The stored answer while the key's freshness mark names it; a value stored whole under the key
+ * (as earlier versions stored answers) while it is fresh and trusted; undefined otherwise.
+ */
+async function freshValue<T>(
+  cache: Pick<CacheService, 'get'>,
+  read: CachedRead<T>,
+): Promise<T | undefined> {
+  const mark = await cache.get(read.key, read.ttlSeconds * 1000);
+  if (!isFreshMark(mark)) return read.fromCache(mark);
+  const last = await lastAnswer(cache, read);
+  return last && last.at === mark.fresh ? last.value : undefined;
 }
 
 async function lastAnswer<T>(
