@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setDemoMode } from '@/core/data-scope';
 import { AuthProvider } from '@/core/session';
+import { signInAs } from '@/core/test-sign-in';
 import { fail, FakeApi, memoryCache, ok } from '@/data/test-fakes';
 import { auditCsv, documentStatus, gstinProblem, hoursProblem } from './admin-checks';
 import { AdminPage } from './admin-page';
@@ -368,16 +369,11 @@ describe('Manager audit trail', () => {
 
 describe('a role without the right', () => {
   it('offers a cashier neither adding nor editing staff', async () => {
-    Object.entries({
-      zelmora_auth_token: 'tok',
-      zelmora_domain_input: 'localhost:9',
-      zelmora_user_data: JSON.stringify({ first_name: 'Owner' }),
-      zelmora_business_data: JSON.stringify({ id: 1, name: 'Dosa House' }),
-      zelmora_acting_staff: JSON.stringify({
-        staff: { id: 7, name: 'Kavya Rao', role: 'cashier', role_label: 'POS Cashier' },
-        permissions: ['order.take', 'staff.view'],
-      }),
-    }).forEach(([k, v]) => localStorage.setItem(k, v));
+    signInAs('cashier', ['order.take', 'staff.view'], {
+      id: 7,
+      name: 'Kavya Rao',
+      role_label: 'POS Cashier',
+    });
     const api = new FakeApi().on('GET', '/v2/staff', ok([staffRow]));
     render(
       <AuthProvider>
